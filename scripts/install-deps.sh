@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs every build, test and benchmark dependency from Debian's packages.
+# Idempotent: packages already present are not touched, and apt is not even
+# asked when nothing is missing.
+set -eu
+
+PACKAGES="
+build-essential
+cmake
+ninja-build
+pkg-config
+git
+diffutils
+zlib1g-dev
+libssl-dev
+libgtest-dev
+libgmock-dev
+libbenchmark-dev
+libdtl-dev
+"
+
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
+        || missing="$missing $p"
+done
+
+if [ -n "$missing" ]; then
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    echo "install-deps: installing$missing"
+    $SUDO apt-get update -q
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
+fi

@@ -1,0 +1,37 @@
+#pragma once
+// Pending renames: files moved through the program and not yet committed
+// (Rename.txt, one "old"->"new" pair per line).
+
+#include <string>
+#include <string_view>
+
+#include "store/OwningList.h"
+
+namespace pelto {
+
+class TMyRenameData;
+
+struct TMyRenameItem {
+  TMyRenameData* Owner = nullptr;
+  std::string NewName;
+  std::string OldName;
+};
+
+class TMyRenameData : public OwningList<TMyRenameItem> {
+ public:
+  TMyRenameItem& Add(std::string_view oldName, std::string_view newName);
+  // The first item whose name equals `name`, ignoring case.
+  TMyRenameItem* FindByNew(std::string_view name) const;
+  TMyRenameItem* FindByOld(std::string_view name) const;
+  // Removes and frees the item.
+  void Remove(const TMyRenameItem* item);
+
+  // Appends the pairs of Rename.txt text. Raises EUnsafeName for a name
+  // that would lead outside the working copy.
+  void LoadFromText(std::string_view text);
+  void LoadFromFile(const std::string& path);
+  std::string SaveToText() const;
+  void SaveToFile(const std::string& path) const;
+};
+
+}  // namespace pelto

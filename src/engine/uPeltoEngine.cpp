@@ -1,0 +1,118 @@
+#include "engine/uPeltoEngine.h"
+
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+namespace pelto {
+
+namespace {
+
+constexpr const char* kRepositoryFolder = ".Pelto";
+
+// The nearest folder above `rootDir` that holds a repository; empty when
+// none does up to the file system root.
+std::string FindRepositoryRoot(const std::string& rootDir) {
+  std::string p = rootDir;
+  for (;;) {
+    p = platform::ParentDirectory(p);
+    if (p.empty()) return {};
+    if (platform::DirectoryExists(p + kRepositoryFolder)) return p;
+  }
+}
+
+}  // namespace
+
+TPelto_Engine::TPelto_Engine(std::string_view dir) {
+  RootDir = platform::WithTrailingSeparator(platform::AbsolutePath(dir));
+  if (!platform::DirectoryExists(RootDir + kRepositoryFolder)) {
+    if (std::string found = FindRepositoryRoot(RootDir); !found.empty()) RootDir = found;
+  }
+  const std::string repo = RepositoryDir();
+  ConfigFile = repo + "Config.txt";
+  IgnoreFile = repo + "Ignore.txt";
+  HistoryFile = repo + "History.txt";
+  RenameFile = repo + "Rename.txt";
+  CacheFile = repo + "Cache.dat";
+  Store = std::make_unique<TMyFS_Engine>(RootDir);
+  Index = std::make_unique<TMyContaner>();
+}
+
+TPelto_Engine::~TPelto_Engine() = default;
+
+std::string TPelto_Engine::RepositoryDir() const {
+  return RootDir + kRepositoryFolder + platform::kHostSeparator;
+}
+
+std::string TPelto_Engine::IndexFile() const { return RepositoryDir() + "Index.dat"; }
+
+std::string TPelto_Engine::WorkingPath(std::string_view name) const {
+  return platform::HostPath(RootDir, name);
+}
+
+void TPelto_Engine::Load() {
+  if (loaded_) throw EPeltoError("The repository is already loaded");
+  loaded_ = true;
+  // The ignore list and the status cache join these steps.
+  LoadHistory();
+  LoadRenames();
+  LoadIndex();
+}
+
+void TPelto_Engine::LoadHistory() {
+  if (platform::FileExists(HistoryFile)) History.LoadFromFile(HistoryFile);
+  Store->Load(History.Names());
+}
+
+void TPelto_Engine::LoadRenames() {
+  if (platform::FileExists(RenameFile)) Renames.LoadFromFile(RenameFile);
+}
+
+void TPelto_Engine::LoadIndex() {
+  const std::string path = IndexFile();
+  if (!platform::FileExists(path)) return;
+  Index->LoadFromFile(path);
+  // Refuse a hostile index before anything acts on its names.
+  for (const TMyFile& f : Index->Files) {
+    platform::CheckRelativeName(f.FileName());
+    if (f.Renamed) platform::CheckRelativeName(f.LinkedFileName);
+  }
+}
+
+void TPelto_Engine::SaveIndex() {
+  platform::CreateDirectories(RepositoryDir());
+  Index->SortFiles();
+  Index->SaveToFile(IndexFile());
+}
+
+void TPelto_Engine::DeleteIndex() { platform::RemoveFile(IndexFile()); }
+
+void TPelto_Engine::SaveHistory() { History.SaveToFile(HistoryFile); }
+
+void TPelto_Engine::SaveRenames() {
+  if (Renames.Empty()) {
+    platform::RemoveFile(RenameFile);
+    return;
+  }
+  Renames.SaveToFile(RenameFile);
+}
+
+bool TPelto_Engine::ReadContent(TMyFile& file, bool fromCache) {
+  const TMyContaner* owner = file.Container();
+  if (!owner || owner->Version <= file.LinkVersion) return true;
+  (void)fromCache;  // the status cache answers here once it exists
+  TMyContaner* source = Store->LoadedContainer(file.LinkVersion);
+  if (!source) return false;
+  const TMyFile* found = source->Files.Find(file.FileName());
+  if (!found) return false;
+  file.Content = found->Content;
+  return true;
+}
+
+TMyFile* TPelto_Engine::FindPreviousRecord(const TMyFile& file) {
+  if (file.LinkVersion <= 1) return nullptr;
+  TMyContaner* previous = Store->LoadedContainer(file.LinkVersion - 1);
+  return previous ? previous->Files.Find(file.FileName()) : nullptr;
+}
+
+}  // namespace pelto

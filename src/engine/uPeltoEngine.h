@@ -1,0 +1,71 @@
+#pragma once
+// One open repository: finds the root, owns the repository's state in
+// memory, loads it and writes it back.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/uMyHistory.h"
+#include "engine/uMyRename.h"
+#include "store/uMyFS.h"
+#include "store/uMyFSStore.h"
+
+namespace pelto {
+
+class TPelto_Engine {
+ public:
+  // Create: finds the repository root at or above `dir` (an upward search
+  // for ".Pelto"); without one, `dir` itself is the root of an empty
+  // repository. Reads and creates nothing.
+  explicit TPelto_Engine(std::string_view dir);
+  ~TPelto_Engine();
+  TPelto_Engine(const TPelto_Engine&) = delete;
+  TPelto_Engine& operator=(const TPelto_Engine&) = delete;
+
+  std::unique_ptr<TMyFS_Engine> Store;
+  std::string RootDir;  // the working-copy root, with a trailing '/'
+  std::string ConfigFile;
+  std::string IgnoreFile;
+  std::string HistoryFile;
+  std::string RenameFile;
+  std::string CacheFile;
+  std::unique_ptr<TMyContaner> Index;  // the staged snapshot, Version 0
+  TMyHistoryData History;
+  TMyRenameData Renames;
+
+  // Reads the metadata: ignore list, history and store, renames, index,
+  // cache. Once per engine.
+  void Load();
+
+  // "<root>/.Pelto/"
+  std::string RepositoryDir() const;
+  std::string IndexFile() const;
+
+  void LoadHistory();
+  void LoadRenames();
+  void LoadIndex();
+  void SaveIndex();
+  void DeleteIndex();
+  void SaveHistory();
+  // Writes Rename.txt, or deletes it when no rename is pending.
+  void SaveRenames();
+
+  // Makes `file` hold its bytes when its container inherits them: from the
+  // status cache, or from the container of its LinkVersion. A missing
+  // container or record leaves the content as it was and answers false.
+  bool ReadContent(TMyFile& file, bool fromCache);
+  // The record of the same name in version LinkVersion - 1; none when
+  // LinkVersion is 1 or less or nothing is there.
+  TMyFile* FindPreviousRecord(const TMyFile& file);
+
+  // The host path of a stored relative name under the root; refuses names
+  // that would lead outside it.
+  std::string WorkingPath(std::string_view name) const;
+
+ private:
+  bool loaded_ = false;
+};
+
+}  // namespace pelto

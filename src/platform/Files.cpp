@@ -1,0 +1,312 @@
+#include "platform/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Errors.h"
+#include "platform/Paths.h"
+
+namespace pelto::platform {
+
+namespace {
+
+std::string SysMessage(int err) { return std::strerror(err); }
+
+[[noreturn]] void Fail(const char* what, const std::string& path, int err) {
+  throw EFileError(Format(what, path.c_str(), SysMessage(err).c_str()));
+}
+
+constexpr const char* kOpenError = "Cannot open file \"%s\". %s";
+constexpr const char* kCreateError = "Cannot create file \"%s\". %s";
+constexpr const char* kWriteError = "Cannot write file \"%s\". %s";
+
+// ---- fault injection -----------------------------------------------------
+
+struct FaultState {
+  std::array<int, 3> failAt{0, 0, 0};
+  std::array<int, 3> count{0, 0, 0};
+  int crashAt = 0;
+  int writes = 0;
+  bool envRead = false;
+};
+
+FaultState& Faults() {
+  static FaultState s;
+  if (!s.envRead) {
+    s.envRead = true;
+    if (const char* env = std::getenv("PELTO_FAULT")) {
+      std::string spec(env);
+      const auto colon = spec.find(':');
+      if (colon != std::string::npos) {
+        const std::string kind = spec.substr(0, colon);
+        const int n = std::atoi(spec.c_str() + colon + 1);
+        if (kind == "write") s.failAt[0] = n;
+        if (kind == "rename") s.failAt[1] = n;
+        if (kind == "mkdir") s.failAt[2] = n;
+        if (kind == "crash") s.crashAt = n;
+      }
+    }
+  }
+  return s;
+}
+
+// True when this operation is the one chosen to fail.
+bool Injected(fault::Op op) {
+  auto& s = Faults();
+  const auto i = static_cast<size_t>(op);
+  ++s.count[i];
+  return s.failAt[i] > 0 && s.count[i] == s.failAt[i];
+}
+
+mode_t DefaultFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = umask(022);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+FileTime FromTimestamp(const statx_timestamp& ts) {
+  return FileTimeFromUnix(ts.tv_sec, ts.tv_nsec);
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+std::optional<FileInfo> StatPath(const std::string& path) {
+  struct statx sx {};
+  const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME |
+                        STATX_CTIME | STATX_BTIME;
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return std::nullopt;
+  FileInfo info;
+  if (S_ISLNK(sx.stx_mode)) {
+    info.IsSymlink = true;
+    if (statx(AT_FDCWD, path.c_str(), 0, mask, &sx) != 0) return std::nullopt;
+  }
+  info.IsDirectory = S_ISDIR(sx.stx_mode);
+  info.Size = sx.stx_size;
+  info.Attributes = info.IsDirectory ? kAttrDirectory : kAttrArchive;
+  if (!(sx.stx_mode & S_IWUSR)) info.Attributes |= kAttrReadOnly;
+  const std::string_view base = BaseName(path);
+  if (!base.empty() && base.front() == '.') info.Attributes |= kAttrHidden;
+  info.LastWriteTime = FromTimestamp(sx.stx_mtime);
+  info.LastAccessTime = FromTimestamp(sx.stx_atime);
+  info.CreationTime =
+      (sx.stx_mask & STATX_BTIME) ? FromTimestamp(sx.stx_btime) : FromTimestamp(sx.stx_ctime);
+  return info;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(kOpenError, path, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    Fail(kOpenError, path, err);
+  }
+  std::string data;
+  data.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  for (;;) {
+    if (done == data.size()) data.resize(data.size() + 65536);  // the file grew
+    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw EFileError(Format("Cannot read file \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  data.resize(done);
+  return data;
+}
+
+std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(kOpenError, path, errno);
+  std::string data(count, '\0');
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, data.data() + done, count - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  data.resize(done);
+  return data;
+}
+
+void WriteFileAtomic(const std::string& path, std::string_view data) {
+  auto& faults = Faults();
+  const std::string dir = ParentDirectory(path);
+  std::string tmp = dir + "." + std::string(BaseName(path)) + ".tmp-XXXXXX";
+  if (Injected(fault::Op::Write)) Fail(kCreateError, path, ENOSPC);
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) Fail(kCreateError, path, errno);
+
+  struct stat old {};
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : DefaultFileMode();
+  ::fchmod(fd, mode);
+
+  ++faults.writes;
+  if (faults.crashAt > 0 && faults.writes == faults.crashAt) {
+    // A crash in the middle of the write: half of the data, then gone.
+    WriteAll(fd, data.substr(0, data.size() / 2));
+    _exit(86);
+  }
+  if (!WriteAll(fd, data) || ::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    Fail(kWriteError, path, err);
+  }
+  ::close(fd);
+  if (Injected(fault::Op::Rename) || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno ? errno : EIO;
+    ::unlink(tmp.c_str());
+    Fail(kCreateError, path, err);
+  }
+  SyncDirectory(dir);
+}
+
+void CreateDirectories(const std::string& path) {
+  if (path.empty() || DirectoryExists(path)) return;
+  const std::string parent = ParentDirectory(path);
+  if (!parent.empty() && parent != path) CreateDirectories(parent);
+  if (Injected(fault::Op::CreateDirectory))
+    throw EFileError(Format("Cannot create folder \"%s\". %s", path.c_str(), SysMessage(EIO).c_str()));
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+    throw EFileError(
+        Format("Cannot create folder \"%s\". %s", path.c_str(), SysMessage(errno).c_str()));
+}
+
+bool RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  throw EFileError(
+      Format("Cannot delete file \"%s\". %s", path.c_str(), SysMessage(errno).c_str()));
+}
+
+void MovePath(const std::string& from, const std::string& to) {
+  if (Injected(fault::Op::Rename))
+    throw EFileError(Format("Cannot move \"%s\" to \"%s\". %s", from.c_str(), to.c_str(),
+                            SysMessage(EIO).c_str()));
+  int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without RENAME_NOREPLACE: test, then move.
+    if (PathExists(to)) {
+      errno = EEXIST;
+    } else {
+      rc = ::rename(from.c_str(), to.c_str());
+    }
+  }
+  if (rc != 0)
+    throw EFileError(Format("Cannot move \"%s\" to \"%s\". %s", from.c_str(), to.c_str(),
+                            SysMessage(errno).c_str()));
+}
+
+std::vector<DirEntry> ListDirectory(const std::string& path) {
+  std::vector<DirEntry> out;
+  DIR* d = ::opendir(path.c_str());
+  if (!d) return out;
+  const std::string prefix = WithTrailingSeparator(path);
+  while (dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    auto info = StatPath(prefix + std::string(name));
+    if (!info) continue;  // vanished, or a dangling link
+    out.push_back(DirEntry{std::string(name), *info});
+  }
+  ::closedir(d);
+  return out;
+}
+
+namespace fault {
+void FailNth(Op op, int n) {
+  auto& s = Faults();
+  s.failAt[static_cast<size_t>(op)] = n;
+  s.count[static_cast<size_t>(op)] = 0;
+}
+void CrashAtNthWrite(int n) {
+  auto& s = Faults();
+  s.crashAt = n;
+  s.writes = 0;
+}
+void Reset() {
+  auto& s = Faults();
+  s.failAt = {0, 0, 0};
+  s.count = {0, 0, 0};
+  s.crashAt = 0;
+  s.writes = 0;
+}
+int Count(Op op) { return Faults().count[static_cast<size_t>(op)]; }
+}  // namespace fault
+
+}  // namespace pelto::platform
+
+#include <filesystem>
+
+namespace pelto::platform {
+
+std::string MakeTempDirectory(const std::string& prefix) {
+  std::string templ = TempDirectory() + prefix + "-XXXXXX";
+  if (!::mkdtemp(templ.data()))
+    throw EFileError(Format("Cannot create folder \"%s\". %s", templ.c_str(), std::strerror(errno)));
+  return templ;
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+}  // namespace pelto::platform

@@ -1,0 +1,90 @@
+#pragma once
+// Whole-file reads, crash-safe whole-file writes, folders and metadata.
+// Paths here are host paths.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Time.h"
+
+namespace pelto::platform {
+
+// Attribute bits in the stored (Windows) form, synthesised from the host.
+enum : std::uint32_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,  // a regular file
+};
+
+struct FileInfo {
+  bool IsDirectory = false;
+  bool IsSymlink = false;  // the entry itself is a link (the rest describes its target)
+  std::uint64_t Size = 0;
+  std::uint32_t Attributes = 0;
+  FileTime LastWriteTime = 0;
+  FileTime CreationTime = 0;  // birth time when the file system has it, else change time
+  FileTime LastAccessTime = 0;
+};
+
+// Metadata of `path`; a symbolic link is followed for the data and marked.
+// None when nothing (or a dangling link) is there.
+std::optional<FileInfo> StatPath(const std::string& path);
+
+bool FileExists(const std::string& path);       // a file, not a folder
+bool DirectoryExists(const std::string& path);  // a folder (links followed)
+bool PathExists(const std::string& path);
+
+// The whole file. Raises EFileError naming the file.
+std::string ReadFile(const std::string& path);
+// Up to `count` bytes from `offset`; fewer when the file is shorter.
+std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count);
+
+// Writes `data` to a temporary file in the same folder, flushes it to disk
+// and renames it over `path`: readers see the old file or the new one,
+// never a part. A file that is replaced keeps its permission bits.
+void WriteFileAtomic(const std::string& path, std::string_view data);
+
+// Creates `path` with any missing parents; an existing folder is fine.
+void CreateDirectories(const std::string& path);
+// Deletes a file; false when there was none. Raises EFileError otherwise.
+bool RemoveFile(const std::string& path);
+// Moves a file or folder; fails when `to` exists.
+void MovePath(const std::string& from, const std::string& to);
+
+struct DirEntry {
+  std::string Name;
+  FileInfo Info;
+};
+// The entries of a folder except "." and "..", in the order the host gives
+// them. A folder that cannot be read gives none.
+std::vector<DirEntry> ListDirectory(const std::string& path);
+
+// Test seam: make the Nth operation of a kind fail, or end the process at
+// the Nth write, to prove that every writer survives a failure at any
+// point. Counting starts at the call. Also set from the environment
+// variable PELTO_FAULT ("write:N", "rename:N", "mkdir:N", "crash:N") for
+// whole-process tests.
+namespace fault {
+enum class Op { Write, Rename, CreateDirectory };
+void FailNth(Op op, int n);
+void CrashAtNthWrite(int n);
+void Reset();
+// How many operations of the kind ran since the last Reset.
+int Count(Op op);
+}  // namespace fault
+
+}  // namespace pelto::platform
+
+namespace pelto::platform {
+
+// A new empty folder under the temporary directory, for tests and scratch
+// work; its path has no trailing '/'.
+std::string MakeTempDirectory(const std::string& prefix);
+// Deletes a folder and everything in it, without following links.
+void RemoveTree(const std::string& path);
+
+}  // namespace pelto::platform

@@ -1,0 +1,54 @@
+#pragma once
+// Host paths and repository names.
+//
+// A repository stores names relative to the working-copy root with '\' as
+// the separator, whatever the host. Only this layer turns such a name into
+// a host path, and it refuses every name that would lead outside the root.
+// Host paths are absolute, use '/', and keep their case.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pelto::platform {
+
+constexpr char kHostSeparator = '/';
+
+// `path` with one trailing '/' ensured.
+std::string WithTrailingSeparator(std::string path);
+
+// `path` made absolute against the current directory and lexically
+// normalised ("." and ".." folded), without a trailing '/' except for "/".
+std::string AbsolutePath(std::string_view path);
+
+// The folder that holds `dir` (which ends with '/'), with a trailing '/';
+// empty when `dir` is the file system root.
+std::string ParentDirectory(std::string_view dir);
+
+// Whether a stored relative name stays inside the root: not empty, not
+// absolute, no drive letter, no empty, "." or ".." component, whichever
+// of '\' and '/' separates them.
+bool IsSafeRelativeName(std::string_view name);
+
+// Raises EUnsafeName when `name` is not safe.
+void CheckRelativeName(std::string_view name);
+
+// The host path of stored name `name` under `rootDir` (which ends with
+// '/'). Raises EUnsafeName for an unsafe name.
+std::string HostPath(std::string_view rootDir, std::string_view name);
+
+// A host-relative path ("a/b.txt") in the stored form ("a\b.txt").
+std::string StoredName(std::string_view hostRelative);
+
+// The bare last component of a host or stored path.
+std::string_view BaseName(std::string_view path);
+
+std::string ExecutablePath();
+// The folder of the executable, with a trailing '/'.
+std::string ExecutableDirectory();
+std::string CurrentDirectory();
+// The folder for temporary files, with a trailing '/'.
+std::string TempDirectory();
+std::optional<std::string> GetEnv(const char* name);
+
+}  // namespace pelto::platform

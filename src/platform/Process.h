@@ -1,0 +1,23 @@
+#pragma once
+// Running other programs.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pelto::platform {
+
+struct ProcessResult {
+  int ExitCode = -1;  // 128 + signal number when a signal ended it
+  std::string Out;
+  std::string Err;
+};
+
+// Runs argv[0] (searched in PATH) with `input` on its standard input, waits
+// for it and collects both outputs. `env` entries are set on top of the
+// current environment; an empty value removes a variable.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input = {},
+                         const std::map<std::string, std::string>& env = {},
+                         const std::string& workingDir = {});
+
+}  // namespace pelto::platform

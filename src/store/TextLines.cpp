@@ -1,0 +1,38 @@
+#include "store/TextLines.h"
+
+#include "platform/Files.h"
+
+namespace pelto {
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::vector<std::string> ReadTextLines(const std::string& path) {
+  const std::string text = platform::ReadFile(path);
+  std::vector<std::string> out;
+  for (auto line : SplitLines(text)) out.emplace_back(line);
+  return out;
+}
+
+void WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  platform::WriteFileAtomic(path, text);
+}
+
+}  // namespace pelto

@@ -1,0 +1,146 @@
+#include "store/uMyFS.h"
+
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "store/Names.h"
+
+namespace pelto {
+
+// ---- TMyFile ---------------------------------------------------------------
+
+void TMyFile::SetFileName(std::string_view name) {
+  fileName_ = std::string(name);
+  upperName_ = UpperCase(name);
+  if (Owner) Owner->NameChanged();
+}
+
+void TMyFile::CalcDigest() { Digest = CalcSha256(Content.Bytes()); }
+
+const TMyContaner* TMyFile::Container() const { return Owner ? Owner->Owner : nullptr; }
+
+bool TMyFile::IsInherited() const {
+  const TMyContaner* c = Container();
+  return c && c->Version > LinkVersion;
+}
+
+void TMyFile::AssignTo(TMyFile& target) const {
+  target.SetFileName(fileName_);
+  target.LastWriteTime = LastWriteTime;
+  target.CreationTime = CreationTime;
+  target.LastAccessTime = LastAccessTime;
+  target.Attributes = Attributes;
+  target.Deleted = Deleted;
+  target.Unfilled = Unfilled;
+  target.Seen = Seen;
+  target.Digest = Digest;
+  target.LinkVersion = LinkVersion;
+  target.Revision = Revision;
+  target.ChangeKind = ChangeKind;
+  target.HeaderPos = 0;
+  target.DataOffset = 0;
+  target.ForceContents = false;
+}
+
+// ---- TMyFileList -------------------------------------------------------------
+
+TMyFile& TMyFileList::Add() { return Add(std::make_unique<TMyFile>()); }
+
+TMyFile& TMyFileList::Add(std::unique_ptr<TMyFile> record) {
+  record->Owner = this;
+  return Base::Add(std::move(record));
+}
+
+TMyFile& TMyFileList::AddCopy(const TMyFile& file) {
+  TMyFile& copy = Add();
+  file.AssignTo(copy);
+  return copy;
+}
+
+std::unique_ptr<TMyFile> TMyFileList::Extract(int index) {
+  auto record = Base::Extract(index);
+  record->Owner = nullptr;
+  return record;
+}
+
+std::unique_ptr<TMyFile> TMyFileList::Extract(const TMyFile* record) {
+  const int i = IndexOf(record);
+  return i < 0 ? nullptr : Extract(i);
+}
+
+TMyFile* TMyFileList::Find(std::string_view name, int* position) const {
+  const std::string upper = UpperCase(name);
+  int found = -1;
+  if (Count() < 16) {
+    for (int i = 0; i < Count(); ++i)
+      if ((*this)[i].UpperName() == upper) {
+        found = i;
+        break;
+      }
+  } else {
+    if (!indexValid_) {
+      index_.clear();
+      index_.reserve(static_cast<size_t>(Count()));
+      // Walk backwards so that the first of equal names wins.
+      for (int i = Count() - 1; i >= 0; --i) index_[(*this)[i].UpperName()] = i;
+      indexValid_ = true;
+    }
+    if (auto it = index_.find(upper); it != index_.end()) found = it->second;
+  }
+  if (position) *position = found;
+  return found < 0 ? nullptr : Items(found);
+}
+
+TMyFile& TMyFileList::FindOrAdd(std::string_view name) {
+  if (TMyFile* f = Find(name)) return *f;
+  TMyFile& f = Add();
+  f.SetFileName(name);
+  return f;
+}
+
+TMyFile* TMyFileList::FindRenamed(std::string_view name, bool deletedSide) const {
+  const std::string upper = UpperCase(name);
+  for (TMyFile& f : *this)
+    if (f.Renamed && f.Deleted == deletedSide && f.UpperName() == upper) return &f;
+  return nullptr;
+}
+
+void TMyFileList::Remove(std::string_view name) {
+  if (Owner && Owner->Version >= 1) return;
+  int pos = -1;
+  if (Find(name, &pos)) Delete(pos);
+}
+
+// ---- TMyContaner -------------------------------------------------------------
+
+std::unique_ptr<TMyContaner> TMyContaner::Clone() const {
+  auto c = std::make_unique<TMyContaner>(Owner);
+  AssignTo(*c);
+  return c;
+}
+
+void TMyContaner::AssignTo(TMyContaner& target) const {
+  target.Files.Clear();
+  for (const TMyFile& f : Files) {
+    TMyFile& copy = target.Files.AddCopy(f);
+    copy.Content = f.Content;
+  }
+}
+
+void TMyContaner::SortFiles() {
+  Files.Sort([](const TMyFile& a, const TMyFile& b) {
+    return CompareOrdinal(a.UpperName(), b.UpperName()) < 0;
+  });
+}
+
+void TMyContaner::SaveToFile(const std::string& path) {
+  platform::WriteFileAtomic(path, SaveToBuffer());
+}
+
+void TMyContaner::LoadFromFile(const std::string& path) {
+  auto blob = std::make_shared<TBlob>();
+  blob->Data = platform::ReadFile(path);
+  blob->Origin = path;
+  LoadFromBlob(std::move(blob));
+}
+
+}  // namespace pelto

@@ -1,0 +1,70 @@
+#include "store/uMyFSStore.h"
+
+#include <algorithm>
+
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "store/ByteStream.h"
+
+namespace pelto {
+
+TMyContaner& TMyContanerList::Add() {
+  return OwningList<TMyContaner>::Add(std::make_unique<TMyContaner>(this));
+}
+
+TMyContaner* TMyContanerList::Previous(const TMyContaner& c) const {
+  if (c.PrevVersion == 0) return nullptr;
+  int start = std::min(c.Version - 1, Count() - 1);
+  for (int i = start; i >= 0; --i)
+    if ((*this)[i].Version == c.PrevVersion) return Items(i);
+  return nullptr;
+}
+
+std::string TMyContaner::FileName() const {
+  if (Version == 0 || !Owner) return {};
+  return Owner->Engine->VersionFile(Version);
+}
+
+TMyFS_Engine::TMyFS_Engine(std::string rootDir) : RootDir(std::move(rootDir)) {}
+
+std::string TMyFS_Engine::ObjectsDir() const {
+  return platform::WithTrailingSeparator(RootDir) + ".Pelto/Objects/";
+}
+
+std::string TMyFS_Engine::VersionFile(std::int32_t version) const {
+  return ObjectsDir() + std::to_string(version) + ".dat";
+}
+
+void TMyFS_Engine::Load(std::span<const std::string> historyNames) {
+  Containers.Clear();
+  const std::string dir = ObjectsDir();
+  for (const std::string& name : historyNames) {
+    const std::string path = platform::HostPath(dir, name);
+    if (!platform::FileExists(path)) continue;
+    const std::string head = platform::ReadFileRange(path, kVersionOffset, 4);
+    ByteReader r(head, path);
+    const std::int32_t version = r.I32();
+    Containers.Add().Version = version;
+  }
+  Containers.Sort([](const TMyContaner& a, const TMyContaner& b) { return a.Version < b.Version; });
+  if (TMyContaner* last = Containers.Last()) last->LoadFromFile(VersionFile(last->Version));
+}
+
+TMyContaner* TMyFS_Engine::FindContainer(std::int32_t version) const {
+  for (TMyContaner& c : Containers)
+    if (c.Version == version) return &c;
+  return nullptr;
+}
+
+TMyContaner* TMyFS_Engine::LoadedContainer(std::int32_t version) {
+  TMyContaner* c = FindContainer(version);
+  if (c && !c->Loaded) c->LoadFromFile(VersionFile(c->Version));
+  return c;
+}
+
+std::int32_t TMyFS_Engine::NextVersion() const {
+  return Containers.Empty() ? 1 : Containers.Last()->Version + 1;
+}
+
+}  // namespace pelto

@@ -1,0 +1,52 @@
+#pragma once
+// The object store: the committed containers of one repository, one file
+// per version in .Pelto/Objects. Only the newest is read at once; the
+// others are registered by their version and read when first needed.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "store/uMyFS.h"
+
+namespace pelto {
+
+class TMyFS_Engine;
+
+class TMyContanerList : public OwningList<TMyContaner> {
+ public:
+  explicit TMyContanerList(TMyFS_Engine* engine) : Engine(engine) {}
+  TMyFS_Engine* const Engine;
+
+  // A new empty container owned by this list, appended.
+  TMyContaner& Add();
+  // The container of `c`'s PrevVersion; none for the first version.
+  TMyContaner* Previous(const TMyContaner& c) const;
+};
+
+class TMyFS_Engine {
+ public:
+  // `rootDir`: the working-copy root (host path).
+  explicit TMyFS_Engine(std::string rootDir);
+
+  const std::string RootDir;
+  TMyContanerList Containers{this};
+
+  // "<root>/.Pelto/Objects/"
+  std::string ObjectsDir() const;
+  // The file of a version: ObjectsDir + version + ".dat".
+  std::string VersionFile(std::int32_t version) const;
+
+  // Rebuilds the list from the history's container file names: registers
+  // each existing file by the version at offset 13, sorts by version and
+  // loads the newest in full.
+  void Load(std::span<const std::string> historyNames);
+
+  TMyContaner* FindContainer(std::int32_t version) const;
+  // FindContainer, loading the container from its file when needed.
+  TMyContaner* LoadedContainer(std::int32_t version);
+  std::int32_t NextVersion() const;
+  TMyContaner* Last() const { return Containers.Last(); }
+};
+
+}  // namespace pelto

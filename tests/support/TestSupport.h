@@ -1,0 +1,49 @@
+#pragma once
+// Scratch working copies and runs of the real pelto-cli for tests.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pelto::test {
+
+// A temporary folder, deleted with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // The host path of a '/'-separated relative name.
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+  // Writes a file, creating its folders.
+  void Write(const std::string& rel, const std::string& content) const;
+  std::string Read(const std::string& rel) const;
+  bool Exists(const std::string& rel) const;
+  void Remove(const std::string& rel) const;
+
+ private:
+  std::string path_;
+};
+
+struct CliResult {
+  int Code = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// Runs pelto-cli with `args` (-C is not added). The settings folders point
+// into a scratch home, and the time zone is UTC.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {},
+                 const std::map<std::string, std::string>& env = {});
+// RunCli with "-C dir" first.
+CliResult RunCliIn(const std::string& dir, const std::vector<std::string>& args,
+                   const std::string& input = {});
+
+// Bytes from a hex string; spaces and newlines are ignored.
+std::string FromHex(const std::string& hex);
+std::string ToHex(const std::string& bytes);
+
+}  // namespace pelto::test
