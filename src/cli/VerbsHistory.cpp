@@ -16,13 +16,20 @@ namespace {
 
 const char* ChangeKindName(std::uint8_t kind) {
   switch (kind) {
-    case ckNone: return "none";
-    case ckModified: return "modified";
-    case ckAdded: return "added";
-    case ckCarried: return "carried";
-    case ckModified4: return "modified";
-    case ckRenamed: return "renamed";
-    default: return "unknown";
+    case ckNone:
+      return "none";
+    case ckModified:
+      return "modified";
+    case ckAdded:
+      return "added";
+    case ckCarried:
+      return "carried";
+    case ckModified4:
+      return "modified";
+    case ckRenamed:
+      return "renamed";
+    default:
+      return "unknown";
   }
 }
 
@@ -65,9 +72,9 @@ int RunShow(Context& ctx) {
   const bool all = args.Has("--all");
   for (const TMyFile& f : c.Files) {
     if (!all && f.LinkVersion != c.Version) continue;
-    ctx.Out << DigestToHex(f.Digest) << "  rev " << f.Revision << "  link " << f.LinkVersion
-            << "  " << static_cast<int>(f.ChangeKind) << " " << ChangeKindName(f.ChangeKind)
-            << "  " << f.FileName();
+    ctx.Out << DigestToHex(f.Digest) << "  rev " << f.Revision << "  link " << f.LinkVersion << "  "
+            << static_cast<int>(f.ChangeKind) << " " << ChangeKindName(f.ChangeKind) << "  "
+            << f.FileName();
     if (f.Renamed)
       ctx.Out << (f.Deleted ? "  (renamed to \"" : "  (renamed from \"") << f.LinkedFileName
               << "\")";
@@ -92,8 +99,9 @@ int RunCat(Context& ctx) {
   if (f->Deleted)
     throw EPeltoError(Format("File '%s' is deleted in version %d", name.c_str(), version));
   if (!engine.ReadContent(*f, false))
-    throw EPeltoError(Format("The content of '%s' in version %d is not stored (version %d is missing)",
-                             name.c_str(), version, f->LinkVersion));
+    throw EPeltoError(
+        Format("The content of '%s' in version %d is not stored (version %d is missing)",
+               name.c_str(), version, f->LinkVersion));
   const std::string_view bytes = f->Content.Bytes();
   ctx.Out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ctx.Out.flush();

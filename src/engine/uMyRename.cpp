@@ -46,9 +46,9 @@ void TMyRenameData::LoadFromText(std::string_view text) {
     // without being checked.
     const std::string_view oldName = line.substr(1, sep >= 1 ? sep - 1 : 0);
     const size_t newStart = sep + kSeparator.size();
-    const std::string_view newName =
-        newStart < line.size() ? line.substr(newStart, line.size() - 1 - newStart)
-                               : std::string_view{};
+    const std::string_view newName = newStart < line.size()
+                                         ? line.substr(newStart, line.size() - 1 - newStart)
+                                         : std::string_view{};
     platform::CheckRelativeName(oldName);
     platform::CheckRelativeName(newName);
     Add(oldName, newName);

@@ -44,7 +44,9 @@ std::string TPelto_Engine::RepositoryDir() const {
   return RootDir + kRepositoryFolder + platform::kHostSeparator;
 }
 
-std::string TPelto_Engine::IndexFile() const { return RepositoryDir() + "Index.dat"; }
+std::string TPelto_Engine::IndexFile() const {
+  return RepositoryDir() + "Index.dat";
+}
 
 std::string TPelto_Engine::WorkingPath(std::string_view name) const {
   return platform::HostPath(RootDir, name);
@@ -85,9 +87,13 @@ void TPelto_Engine::SaveIndex() {
   Index->SaveToFile(IndexFile());
 }
 
-void TPelto_Engine::DeleteIndex() { platform::RemoveFile(IndexFile()); }
+void TPelto_Engine::DeleteIndex() {
+  platform::RemoveFile(IndexFile());
+}
 
-void TPelto_Engine::SaveHistory() { History.SaveToFile(HistoryFile); }
+void TPelto_Engine::SaveHistory() {
+  History.SaveToFile(HistoryFile);
+}
 
 void TPelto_Engine::SaveRenames() {
   if (Renames.Empty()) {

@@ -4,6 +4,8 @@
 
 namespace pelto::platform {
 
-bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+bool IsTerminal(int fd) {
+  return ::isatty(fd) == 1;
+}
 
 }  // namespace pelto::platform

@@ -18,7 +18,9 @@ namespace pelto::platform {
 
 namespace {
 
-std::string SysMessage(int err) { return std::strerror(err); }
+std::string SysMessage(int err) {
+  return std::strerror(err);
+}
 
 [[noreturn]] void Fail(const char* what, const std::string& path, int err) {
   throw EFileError(Format(what, path.c_str(), SysMessage(err).c_str()));
@@ -103,8 +105,8 @@ void SyncDirectory(const std::string& dir) {
 
 std::optional<FileInfo> StatPath(const std::string& path) {
   struct statx sx {};
-  const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME |
-                        STATX_CTIME | STATX_BTIME;
+  const unsigned mask =
+      STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
   if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return std::nullopt;
   FileInfo info;
   if (S_ISLNK(sx.stx_mode)) {
@@ -158,7 +160,8 @@ std::string ReadFile(const std::string& path) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      throw EFileError(Format("Cannot read file \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
+      throw EFileError(
+          Format("Cannot read file \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
@@ -174,8 +177,8 @@ std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::si
   std::string data(count, '\0');
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::pread(fd, data.data() + done, count - done,
-                              static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(fd, data.data() + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
@@ -223,7 +226,8 @@ void CreateDirectories(const std::string& path) {
   const std::string parent = ParentDirectory(path);
   if (!parent.empty() && parent != path) CreateDirectories(parent);
   if (Injected(fault::Op::CreateDirectory))
-    throw EFileError(Format("Cannot create folder \"%s\". %s", path.c_str(), SysMessage(EIO).c_str()));
+    throw EFileError(
+        Format("Cannot create folder \"%s\". %s", path.c_str(), SysMessage(EIO).c_str()));
   if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
     throw EFileError(
         Format("Cannot create folder \"%s\". %s", path.c_str(), SysMessage(errno).c_str()));
@@ -288,7 +292,9 @@ void Reset() {
   s.crashAt = 0;
   s.writes = 0;
 }
-int Count(Op op) { return Faults().count[static_cast<size_t>(op)]; }
+int Count(Op op) {
+  return Faults().count[static_cast<size_t>(op)];
+}
 }  // namespace fault
 
 }  // namespace pelto::platform
@@ -300,7 +306,8 @@ namespace pelto::platform {
 std::string MakeTempDirectory(const std::string& prefix) {
   std::string templ = TempDirectory() + prefix + "-XXXXXX";
   if (!::mkdtemp(templ.data()))
-    throw EFileError(Format("Cannot create folder \"%s\". %s", templ.c_str(), std::strerror(errno)));
+    throw EFileError(
+        Format("Cannot create folder \"%s\". %s", templ.c_str(), std::strerror(errno)));
   return templ;
 }
 

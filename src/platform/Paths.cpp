@@ -79,7 +79,9 @@ std::string ExecutablePath() {
   return std::string(buf.data(), static_cast<size_t>(n));
 }
 
-std::string ExecutableDirectory() { return ParentDirectory(ExecutablePath()); }
+std::string ExecutableDirectory() {
+  return ParentDirectory(ExecutablePath());
+}
 
 std::string CurrentDirectory() {
   std::error_code ec;

@@ -55,7 +55,8 @@ class ByteReader {
   std::uint32_t U32() {
     const auto b = Take(4);
     std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(b[static_cast<size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+      v = (v << 8) | static_cast<std::uint8_t>(b[static_cast<size_t>(i)]);
     return v;
   }
   std::int32_t I32() { return static_cast<std::int32_t>(U32()); }

@@ -42,7 +42,9 @@ std::string_view TContent::Bytes() const {
   return plain_.View;
 }
 
-bool TContent::Empty() const { return hasPlain_ ? plain_.View.empty() : zlib_.View.empty(); }
+bool TContent::Empty() const {
+  return hasPlain_ ? plain_.View.empty() : zlib_.View.empty();
+}
 
 bool TContent::AtLeast(std::size_t n) const {
   if (hasPlain_) return plain_.View.size() >= n;

@@ -62,10 +62,9 @@ class OwningList {
   template <class Less>
   void Sort(Less less) {
     Changed();
-    std::stable_sort(items_.begin(), items_.end(),
-                     [&](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
-                       return less(*a, *b);
-                     });
+    std::stable_sort(
+        items_.begin(), items_.end(),
+        [&](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) { return less(*a, *b); });
   }
 
   // Iteration yields T&.

@@ -11,9 +11,9 @@ namespace pelto {
 std::string ZlibCompress(std::string_view data) {
   uLongf len = compressBound(static_cast<uLong>(data.size()));
   std::string out(len, '\0');
-  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &len,
-                           reinterpret_cast<const Bytef*>(data.data()),
-                           static_cast<uLong>(data.size()), 9);
+  const int rc =
+      compress2(reinterpret_cast<Bytef*>(out.data()), &len,
+                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
   if (rc != Z_OK) throw EPeltoError(Format("Compression failed (zlib error %d)", rc));
   out.resize(len);
   return out;
@@ -58,8 +58,7 @@ std::string ZlibInflate(std::string_view block, std::string_view origin, std::si
     }
     if (rc != Z_OK && rc != Z_BUF_ERROR) {
       inflateEnd(&zs);
-      throw fail(rc == Z_DATA_ERROR ? "is not valid zlib data"
-                                    : "cannot be inflated (zlib error)");
+      throw fail(rc == Z_DATA_ERROR ? "is not valid zlib data" : "cannot be inflated (zlib error)");
     }
   }
   inflateEnd(&zs);

@@ -14,9 +14,13 @@ void TMyFile::SetFileName(std::string_view name) {
   if (Owner) Owner->NameChanged();
 }
 
-void TMyFile::CalcDigest() { Digest = CalcSha256(Content.Bytes()); }
+void TMyFile::CalcDigest() {
+  Digest = CalcSha256(Content.Bytes());
+}
 
-const TMyContaner* TMyFile::Container() const { return Owner ? Owner->Owner : nullptr; }
+const TMyContaner* TMyFile::Container() const {
+  return Owner ? Owner->Owner : nullptr;
+}
 
 bool TMyFile::IsInherited() const {
   const TMyContaner* c = Container();
@@ -43,7 +47,9 @@ void TMyFile::AssignTo(TMyFile& target) const {
 
 // ---- TMyFileList -------------------------------------------------------------
 
-TMyFile& TMyFileList::Add() { return Add(std::make_unique<TMyFile>()); }
+TMyFile& TMyFileList::Add() {
+  return Add(std::make_unique<TMyFile>());
+}
 
 TMyFile& TMyFileList::Add(std::unique_ptr<TMyFile> record) {
   record->Owner = this;

@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::int32_t kFormatVersion = 2;
 constexpr std::size_t kCompressFrom = 256;
-constexpr std::size_t kMaxBlock = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+constexpr std::size_t kMaxBlock =
+    static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 // The fewest bytes one record and its content block can take.
 constexpr std::size_t kMinRecordBytes = 4 + 4 + 4 + 4 + 32 + 4 + 24 + 8 + 4;
 
@@ -130,8 +131,8 @@ void TMyContaner::LoadFromBlob(std::shared_ptr<const TBlob> blob) {
       if (len >= 1) {
         if (static_cast<std::size_t>(len) > block.Remaining())
           r.Fail("a content block runs past the end of the file");
-        f.Content = TContent::FromStored(blob, block.Bytes(static_cast<std::size_t>(len)),
-                                         f.Compressed);
+        f.Content =
+            TContent::FromStored(blob, block.Bytes(static_cast<std::size_t>(len)), f.Compressed);
       }
     }
   } catch (...) {

@@ -4,7 +4,9 @@
 
 namespace pelto {
 
-FileTime DateTimeToFileTimeUTC(const DateTime& local) { return platform::LocalToUtc(local); }
+FileTime DateTimeToFileTimeUTC(const DateTime& local) {
+  return platform::LocalToUtc(local);
+}
 
 DateTime FileTimeToLocalDateTime(FileTime utc) {
   DateTime dt = platform::UtcToLocal(utc);

@@ -9,7 +9,9 @@
 namespace pelto::test {
 
 TempDir::TempDir() : path_(platform::MakeTempDirectory("pelto-test")) {}
-TempDir::~TempDir() { platform::RemoveTree(path_); }
+TempDir::~TempDir() {
+  platform::RemoveTree(path_);
+}
 
 void TempDir::Write(const std::string& rel, const std::string& content) const {
   const std::string full = *this / rel;
@@ -17,9 +19,15 @@ void TempDir::Write(const std::string& rel, const std::string& content) const {
   platform::WriteFileAtomic(full, content);
 }
 
-std::string TempDir::Read(const std::string& rel) const { return platform::ReadFile(*this / rel); }
-bool TempDir::Exists(const std::string& rel) const { return platform::PathExists(*this / rel); }
-void TempDir::Remove(const std::string& rel) const { platform::RemoveTree(*this / rel); }
+std::string TempDir::Read(const std::string& rel) const {
+  return platform::ReadFile(*this / rel);
+}
+bool TempDir::Exists(const std::string& rel) const {
+  return platform::PathExists(*this / rel);
+}
+void TempDir::Remove(const std::string& rel) const {
+  platform::RemoveTree(*this / rel);
+}
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
                  const std::map<std::string, std::string>& env) {
@@ -47,11 +55,16 @@ std::string FromHex(const std::string& hex) {
   int nibbles = 0, value = 0;
   for (char c : hex) {
     int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else if (c == ' ' || c == '\n') continue;
-    else throw std::invalid_argument("bad hex");
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else if (c == ' ' || c == '\n')
+      continue;
+    else
+      throw std::invalid_argument("bad hex");
     value = value * 16 + v;
     if (++nibbles == 2) {
       out.push_back(static_cast<char>(value));

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "engine/uMyRename.h"
+#include "platform/Errors.h"
+
+namespace pelto {
+namespace {
+
+TEST(RenameFile, ReadsTheLineForms) {
+  TMyRenameData r;
+  r.LoadFromText(
+      "\"a\\x.txt\"->\"b\\y.txt\"\r\n"
+      "   \"lead.txt\"->\"spaces.txt\"  \n"
+      "no separator here\n"
+      "\"a\\x.txt\"->\"b\\y.txt\"\r\n");
+  ASSERT_EQ(r.Count(), 3);
+  EXPECT_EQ(r[0].OldName, "a\\x.txt");
+  EXPECT_EQ(r[0].NewName, "b\\y.txt");
+  EXPECT_EQ(r[1].OldName, "lead.txt");
+  EXPECT_EQ(r[1].NewName, "spaces.txt");
+  EXPECT_EQ(r.FindByNew("B\\Y.TXT"), &r[0]);
+  EXPECT_EQ(r.FindByOld("LEAD.txt"), &r[1]);
+  EXPECT_EQ(r.FindByOld("spaces.txt"), nullptr);
+}
+
+TEST(RenameFile, WritesOneQuotedLinePerPair) {
+  TMyRenameData r;
+  r.Add("a\\x.txt", "b\\y.txt");
+  const std::string text = r.SaveToText();
+  EXPECT_EQ(text, "\"a\\x.txt\"->\"b\\y.txt\"\r\n");
+  EXPECT_EQ(text.size(), 20u + 2u);
+  r.Remove(&r[0]);
+  EXPECT_TRUE(r.Empty());
+}
+
+TEST(RenameFile, RefusesNamesLeadingOutside) {
+  for (const char* line :
+       {"\"..\\..\\etc\\passwd\"->\"x\"", "\"a\"->\"/etc/passwd\"", "\"a\"->\"C:\\x\"",
+        "\"a\"->\"b\\\\c\"", "\"a\"->\"b\\\"", "\"\"->\"b\""}) {
+    SCOPED_TRACE(line);
+    TMyRenameData r;
+    EXPECT_THROW(r.LoadFromText(line), EUnsafeName);
+  }
+}
+
+}  // namespace
+}  // namespace pelto
