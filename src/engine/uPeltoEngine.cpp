@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "store/TextLines.h"
 
 namespace pelto {
 
@@ -36,6 +37,7 @@ TPelto_Engine::TPelto_Engine(std::string_view dir) {
   CacheFile = repo + "Cache.dat";
   Store = std::make_unique<TMyFS_Engine>(RootDir);
   Index = std::make_unique<TMyContaner>();
+  Cache = std::make_unique<TPelto_Cache>();
 }
 
 TPelto_Engine::~TPelto_Engine() = default;
@@ -52,13 +54,27 @@ std::string TPelto_Engine::WorkingPath(std::string_view name) const {
   return platform::HostPath(RootDir, name);
 }
 
-void TPelto_Engine::Load() {
+void TPelto_Engine::Load(bool loadCache) {
   if (loaded_) throw EPeltoError("The repository is already loaded");
   loaded_ = true;
-  // The ignore list and the status cache join these steps.
+  LoadIgnoreList();
   LoadHistory();
   LoadRenames();
   LoadIndex();
+  if (loadCache) LoadCache();
+}
+
+void TPelto_Engine::LoadIgnoreList() {
+  if (platform::FileExists(IgnoreFile)) IgnoreList.Assign(ReadTextLines(IgnoreFile));
+}
+
+void TPelto_Engine::AddToIgnore(std::string_view name) {
+  IgnoreList.Add(name);
+}
+
+void TPelto_Engine::SaveIgnoreList() {
+  platform::CreateDirectories(RepositoryDir());
+  WriteTextLines(IgnoreFile, IgnoreList.Entries());
 }
 
 void TPelto_Engine::LoadHistory() {
@@ -106,13 +122,43 @@ void TPelto_Engine::SaveRenames() {
 bool TPelto_Engine::ReadContent(TMyFile& file, bool fromCache) {
   const TMyContaner* owner = file.Container();
   if (!owner || owner->Version <= file.LinkVersion) return true;
-  (void)fromCache;  // the status cache answers here once it exists
-  TMyContaner* source = Store->LoadedContainer(file.LinkVersion);
+  TMyContaner* source =
+      fromCache ? Cache->Snapshot.get() : Store->LoadedContainer(file.LinkVersion);
   if (!source) return false;
   const TMyFile* found = source->Files.Find(file.FileName());
   if (!found) return false;
   file.Content = found->Content;
   return true;
+}
+
+void TPelto_Engine::ResetCache() {
+  Cache = std::make_unique<TPelto_Cache>();
+}
+
+void TPelto_Engine::LoadCache() {
+  ResetCache();
+  if (!platform::FileExists(CacheFile)) {
+    RebuildCache();
+    return;
+  }
+  Cache->LoadFromFile(CacheFile);
+}
+
+void TPelto_Engine::RebuildCache() {
+  ResetCache();
+  TMyContaner* last = Store->Last();
+  if (!last) return;
+  Cache->Assign(*last);
+  TMyFileList& files = Cache->Files();
+  for (int i = 0; i < files.Count(); ++i) {
+    TMyFile& c = files[i];
+    c.ForceContents = true;
+    if (last->Version <= c.LinkVersion)
+      c.Content = last->Files[i].Content;
+    else
+      ReadContent(c, false);
+  }
+  Cache->SaveToFile(CacheFile);
 }
 
 TMyFile* TPelto_Engine::FindPreviousRecord(const TMyFile& file) {

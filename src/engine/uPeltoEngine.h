@@ -9,6 +9,8 @@
 
 #include "engine/uMyHistory.h"
 #include "engine/uMyRename.h"
+#include "engine/uPeltoCache.h"
+#include "engine/uPeltoIgnore.h"
 #include "store/uMyFS.h"
 #include "store/uMyFSStore.h"
 
@@ -25,6 +27,7 @@ class TPelto_Engine {
   TPelto_Engine& operator=(const TPelto_Engine&) = delete;
 
   std::unique_ptr<TMyFS_Engine> Store;
+  TPelto_IgonreList IgnoreList{this};
   std::string RootDir;  // the working-copy root, with a trailing '/'
   std::string ConfigFile;
   std::string IgnoreFile;
@@ -34,14 +37,21 @@ class TPelto_Engine {
   std::unique_ptr<TMyContaner> Index;  // the staged snapshot, Version 0
   TMyHistoryData History;
   TMyRenameData Renames;
+  std::unique_ptr<TPelto_Cache> Cache;
 
   // Reads the metadata: ignore list, history and store, renames, index,
-  // cache. Once per engine.
-  void Load();
+  // cache. Once per engine. Without `loadCache` the cache stays empty (to
+  // rebuild a damaged one).
+  void Load(bool loadCache = true);
 
   // "<root>/.Pelto/"
   std::string RepositoryDir() const;
   std::string IndexFile() const;
+
+  void LoadIgnoreList();
+  // Adds an exact relative path to the ignore list (upper-cased).
+  void AddToIgnore(std::string_view name);
+  void SaveIgnoreList();
 
   void LoadHistory();
   void LoadRenames();
@@ -51,6 +61,13 @@ class TPelto_Engine {
   void SaveHistory();
   // Writes Rename.txt, or deletes it when no rename is pending.
   void SaveRenames();
+
+  // Loads Cache.dat, or rebuilds it when missing.
+  void LoadCache();
+  // Copies the newest version, every content resolved, into Cache.dat;
+  // without versions nothing is written.
+  void RebuildCache();
+  void ResetCache();
 
   // Makes `file` hold its bytes when its container inherits them: from the
   // status cache, or from the container of its LinkVersion. A missing

@@ -1,8 +1,11 @@
 #include "platform/Paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -98,6 +101,16 @@ std::optional<std::string> GetEnv(const char* name) {
   const char* v = std::getenv(name);
   if (!v) return std::nullopt;
   return std::string(v);
+}
+
+std::string PrivateTempFolder(std::string_view name) {
+  const std::string dir = TempDirectory() + std::string(name) + "-" + std::to_string(::getuid());
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    throw EFileError(Format("Cannot create folder \"%s\". %s", dir.c_str(), std::strerror(errno)));
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    throw EFileError(Format("The temporary folder \"%s\" is not this user's own", dir.c_str()));
+  return dir + kHostSeparator;
 }
 
 }  // namespace pelto::platform

@@ -51,4 +51,10 @@ std::string CurrentDirectory();
 std::string TempDirectory();
 std::optional<std::string> GetEnv(const char* name);
 
+// A folder of this user's own under the temporary directory, named after
+// `name` (with the user id, since the temporary directory is shared), with
+// a trailing '/'. Created with mode 0700 when missing; one that is a link
+// or belongs to another user is refused.
+std::string PrivateTempFolder(std::string_view name);
+
 }  // namespace pelto::platform

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "store/Names.h"
+#include "store/uMyFileTypes.h"
 
 namespace pelto {
 
@@ -20,6 +21,10 @@ void TMyFile::CalcDigest() {
 
 const TMyContaner* TMyFile::Container() const {
   return Owner ? Owner->Owner : nullptr;
+}
+
+bool TMyFile::IsText() const {
+  return FileTypes().IsText(fileName_);
 }
 
 bool TMyFile::IsInherited() const {

@@ -68,6 +68,8 @@ class TMyFile {
   // content lives in an older container.
   bool IsInherited() const;
   const TMyContaner* Container() const;
+  // Whether the name has a text extension (the run's file types).
+  bool IsText() const;
   // Copies the persistent fields; not the content, nor the rename marks.
   void AssignTo(TMyFile& target) const;
 

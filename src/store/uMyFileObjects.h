@@ -1,0 +1,83 @@
+#pragma once
+// The working copy as a tree of file and folder objects, the name patterns
+// that keep entries out of it, and the temporary files for comparisons.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Time.h"
+#include "store/OwningList.h"
+
+namespace pelto {
+
+class TFolderObject;
+class TFileIgnoreList;
+
+class TFileObject {
+ public:
+  virtual ~TFileObject() = default;
+
+  std::uint32_t Attributes = 0;
+  std::string Name;  // without path; the root holds the full host path
+  TFolderObject* Parent = nullptr;
+  FileTime LastWriteTime = 0;
+  FileTime CreationTime = 0;
+  FileTime LastAccessTime = 0;
+
+  virtual void SetName(std::string_view name) { Name = std::string(name); }
+  // The host path: the root's path, then the names below it.
+  std::string FullPath() const;
+  // The path below the root in the stored form ("sub\file.txt").
+  std::string RelativePath() const;
+};
+
+using TFileList = OwningList<TFileObject>;
+using TFoldersList = OwningList<TFolderObject>;
+
+class TFolderObject : public TFileObject {
+ public:
+  TFileList Files;
+  TFoldersList Folders;
+
+  // Drops one trailing separator.
+  void SetName(std::string_view name) override;
+
+  // Lists `rootPath` depth first, leaving out entries whose bare name
+  // matches `ignore`. Symbolic links to folders are not followed. A name
+  // the repository cannot store (one holding '\') is skipped and reported
+  // in `warnings`. Entries of a folder come in byte order of their names.
+  static std::unique_ptr<TFolderObject> Enumerate(const std::string& rootPath,
+                                                  std::string_view mask, bool recursive,
+                                                  const TFileIgnoreList* ignore,
+                                                  std::vector<std::string>* warnings = nullptr);
+};
+
+enum TIgnoreKind : std::uint8_t { ikExact = 0, ikEndsWith = 1, ikStartsWith = 2, ikContains = 3 };
+
+class TFileIgnoreObject {
+ public:
+  explicit TFileIgnoreObject(std::string_view text);
+  std::string Pattern;
+  std::string Core;
+  int CoreLength = 0;
+  std::uint8_t Kind = ikExact;
+  bool Matches(std::string_view name) const;
+};
+
+class TFileIgnoreList : public OwningList<TFileIgnoreObject> {
+ public:
+  // Adds the trimmed text as a pattern; none for an empty text.
+  TFileIgnoreObject* Add(std::string_view text);
+  // Adds every line of the file; the list is not emptied first.
+  void LoadFromFile(const std::string& path);
+  bool Matches(std::string_view name) const;
+};
+
+// A fresh path for a stored revision of `fileName` handed to a comparison
+// program: "<name>-rev<revision><ext>" in the program's temporary folder.
+std::string TempFileForRevision(std::string_view fileName, int revision);
+
+}  // namespace pelto

@@ -1,0 +1,120 @@
+// Working-copy enumeration and ignore patterns.
+
+#include <gtest/gtest.h>
+
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "store/uMyFileObjects.h"
+#include "support/TestSupport.h"
+
+namespace pelto {
+namespace {
+
+TEST(IgnorePatterns, MatchTable) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.~*", "unit.~pas", true},
+      {"*.~*", "a.~", true},
+      {"*.~*", "a~.b", false},
+      {"~*", "~*", true},
+      {"~*", "~backup", false},
+      {"*.EXE", "Setup.exe", true},
+      {"*.exe", "SETUP.EXE", true},
+      {"*.exe", "exe", false},
+      {"Backup*", "backup_old", true},
+      {"Backup*", "my_backup", false},
+      {"*", "anything", false},
+      {"*", "*", true},
+      {"a*b", "a*b", true},
+      {"a*b", "axb", false},
+      {"a?c", "abc", false},
+      {"  .git  ", ".GIT", true},
+      {"docs\\x.txt", "x.txt", false},
+      {"*.obj", "x.obj.bak", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
+    TFileIgnoreList list;
+    ASSERT_NE(list.Add(c.pattern), nullptr);
+    EXPECT_EQ(list.Matches(c.name), c.match);
+  }
+  TFileIgnoreList list;
+  EXPECT_EQ(list.Add("   \t"), nullptr);
+  EXPECT_EQ(list.Add(""), nullptr);
+  EXPECT_EQ(list.Count(), 0);
+  TFileIgnoreObject p("*.~*");
+  EXPECT_EQ(p.Kind, ikContains);
+  EXPECT_EQ(p.Core, ".~");
+  EXPECT_EQ(p.CoreLength, 2);
+}
+
+std::vector<std::string> Walk(const TFolderObject& f) {
+  std::vector<std::string> out;
+  for (const TFileObject& file : f.Files) out.push_back(file.RelativePath());
+  for (const TFolderObject& sub : f.Folders) {
+    out.push_back(sub.RelativePath() + "\\");
+    for (auto& s : Walk(sub)) out.push_back(s);
+  }
+  return out;
+}
+
+TEST(Enumeration, DepthFirstWithoutIgnoredEntries) {
+  test::TempDir dir;
+  dir.Write("b.txt", "b");
+  dir.Write("A.txt", "a");
+  dir.Write("src/main.c", "m");
+  dir.Write("src/main.obj", "o");
+  dir.Write("src/deep/x.c", "x");
+  dir.Write("Backup_old/keep.c", "k");
+  dir.Write(".Pelto/History.txt", "");
+  dir.Write("odd\\name.txt", "cannot be stored");
+  platform::CreateDirectories(dir / "empty");
+  TFileIgnoreList ignore;
+  for (const char* p : {".Pelto", "*.obj", "Backup*"}) ignore.Add(p);
+  std::vector<std::string> warnings;
+  auto root = TFolderObject::Enumerate(dir.Path(), "*.*", true, &ignore, &warnings);
+  EXPECT_EQ(root->Name, dir.Path());
+  EXPECT_EQ(Walk(*root),
+            (std::vector<std::string>{"A.txt", "b.txt", "empty\\", "src\\", "src\\main.c",
+                                      "src\\deep\\", "src\\deep\\x.c"}));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("odd\\name.txt"), std::string::npos);
+  EXPECT_EQ(root->Folders[1].Files[0].FullPath(), dir / "src/main.c");
+  EXPECT_EQ(root->Files[0].Attributes & platform::kAttrArchive, platform::kAttrArchive);
+
+  auto flat = TFolderObject::Enumerate(dir.Path(), "*.*", false, &ignore);
+  EXPECT_EQ(Walk(*flat),
+            (std::vector<std::string>{"A.txt", "b.txt", "empty\\", "src\\"}));  // not entered
+}
+
+TEST(Enumeration, LinksToFoldersAreNotFollowed) {
+  test::TempDir dir, outside;
+  outside.Write("secret.txt", "s");
+  dir.Write("f.txt", "f");
+  ASSERT_EQ(platform::RunProcess({"ln", "-s", outside.Path(), dir / "link"}).ExitCode, 0);
+  std::vector<std::string> warnings;
+  auto root = TFolderObject::Enumerate(dir.Path(), "*.*", true, nullptr, &warnings);
+  EXPECT_EQ(Walk(*root), std::vector<std::string>{"f.txt"});
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST(Enumeration, EmptyFolderAndTempNames) {
+  test::TempDir dir;
+  auto root = TFolderObject::Enumerate(dir.Path(), "*.*", true, nullptr);
+  EXPECT_EQ(root->Files.Count(), 0);
+  EXPECT_EQ(root->Folders.Count(), 0);
+  const std::string p = TempFileForRevision("src\\Unit1.pas", 3);
+  EXPECT_EQ(std::string(p.substr(p.rfind('/') + 1)), "Unit1.pas-rev3.pas");
+  const std::string m = TempFileForRevision("Makefile", 2);
+  EXPECT_EQ(std::string(m.substr(m.rfind('/') + 1)), "Makefile-rev2");
+  platform::WriteFileAtomic(m, "old");
+  EXPECT_EQ(TempFileForRevision("Makefile", 2), m);
+  EXPECT_FALSE(platform::PathExists(m));  // an old one is deleted
+}
+
+}  // namespace
+}  // namespace pelto
