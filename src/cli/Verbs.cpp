@@ -4,6 +4,43 @@ namespace pelto::cli {
 
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
+      {"status", "status [--amend] [--porcelain]", "show the unstaged and staged changes",
+       "Scans the working copy against the staged snapshot and the last commit.\n"
+       "--amend       compare as for changing the last commit\n"
+       "--porcelain   one line per row, fields separated by TAB: the list (unstaged or\n"
+       "              staged), the status name, the file name and, for a rename pair,\n"
+       "              the name of the other side",
+       RunStatus},
+      {"rebuild-cache", "rebuild-cache", "rebuild the status cache (Cache.dat)",
+       "Copies the newest version with every content into .Pelto/Cache.dat; repairs a\n"
+       "damaged or outdated cache.",
+       RunRebuildCache},
+      {"add", "add NAME... | add -A", "stage changes",
+       "Stages the unstaged changes of the named files (a folder names every change\n"
+       "below it; either side of a rename stages the pair), or all of them with -A.",
+       RunAdd},
+      {"reset", "reset NAME... | reset -A", "unstage changes",
+       "Moves staged changes back to the unstaged list; the working files stay as they are.",
+       RunReset},
+      {"revert", "revert [--yes] NAME...", "throw away unstaged changes",
+       "Writes the staged or committed content back over the named working files, after\n"
+       "asking; --yes does not ask. A pending rename is undone: the file moves back.",
+       RunRevert},
+      {"ignore", "ignore NAME...", "add exact paths to the ignore list",
+       "Adds each NAME (relative to the working-copy root) to .Pelto/Ignore.txt.", RunIgnore},
+      {"commit",
+       "commit -m COMMENT [--author NAME] [--email ADDR]\n"
+       "       pelto-cli [-C DIR] commit --amend -m COMMENT [NAME... | -A]",
+       "commit the staged changes, or change the last commit",
+       "Commits what is staged as the next version. The author and e-mail come from\n"
+       "--author/--email, else from Options.json, else the defaults.\n"
+       "--amend rewrites the newest version instead, with the named unstaged changes\n"
+       "(or all with -A) staged on top of it.",
+       RunCommit},
+      {"mv", "mv OLD NEW", "rename a committed file or folder",
+       "Moves the file or folder on disk and records the rename, so that the file keeps\n"
+       "its history under the new name.",
+       RunMove},
       {"log", "log", "list the committed versions, newest first",
        "Shows each version's number, date (local time), author, e-mail and comment.", RunLog},
       {"show", "show VERSION [--all]", "list the records of a version",

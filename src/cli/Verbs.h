@@ -8,5 +8,13 @@ namespace pelto::cli {
 int RunLog(Context& ctx);
 int RunShow(Context& ctx);
 int RunCat(Context& ctx);
+int RunStatus(Context& ctx);
+int RunRebuildCache(Context& ctx);
+int RunAdd(Context& ctx);
+int RunReset(Context& ctx);
+int RunRevert(Context& ctx);
+int RunIgnore(Context& ctx);
+int RunMove(Context& ctx);
+int RunCommit(Context& ctx);
 
 }  // namespace pelto::cli

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/Repository.h"
 #include "platform/Console.h"
 
 namespace {
@@ -56,6 +57,7 @@ int Main(int argc, char** argv) {
         return 0;
       }
     }
+    LoadProgramSettings();
     Context ctx{dir, rest, std::cout, std::cerr};
     ctx.StdoutIsTerminal = platform::IsTerminal(1);
     ctx.StderrIsTerminal = platform::IsTerminal(2);

@@ -122,8 +122,16 @@ void TPelto_Engine::SaveRenames() {
 bool TPelto_Engine::ReadContent(TMyFile& file, bool fromCache) {
   const TMyContaner* owner = file.Container();
   if (!owner || owner->Version <= file.LinkVersion) return true;
-  TMyContaner* source =
-      fromCache ? Cache->Snapshot.get() : Store->LoadedContainer(file.LinkVersion);
+  if (fromCache) {
+    // The cache copies the newest version or the one before; a record it
+    // holds with another digest is stale, and the store answers instead.
+    const TMyFile* cached = Cache->Snapshot->Files.Find(file.FileName());
+    if (cached && cached->Digest == file.Digest) {
+      file.Content = cached->Content;
+      return true;
+    }
+  }
+  TMyContaner* source = Store->LoadedContainer(file.LinkVersion);
   if (!source) return false;
   const TMyFile* found = source->Files.Find(file.FileName());
   if (!found) return false;
@@ -145,6 +153,9 @@ void TPelto_Engine::LoadCache() {
 }
 
 void TPelto_Engine::RebuildCache() {
+  // The cache being replaced already holds most inherited contents; taking
+  // them from it spares reading (and inflating) older containers.
+  std::unique_ptr<TPelto_Cache> previous = std::move(Cache);
   ResetCache();
   TMyContaner* last = Store->Last();
   if (!last) return;
@@ -153,12 +164,39 @@ void TPelto_Engine::RebuildCache() {
   for (int i = 0; i < files.Count(); ++i) {
     TMyFile& c = files[i];
     c.ForceContents = true;
-    if (last->Version <= c.LinkVersion)
+    if (last->Version <= c.LinkVersion) {
       c.Content = last->Files[i].Content;
+      continue;
+    }
+    const TMyFile* known = previous ? previous->Files().Find(c.FileName()) : nullptr;
+    if (known && known->LinkVersion == c.LinkVersion && known->Digest == c.Digest &&
+        (!known->Content.Empty() || IsZeroDigest(c.Digest)))
+      c.Content = known->Content;
     else
       ReadContent(c, false);
   }
   Cache->SaveToFile(CacheFile);
+}
+
+void TPelto_Engine::MergeSnapshots(TMyContaner& target, const TMyContaner& older,
+                                   const TMyContaner& newer) {
+  target.Files.Clear();
+  for (const TMyContaner* source : {&older, &newer}) {
+    for (const TMyFile& r : source->Files) {
+      TMyFile* t = target.Files.Find(r.FileName());
+      if (!t) {
+        if (source->Version == 0 || source->Version == r.LinkVersion)
+          target.Files.AddCopy(r).Content = r.Content;
+      } else if (r.LinkVersion > t->LinkVersion) {
+        r.AssignTo(*t);
+        t->Content = r.Content;
+      }
+    }
+  }
+  target.Owner = nullptr;  // the engine's: no file of its own
+  target.Version = 0;
+  target.Comment = older.Comment;
+  target.SortFiles();
 }
 
 TMyFile* TPelto_Engine::FindPreviousRecord(const TMyFile& file) {

@@ -77,6 +77,25 @@ class TPelto_Engine {
   // LinkVersion is 1 or less or nothing is there.
   TMyFile* FindPreviousRecord(const TMyFile& file);
 
+  // Turns the staged snapshot into the next version: writes its container,
+  // links the previous one to it, extends History.txt, consumes the pending
+  // renames it commits and empties the index. `date` 0 means now; an empty
+  // name or e-mail takes the defaults. Nothing when nothing is staged.
+  void Commit(std::string_view comment, std::string_view userName, FileTime date,
+              std::string_view eMail);
+  // Rewrites the newest version `last` from `staged` (the loader's merged
+  // snapshot) in place: same number, same place in the chain.
+  void ChangeLastCommit(std::string_view comment, std::string_view userName, TMyContaner& last,
+                        TMyContaner& staged, std::string_view eMail);
+  // The history window's revert of record `file` of version `container`:
+  // the version takes the file as it was in the version before.
+  void RevertRecord(TMyContaner& container, TMyFile& file);
+
+  // Fills `target` with `older`'s records and then `newer`'s: a record not
+  // yet there is copied when its source is a staged snapshot or holds its
+  // content; one already there is replaced by a newer LinkVersion.
+  void MergeSnapshots(TMyContaner& target, const TMyContaner& older, const TMyContaner& newer);
+
   // The host path of a stored relative name under the root; refuses names
   // that would lead outside it.
   std::string WorkingPath(std::string_view name) const;

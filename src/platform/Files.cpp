@@ -171,6 +171,30 @@ std::string ReadFile(const std::string& path) {
   return data;
 }
 
+void ReadFileChunks(const std::string& path, const std::function<void(std::string_view)>& fn) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(kOpenError, path, errno);
+  thread_local std::string buffer(1 << 20, '\0');
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw EFileError(
+          Format("Cannot read file \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
+    }
+    if (n == 0) break;
+    try {
+      fn(std::string_view(buffer.data(), static_cast<size_t>(n)));
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  }
+  ::close(fd);
+}
+
 std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail(kOpenError, path, errno);

@@ -3,6 +3,7 @@
 // Paths here are host paths.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ bool PathExists(const std::string& path);
 
 // The whole file. Raises EFileError naming the file.
 std::string ReadFile(const std::string& path);
+// Reads the file piece by piece into a buffer of this thread's, handing
+// each piece to `fn`. Raises EFileError naming the file.
+void ReadFileChunks(const std::string& path, const std::function<void(std::string_view)>& fn);
 // Up to `count` bytes from `offset`; fewer when the file is shorter.
 std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count);
 

@@ -36,6 +36,29 @@ TDigest CalcSha256(std::string_view data) {
   return out;
 }
 
+TSha256::TSha256() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+  if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), Sha256Algorithm(), nullptr) != 1)
+    throw EPeltoError("SHA-256 digest failed");
+}
+
+TSha256::~TSha256() = default;
+
+void TSha256::Update(std::string_view data) {
+  if (data.empty()) return;
+  empty_ = false;
+  if (EVP_DigestUpdate(ctx_.get(), data.data(), data.size()) != 1)
+    throw EPeltoError("SHA-256 digest failed");
+}
+
+TDigest TSha256::Final() {
+  TDigest out{};
+  if (empty_) return out;
+  unsigned len = 0;
+  if (EVP_DigestFinal_ex(ctx_.get(), out.data(), &len) != 1)
+    throw EPeltoError("SHA-256 digest failed");
+  return out;
+}
+
 bool IsZeroDigest(const TDigest& d) {
   for (auto b : d)
     if (b) return false;

@@ -3,12 +3,30 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
 
 namespace pelto {
 
 using TDigest = std::array<std::uint8_t, 32>;
+
+// A digest computed piece by piece; all zero when nothing was added.
+class TSha256 {
+ public:
+  TSha256();
+  ~TSha256();
+  TSha256(const TSha256&) = delete;
+  TSha256& operator=(const TSha256&) = delete;
+  void Update(std::string_view data);
+  TDigest Final();
+
+ private:
+  std::unique_ptr<::evp_md_ctx_st, void (*)(::evp_md_ctx_st*)> ctx_;
+  bool empty_ = true;
+};
 
 // The digest of `data`; all zero for an empty content, which is not hashed.
 TDigest CalcSha256(std::string_view data);

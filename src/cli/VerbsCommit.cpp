@@ -1,0 +1,55 @@
+// commit and commit --amend.
+
+#include <ostream>
+
+#include "cli/Repository.h"
+#include "cli/Selection.h"
+#include "cli/Verbs.h"
+#include "store/Names.h"
+
+namespace pelto::cli {
+
+int RunCommit(Context& ctx) {
+  ArgParser args(ctx.Args);
+  args.Option("-m");
+  args.Option("--author");
+  args.Option("--email");
+  args.Flag("--amend");
+  args.Flag("-A");
+  args.Parse();
+  if (!args.Has("-m")) throw EUsage("commit needs a comment: -m COMMENT");
+  const bool amend = args.Has("--amend");
+  if (!amend && (args.Has("-A") || !args.Positional().empty()))
+    throw EUsage("stage with 'add' first; names and -A go with --amend");
+  const std::string comment(TrimControls(args.Value("-m")));
+  const Author author = CommitAuthor(args.Value("--author"), args.Value("--email"));
+
+  Repository repo = OpenAndScan(ctx, amend);
+  TPelto_Engine& engine = *repo.Engine;
+  TPeltoEngine_Loader& loader = *repo.Loader;
+  if (amend) {
+    TMyContaner* last = engine.Store->Last();
+    if (!last) throw EPeltoError("There is no commit to change yet");
+    std::vector<TListItemData*> rows;
+    if (args.Has("-A")) {
+      rows = UnstagedDisplayOrder(loader.Unstaged);
+    } else if (!args.Positional().empty()) {
+      rows = SelectRows(UnstagedDisplayOrder(loader.Unstaged),
+                        StoredNames(args.Positional(), engine.RootDir), "unstaged change");
+    }
+    loader.AddToCommit(rows);
+    if (loader.StagedSnapshot->Files.Empty()) throw EPeltoError("No files for commit.");
+    engine.ChangeLastCommit(comment, author.Name, *last, *loader.StagedSnapshot, author.EMail);
+    engine.RebuildCache();
+    ctx.Out << "Changed version " << last->Version << ".\n";
+    return 0;
+  }
+  if (loader.StagedSnapshot->Files.Empty()) throw EPeltoError("No files for commit.");
+  const std::int32_t version = engine.Store->NextVersion();
+  engine.Commit(comment, author.Name, 0, author.EMail);
+  engine.RebuildCache();
+  ctx.Out << "Committed version " << version << ".\n";
+  return 0;
+}
+
+}  // namespace pelto::cli

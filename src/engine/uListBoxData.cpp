@@ -1,0 +1,87 @@
+#include "engine/uListBoxData.h"
+
+#include <algorithm>
+
+#include "diff/uMyDiff.h"
+#include "platform/Files.h"
+#include "store/Names.h"
+#include "store/TextLines.h"
+
+namespace pelto {
+
+const char* StatusName(std::uint8_t status) {
+  static const char* const kNames[] = {"lsNew",        "lsAdded",      "lsMissing",
+                                       "lsDeleted",    "lsModified",   "lsModifiedAfterStaging",
+                                       "lsRenamedNew", "lsRenamedOld", "lsRenamedModified"};
+  return status < 9 ? kNames[status] : "lsUnknown";
+}
+
+const std::vector<std::string_view>& TMyFileData::Lines() const {
+  if (!lines_) {
+    lines_.emplace();
+    if (Owner && Owner->IsText) *lines_ = SplitLines(content_.Bytes());
+  }
+  return *lines_;
+}
+
+void TMyFileData::LoadFromWorkingFile(const std::string& path) {
+  SetFromContent(TContent(platform::ReadFile(path)));
+}
+
+void TMyFileData::SetFromContent(TContent content) {
+  content_ = std::move(content);
+  lines_.reset();
+}
+
+TListItemData::TListItemData() = default;
+TListItemData::~TListItemData() = default;
+
+void TListItemData::CalcDigests() {
+  CalcBeforeDigest();
+  CalcAfterDigest();
+}
+void TListItemData::CalcBeforeDigest() {
+  BeforeDigest = CalcSha256(Before.Content().Bytes());
+}
+void TListItemData::CalcAfterDigest() {
+  AfterDigest = CalcSha256(After.Content().Bytes());
+}
+
+void TListItemData::CompareText() {
+  if (!Comparer) Comparer = std::make_unique<TStandardTextComparer>();
+  Comparer->Clear();
+  Comparer->MatchLimit = 50;
+  // Equal bytes have equal lines: no need to look at them.
+  if (Before.Content().Bytes() == After.Content().Bytes()) return;
+  Comparer->Compare(Before.Lines(), After.Lines());
+}
+
+void TListItemData::ClearComparison() {
+  if (Comparer) Comparer->Clear();
+}
+
+bool TListItemData::HasDifferences() const {
+  return Comparer && Comparer->Count() > 0;
+}
+
+TListItemData* TPeltoDataList::FindByName(std::string_view name, int* position) const {
+  for (int i = 0; i < Count(); ++i)
+    if (SameText((*this)[i].FileName, name)) {
+      if (position) *position = i;
+      return Items(i);
+    }
+  if (position) *position = -1;
+  return nullptr;
+}
+
+std::vector<TListItemData*> UnstagedDisplayOrder(const TPeltoDataList& rows) {
+  std::vector<TListItemData*> out;
+  for (TListItemData& r : rows) out.push_back(&r);
+  std::stable_sort(out.begin(), out.end(), [](const TListItemData* a, const TListItemData* b) {
+    if (a->IsNewFile() != b->IsNewFile()) return !a->IsNewFile();
+    return CompareOrdinal(a->FileName, b->FileName) < 0;
+  });
+  return out;
+}
+
+}  // namespace pelto

@@ -1,0 +1,111 @@
+#pragma once
+// Change rows: one file's difference between two states, with both sides'
+// contents, their digests and, for text files, their line comparison.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/Content.h"
+#include "store/Digest.h"
+#include "store/OwningList.h"
+
+namespace pelto {
+
+class TFileObject;
+class TListItemData;
+class TStandardTextComparer;
+struct TMyRenameItem;
+
+enum TListStatus : std::uint8_t {
+  lsNew = 0,
+  lsAdded = 1,
+  lsMissing = 2,
+  lsDeleted = 3,
+  lsModified = 4,
+  lsModifiedAfterStaging = 5,
+  lsRenamedNew = 6,
+  lsRenamedOld = 7,
+  lsRenamedModified = 8,
+};
+
+// "lsNew" ... "lsRenamedModified"
+const char* StatusName(std::uint8_t status);
+
+// One side of a row.
+class TMyFileData {
+ public:
+  explicit TMyFileData(TListItemData* owner) : Owner(owner) {}
+  TMyFileData(const TMyFileData&) = delete;
+  TMyFileData& operator=(const TMyFileData&) = delete;
+
+  TListItemData* const Owner;
+
+  const TContent& Content() const { return content_; }
+  // The text split into lines (CR LF, CR or LF) when the row is a text
+  // file; empty otherwise. Split on first use; views into the content.
+  const std::vector<std::string_view>& Lines() const;
+
+  void LoadFromWorkingFile(const std::string& path);
+  void SetFromContent(TContent content);
+  void Assign(const TMyFileData& other) { SetFromContent(other.content_); }
+  void Clear() { SetFromContent(TContent()); }
+
+ private:
+  TContent content_;
+  mutable std::optional<std::vector<std::string_view>> lines_;
+};
+
+class TListItemData {
+ public:
+  TListItemData();
+  ~TListItemData();
+  TListItemData(const TListItemData&) = delete;
+  TListItemData& operator=(const TListItemData&) = delete;
+
+  const TFileObject* Owner = nullptr;  // the working file the row was made for
+  TMyFileData Before{this};
+  TMyFileData After{this};
+  std::uint8_t Status = lsNew;
+  std::unique_ptr<TStandardTextComparer> Comparer;
+  TDigest BeforeDigest{};
+  TDigest AfterDigest{};
+  bool IsText = false;
+  std::string FileName;
+  bool IsRenamePair = false;
+  TListItemData* RenameLink = nullptr;
+  TListItemData* RenamedModifiedLink = nullptr;
+  TMyRenameItem* RenameItem = nullptr;
+  std::int32_t BaseLinkVersion = 0;
+  std::int32_t BaseRevision = 0;
+
+  void SetName(std::string_view name) { FileName = std::string(name); }
+  void CalcDigests();
+  void CalcBeforeDigest();
+  void CalcAfterDigest();
+  // Compares the lines of both sides (MatchLimit 50).
+  void CompareText();
+  void ClearComparison();
+  bool DigestsEqual() const { return BeforeDigest == AfterDigest; }
+  bool HasDifferences() const;
+
+  bool IsNewFile() const { return Status == lsNew || Status == lsAdded; }
+  bool IsDeletion() const { return Status == lsMissing || Status == lsDeleted; }
+  bool HasComparison() const { return Status == lsAdded || Status >= lsModified; }
+};
+
+class TPeltoDataList : public OwningList<TListItemData> {
+ public:
+  // The first row whose FileName equals `name` ignoring case.
+  TListItemData* FindByName(std::string_view name, int* position = nullptr) const;
+};
+
+// The unstaged rows in the order the lists show them: every row but the new
+// files first, then the new files (lsNew, lsAdded); each group by name,
+// bytes as unsigned values, case significant.
+std::vector<TListItemData*> UnstagedDisplayOrder(const TPeltoDataList& rows);
+
+}  // namespace pelto
