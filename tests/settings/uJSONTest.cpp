@@ -261,3 +261,43 @@ TEST(JSON, ValuesThatNoLongerFitTheirKindStayReadable) {
 
 }  // namespace
 }  // namespace pelto
+
+namespace pelto {
+namespace {
+
+// Whatever the reader makes of any text, the writer's text reads back to
+// the same document.
+TEST(JSON, WrittenTextReadsBackForArbitraryInput) {
+  const std::string alphabet = "{}[]\":,#\n \\tfnrulTFN0123456789.eE+-ax";
+  const std::string seeds[] = {R"({"a":[1,{"b":"c\"d"},true],"e":{"f":null}})",
+                               R"([{"k":"v\\"},[],{}, -1.5e3])", R"({"u":"\u0022\u005c"})"};
+  std::uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    if (round % 2) {
+      text = seeds[next() % 3];
+      for (int m = 0, n = 1 + static_cast<int>(next() % 4); m < n; ++m) {
+        const size_t at = next() % (text.size() + 1);
+        if (next() % 2 && at < text.size())
+          text.erase(at, 1);
+        else
+          text.insert(at, 1, alphabet[next() % alphabet.size()]);
+      }
+    } else {
+      for (size_t i = 0, n = next() % 40; i < n; ++i) text += alphabet[next() % alphabet.size()];
+    }
+    TJSON first;
+    first.Parse(text);
+    const std::string written = first.ToText();
+    TJSON second;
+    second.Parse(written);
+    ASSERT_EQ(second.ToText(), written) << "from: " << text;
+  }
+}
+
+}  // namespace
+}  // namespace pelto
