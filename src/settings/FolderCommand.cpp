@@ -60,7 +60,7 @@ std::string DesktopExecArgument(const std::string& s) {
 std::string WrapperScript(const std::string& exePath) {
   return std::string("#!/bin/sh\n# ") + kMarker +
          ": the folder command \"Run Pelto\" of the file managers.\n"
-         "# Pelto's options remove it with the command.\n"
+         "# \"Remove\" in Pelto's options deletes it.\n"
          "pelto=" +
          ShellQuote(exePath) +
          "\n"
