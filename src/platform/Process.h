@@ -20,4 +20,14 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
                          const std::map<std::string, std::string>& env = {},
                          const std::string& workingDir = {});
 
+// Starts argv[0] (searched in PATH when it holds no '/') with the other
+// arguments and returns at once: the program runs in its own session with
+// its standard streams on /dev/null, and is reaped in the background when
+// it ends, so that no zombie is left. Raises EPeltoError when the program
+// cannot be started (not found, not executable).
+void SpawnDetached(const std::vector<std::string>& argv);
+
+// The arguments this process was started with, program name first.
+std::vector<std::string> ProcessArguments();
+
 }  // namespace pelto::platform

@@ -37,6 +37,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
   std::map<std::string, std::string> vars{{"HOME", home.Path()},
                                           {"XDG_CONFIG_HOME", home / "config"},
                                           {"XDG_STATE_HOME", home / "state"},
+                                          {"PELTO_SETTINGS_DIR", home / "settings"},
                                           {"TZ", "UTC"}};
   for (const auto& [k, v] : env) vars[k] = v;
   const auto r = platform::RunProcess(argv, input, vars);

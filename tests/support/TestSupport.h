@@ -35,7 +35,9 @@ struct CliResult {
 };
 
 // Runs pelto-cli with `args` (-C is not added). The settings folders point
-// into a scratch home, and the time zone is UTC.
+// into a scratch home (PELTO_SETTINGS_DIR too, since a program in a
+// writable build folder would otherwise keep its settings beside itself),
+// and the time zone is UTC.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {},
                  const std::map<std::string, std::string>& env = {});
 // RunCli with "-C dir" first.
