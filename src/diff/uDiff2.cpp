@@ -15,6 +15,9 @@ namespace {
 constexpr std::int32_t kMinusInfinity = -2147483647;
 constexpr std::int32_t kPlusInfinity = 2147483647;
 constexpr std::int32_t kEventRounds = 200;
+// An empty window of diagonals: every k lies above it.
+constexpr std::int32_t kNoWindowLow = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kNoWindowHigh = std::numeric_limits<std::int32_t>::min();
 
 [[noreturn]] void RaiseRecursionError() {
   throw EPeltoError("oops - error in RecursiveDiffChr()");
@@ -57,6 +60,40 @@ inline std::int32_t CommonSuffix(const char* aEnd, const char* bEnd, std::int32_
   }
   while (n < limit && aEnd[-1 - n] == bEnd[-1 - n]) ++n;
   return n;
+}
+
+// One diagonal of the forward search: F[k] is the furthest first-string
+// index consumed on diagonal k; step from the better neighbour, then follow
+// the snake of equal bytes.
+[[gnu::always_inline]] inline std::int32_t ForwardStep(std::int32_t* F, const char* a,
+                                                       const char* b, std::int32_t len1,
+                                                       std::int32_t len2, std::int32_t k,
+                                                       std::int32_t& y) {
+  std::int32_t x = std::max(F[k + 1], F[k - 1] + 1);
+  y = x - k;
+  const std::int32_t room = std::min(len1 - 1 - x, len2 - 1 - y);
+  if (room > 0 && a[x + 1] == b[y + 1]) {
+    const std::int32_t n = 1 + CommonPrefix(a + x + 2, b + y + 2, room - 1);
+    x += n;
+    y += n;
+  }
+  return F[k] = x;
+}
+
+// One diagonal of the backward search: B[k] is the next first-string index
+// not yet consumed on diagonal k, walking from the ends.
+[[gnu::always_inline]] inline std::int32_t BackwardStep(std::int32_t* B, const char* a,
+                                                        const char* b, std::int32_t k,
+                                                        std::int32_t& y) {
+  std::int32_t x = std::min(B[k - 1], B[k + 1] - 1);
+  y = x - k;
+  const std::int32_t room = std::min(x, y) + 1;
+  if (room > 0 && a[x] == b[y]) {
+    const std::int32_t n = 1 + CommonSuffix(a + x, b + y, room - 1);
+    x -= n;
+    y -= n;
+  }
+  return B[k] = x;
 }
 
 // One sub-problem: Text1[Off1 .. Off1+Len1-1] against Text2[Off2 .. Off2+Len2-1].
@@ -152,18 +189,18 @@ class TDiff::TRun {
       if (fLo > kLow) F[--fLo] = kMinusInfinity;
       std::int32_t k = p;
       if (k > len1) k -= ((k - len1 + 1) / 2) * 2;
-      for (const std::int32_t kMin = std::max(-p, -len2); k >= kMin; k -= 2) {
-        const std::int32_t up = F[k + 1], down = F[k - 1];
-        std::int32_t x = up > down ? up : down + 1;
-        std::int32_t y = x - k;
-        if (x < len1 - 1 && y < len2 - 1) {
-          const std::int32_t n =
-              CommonPrefix(a + x + 1, b + y + 1, std::min(len1 - 1 - x, len2 - 1 - y));
-          x += n;
-          y += n;
-        }
-        F[k] = x;
-        if (oddDelta && k >= bLo && k <= bHi && x >= B[k]) {
+      std::int32_t kMin = std::max(-p, -len2);
+      // Only diagonals the backward search has reached can meet, and only
+      // when delta is odd; the loop is split so that the others skip the
+      // test.
+      std::int32_t lo = kNoWindowLow, hi = kNoWindowHigh;
+      if (oddDelta) lo = std::max(kMin, bLo), hi = std::min(k, bHi);
+      std::int32_t y;
+      for (const std::int32_t end = std::max(kMin, hi + 1); k >= end; k -= 2)
+        ForwardStep(F, a, b, len1, len2, k, y);
+      for (; k >= lo; k -= 2) {
+        const std::int32_t x = ForwardStep(F, a, b, len1, len2, k, y);
+        if (x >= B[k]) {
           const std::int32_t ex = x + 1, ey = y + 1;
           if (ex < 0 || ey < 0 || ex > len1 || ey > len2) RaiseRecursionError();
           const std::int32_t n = CommonSuffix(a + ex, b + ey, std::min(ex, ey));
@@ -172,23 +209,21 @@ class TDiff::TRun {
           return CheckSplit(t, left, right);
         }
       }
+      for (; k >= kMin; k -= 2) ForwardStep(F, a, b, len1, len2, k, y);
 
       // Backward pass.
       if (bHi < kHigh) B[++bHi] = kPlusInfinity;
       if (bLo > kLow) B[--bLo] = kPlusInfinity;
       k = delta + p;
       if (k > len1) k -= ((k - len1 + 1) / 2) * 2;
-      for (const std::int32_t kMin = std::max(delta - p, -len2); k >= kMin; k -= 2) {
-        const std::int32_t up = B[k + 1], down = B[k - 1];
-        std::int32_t x = up > down ? down : up - 1;
-        std::int32_t y = x - k;
-        if (x > -1 && y > -1) {
-          const std::int32_t n = CommonSuffix(a + x + 1, b + y + 1, std::min(x, y) + 1);
-          x -= n;
-          y -= n;
-        }
-        B[k] = x;
-        if (k >= fLo && k <= fHi && x <= F[k]) {
+      kMin = std::max(delta - p, -len2);
+      // The meeting test is made whatever the parity of delta.
+      lo = std::max(kMin, fLo), hi = std::min(k, fHi);
+      for (const std::int32_t end = std::max(kMin, hi + 1); k >= end; k -= 2)
+        BackwardStep(B, a, b, k, y);
+      for (; k >= lo; k -= 2) {
+        const std::int32_t x = BackwardStep(B, a, b, k, y);
+        if (x <= F[k]) {
           std::int32_t sx = x + 1, sy = y + 1;
           if (sx < 0 || sy < 0 || sx > len1 || sy > len2) RaiseRecursionError();
           left = {off1, off2, sx, sy};
@@ -199,6 +234,7 @@ class TDiff::TRun {
           return CheckSplit(t, left, right);
         }
       }
+      for (; k >= kMin; k -= 2) BackwardStep(B, a, b, k, y);
     }
     RaiseRecursionError();
   }
