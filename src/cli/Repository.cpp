@@ -3,17 +3,30 @@
 #include <chrono>
 #include <ostream>
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
+#include "settings/SettingsPaths.h"
+#include "settings/uOptions.h"
 #include "store/uMyFileTypes.h"
 
 namespace pelto::cli {
 
 void LoadProgramSettings() {
-  FileTypes().LoadFromFile(platform::ExecutableDirectory() + "FileTypes.list");
+  // The user's own list where there is one, else the list shipped beside
+  // the program, else the built-in defaults.
+  const std::string own = FileTypesFilePath();
+  const std::string shipped = platform::ExecutableDirectory() + "FileTypes.list";
+  FileTypes().LoadFromFile(platform::FileExists(own) ? own : shipped);
 }
 
 Author CommitAuthor(const std::string& name, const std::string& eMail) {
-  return Author{name, eMail};
+  Author a{name, eMail};
+  if (a.Name.empty() || a.EMail.empty()) {
+    const TOptions options = LoadOptions();
+    if (a.Name.empty()) a.Name = options.UserName;
+    if (a.EMail.empty()) a.EMail = options.EMail;
+  }
+  return a;
 }
 
 std::unique_ptr<TPelto_Engine> OpenEngine(const Context& ctx) {
