@@ -90,10 +90,12 @@ void TPelto_Engine::LoadIndex() {
   const std::string path = IndexFile();
   if (!platform::FileExists(path)) return;
   Index->LoadFromFile(path);
-  // Refuse a hostile index before anything acts on its names.
-  for (const TMyFile& f : Index->Files) {
+  for (TMyFile& f : Index->Files) {
+    // Refuse a hostile index before anything acts on its names.
     platform::CheckRelativeName(f.FileName());
     if (f.Renamed) platform::CheckRelativeName(f.LinkedFileName);
+    // A staged rename's new name keeps its content in the index.
+    if (f.Renamed && !f.Deleted) f.ForceContents = true;
   }
 }
 

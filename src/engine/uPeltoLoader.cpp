@@ -281,6 +281,8 @@ void TPeltoEngine_Loader::FindMissing() {
     if (r.Seen || r.Deleted || Engine.IgnoreList.Contains(r.FileName())) continue;
     TMyFile* s = StagedSnapshot->Files.Find(r.FileName());
     if (s && !(s->Deleted && !s->Renamed)) continue;
+    // A staged deletion whose file is back already has its row.
+    if (s && s->Seen) continue;
     if (Engine.Renames.FindByNew(r.FileName())) continue;
     if (!s && Engine.Renames.FindByOld(r.FileName())) continue;
     auto row = std::make_unique<TListItemData>();

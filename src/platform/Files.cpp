@@ -114,6 +114,7 @@ std::optional<FileInfo> StatPath(const std::string& path) {
     if (statx(AT_FDCWD, path.c_str(), 0, mask, &sx) != 0) return std::nullopt;
   }
   info.IsDirectory = S_ISDIR(sx.stx_mode);
+  info.IsRegular = S_ISREG(sx.stx_mode);
   info.Size = sx.stx_size;
   info.Attributes = info.IsDirectory ? kAttrDirectory : kAttrArchive;
   if (!(sx.stx_mode & S_IWUSR)) info.Attributes |= kAttrReadOnly;

@@ -23,6 +23,7 @@ enum : std::uint32_t {
 
 struct FileInfo {
   bool IsDirectory = false;
+  bool IsRegular = false;  // a plain file (not a pipe, socket or device)
   bool IsSymlink = false;  // the entry itself is a link (the rest describes its target)
   std::uint64_t Size = 0;
   std::uint32_t Attributes = 0;

@@ -64,6 +64,13 @@ void Fill(TFolderObject& folder, std::string_view mask, bool recursive,
                                    (folder.FullPath() + "/" + e.Name).c_str()));
       continue;
     }
+    if (!e.Info.IsDirectory && !e.Info.IsRegular) {
+      // Reading a pipe would wait forever, and a device is no content.
+      if (warnings)
+        warnings->push_back(Format("Skipped \"%s\": not a regular file",
+                                   (folder.FullPath() + "/" + e.Name).c_str()));
+      continue;
+    }
     std::unique_ptr<TFileObject> obj;
     TFolderObject* sub = nullptr;
     if (e.Info.IsDirectory) {

@@ -29,9 +29,20 @@ void TempDir::Remove(const std::string& rel) const {
   platform::RemoveTree(*this / rel);
 }
 
+namespace {
+const TempDir& ScratchHome() {
+  static TempDir home;  // settings never reach the real home
+  return home;
+}
+}  // namespace
+
+std::string ScratchSettingsDir() {
+  return ScratchHome() / "settings";
+}
+
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
                  const std::map<std::string, std::string>& env) {
-  static TempDir home;  // settings never reach the real home
+  const TempDir& home = ScratchHome();
   std::vector<std::string> argv{PELTO_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
   std::map<std::string, std::string> vars{{"HOME", home.Path()},

@@ -40,6 +40,8 @@ struct CliResult {
 // and the time zone is UTC.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {},
                  const std::map<std::string, std::string>& env = {});
+// The folder RunCli's programs read their settings from.
+std::string ScratchSettingsDir();
 // RunCli with "-C dir" first.
 CliResult RunCliIn(const std::string& dir, const std::vector<std::string>& args,
                    const std::string& input = {});

@@ -1,0 +1,159 @@
+// What a scan reports, on real working copies through pelto-cli.
+
+#include <gtest/gtest.h>
+
+#include "platform/Process.h"
+#include "support/WorkingCopy.h"
+
+namespace pelto {
+namespace {
+
+using test::Lines;
+using test::WorkingCopy;
+
+TEST(Status, WithoutCommitsEverythingIsNew) {
+  WorkingCopy wc;
+  wc.Write("a.txt", "a\n");
+  wc.Write("sub/b.bin", "\x01\x02");
+  EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsNew | a.txt", "unstaged | lsNew | sub\\b.bin"}));
+  wc.Ok({"add", "a.txt", "sub/b.bin"});
+  EXPECT_EQ(wc.Status(), (Lines{"staged | lsNew | a.txt", "staged | lsNew | sub\\b.bin"}));
+  // Changed after staging: the staged row and its companion are "added".
+  wc.Write("a.txt", "a\nmore\n");
+  wc.Write("sub/b.bin", "\x01\x03");
+  EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsAdded | a.txt", "unstaged | lsAdded | sub\\b.bin",
+                                "staged | lsAdded | a.txt", "staged | lsAdded | sub\\b.bin"}));
+}
+
+TEST(Status, AgainstTheLastCommit) {
+  WorkingCopy wc;
+  wc.Write("text.txt", "one\r\ntwo\r\n");
+  wc.Write("data.bin", std::string("\x00\x01\x02", 3));
+  wc.Write("gone.txt", "bye\n");
+  wc.Write("same.txt", "same\n");
+  wc.CommitAll("base");
+  EXPECT_EQ(wc.Status(), Lines{});
+
+  wc.Write("text.txt", "one\ntwo\n");                    // line ends only: no row
+  wc.Write("data.bin", std::string("\x00\x01\x03", 3));  // one byte of a binary file
+  wc.Remove("gone.txt");
+  wc.Write("new.txt", "new\n");
+  EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsModified | data.bin",
+                                "unstaged | lsMissing | gone.txt", "unstaged | lsNew | new.txt"}));
+
+  wc.Ok({"add", "gone.txt", "new.txt"});
+  EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsModified | data.bin", "staged | lsDeleted | gone.txt",
+                                "staged | lsAdded | new.txt"}));
+  wc.Write("gone.txt", "back\n");
+  wc.Write("new.txt", "newer\n");
+  EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsModified | data.bin", "unstaged | lsAdded | new.txt",
+                                "staged | lsMissing | gone.txt", "staged | lsAdded | new.txt"}));
+}
+
+TEST(Status, ModifiedAfterStaging) {
+  WorkingCopy wc;
+  wc.Write("a.txt", "1\n");
+  wc.CommitAll("base");
+  wc.Write("a.txt", "2\n");
+  wc.Ok({"add", "a.txt"});
+  EXPECT_EQ(wc.Status(), Lines{"staged | lsModified | a.txt"});
+  wc.Write("a.txt", "3\n");
+  EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsModifiedAfterStaging | a.txt",
+                                "staged | lsModifiedAfterStaging | a.txt"}));
+  // Staging the companion takes the newest content into the staged row.
+  wc.Ok({"add", "a.txt"});
+  EXPECT_EQ(wc.Status(), Lines{"staged | lsModified | a.txt"});
+  wc.Ok({"commit", "-m", "c"});
+  EXPECT_EQ(wc.Ok({"cat", "2", "a.txt"}).Out, "3\n");
+}
+
+TEST(Status, StagedThenDeletedCommitsTheStagedContent) {
+  WorkingCopy wc;
+  wc.Write("keep.txt", "k\n");
+  wc.CommitAll("base");
+  wc.Write("a.txt", "staged\n");
+  wc.Ok({"add", "a.txt"});
+  wc.Remove("a.txt");
+  EXPECT_EQ(wc.Status(), Lines{});
+  wc.Ok({"commit", "-m", "c"});
+  EXPECT_EQ(wc.Ok({"cat", "2", "a.txt"}).Out, "staged\n");
+}
+
+TEST(Status, IgnoreListAndPatterns) {
+  WorkingCopy wc;
+  wc.Write("build.obj", "o");
+  wc.Write("old.obj", "o");
+  wc.Write("notes.txt", "n");
+  wc.CommitAll("base");  // old.obj and build.obj are committed
+  wc.Write(".Pelto/Ignore.txt", "*.OBJ\r\n");
+  wc.Write("x.obj", "x");
+  wc.Write("sub/secret.txt", "s");
+  wc.Write("sub/staged.txt", "s");
+  wc.Ok({"add", "sub/staged.txt"});
+  wc.Ok({"ignore", "sub/secret.txt", "sub\\staged.txt"});
+  EXPECT_EQ(wc.Read(".Pelto/Ignore.txt"), "*.OBJ\r\nSUB\\SECRET.TXT\r\nSUB\\STAGED.TXT\r\n");
+  // Patterns keep names out of the enumeration, so committed .obj files
+  // look missing; the exact list hides unstaged files only.
+  EXPECT_EQ(wc.Status(),
+            (Lines{"unstaged | lsMissing | build.obj", "unstaged | lsMissing | old.obj",
+                   "staged | lsAdded | sub\\staged.txt"}));
+  // A path in the root is a pattern too, matching that name in any folder.
+  wc.Ok({"ignore", "build.obj", "OLD.OBJ"});
+  EXPECT_EQ(wc.Status(), Lines{"staged | lsAdded | sub\\staged.txt"});
+}
+
+TEST(Status, OrderIsBytewiseWithNewFilesLast) {
+  WorkingCopy wc;
+  for (const char* n : {"a.txt", "B.txt", "c.txt"}) wc.Write(n, "1\n");
+  wc.CommitAll("base");
+  for (const char* n : {"a.txt", "B.txt"}) wc.Write(n, "2\n");
+  wc.Write("A-new.txt", "n\n");
+  wc.Write("0-new.txt", "n\n");
+  wc.Remove("c.txt");
+  EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsModified | B.txt", "unstaged | lsModified | a.txt",
+                                "unstaged | lsMissing | c.txt", "unstaged | lsNew | 0-new.txt",
+                                "unstaged | lsNew | A-new.txt"}));
+  const auto human = wc.Ok({"status"}).Out;
+  EXPECT_EQ(human.rfind("Unstaged Changes\n", 0), 0u) << human;
+  EXPECT_NE(human.find("modified:     B.txt"), std::string::npos) << human;
+}
+
+TEST(Status, CommittedFilesNeverInflateForACleanScan) {
+  // A file changed in an old version and untouched since is read from the
+  // cache; deleting the cache makes the next load rebuild it.
+  WorkingCopy wc;
+  wc.Write("old.txt", std::string(5000, 'o'));
+  wc.CommitAll("1");
+  wc.Write("new.txt", "n\n");
+  wc.CommitAll("2");
+  EXPECT_EQ(wc.Status(), Lines{});
+  wc.Remove(".Pelto/Cache.dat");
+  EXPECT_EQ(wc.Status(), Lines{});
+  EXPECT_TRUE(wc.Exists(".Pelto/Cache.dat"));
+  wc.Write(".Pelto/Cache.dat", "damaged");
+  EXPECT_NE(wc.Fails({"status"}).find("Cache.dat"), std::string::npos);
+  wc.Ok({"rebuild-cache"});
+  EXPECT_EQ(wc.Status(), Lines{});
+}
+
+TEST(Status, SpecialFilesAreSkippedNotRead) {
+  WorkingCopy wc;
+  wc.Write("a.txt", "a");
+  ASSERT_EQ(platform::RunProcess({"mkfifo", wc / "pipe"}).ExitCode, 0);
+  const auto r = test::RunCliIn(wc.Path(), {"status", "--porcelain"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "unstaged\tlsNew\ta.txt\n");
+  EXPECT_NE(r.Err.find("pipe"), std::string::npos);
+}
+
+TEST(Status, UnreadableFileEndsTheScanNamingIt) {
+  WorkingCopy wc;
+  wc.Write("locked.txt", "x");
+  platform::RunProcess({"chmod", "000", wc / "locked.txt"});
+  if (platform::RunProcess({"cat", wc / "locked.txt"}).ExitCode == 0)
+    GTEST_SKIP() << "permissions do not bind this user";
+  EXPECT_NE(wc.Fails({"status"}).find("locked.txt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelto
