@@ -24,10 +24,22 @@ int RunCommit(Context& ctx) {
   const std::string comment(TrimControls(args.Value("-m")));
   const Author author = CommitAuthor(args.Value("--author"), args.Value("--email"));
 
+  if (!amend) {
+    // A new commit needs the staged snapshot alone: no scan of the files.
+    auto engine = OpenEngine(ctx);
+    TPeltoEngine_Loader loader(*engine);
+    loader.Open(nullptr, false);
+    if (loader.StagedSnapshot->Files.Empty()) throw EPeltoError("No files for commit.");
+    const std::int32_t version = engine->Store->NextVersion();
+    engine->Commit(comment, author.Name, 0, author.EMail);
+    engine->RebuildCache();
+    ctx.Out << "Committed version " << version << ".\n";
+    return 0;
+  }
   Repository repo = OpenAndScan(ctx, amend);
   TPelto_Engine& engine = *repo.Engine;
   TPeltoEngine_Loader& loader = *repo.Loader;
-  if (amend) {
+  {
     TMyContaner* last = engine.Store->Last();
     if (!last) throw EPeltoError("There is no commit to change yet");
     std::vector<TListItemData*> rows;
@@ -44,12 +56,6 @@ int RunCommit(Context& ctx) {
     ctx.Out << "Changed version " << last->Version << ".\n";
     return 0;
   }
-  if (loader.StagedSnapshot->Files.Empty()) throw EPeltoError("No files for commit.");
-  const std::int32_t version = engine.Store->NextVersion();
-  engine.Commit(comment, author.Name, 0, author.EMail);
-  engine.RebuildCache();
-  ctx.Out << "Committed version " << version << ".\n";
-  return 0;
 }
 
 }  // namespace pelto::cli

@@ -151,12 +151,16 @@ std::string ReadFile(const std::string& path) {
     ::close(fd);
     Fail(kOpenError, path, err);
   }
-  std::string data;
-  data.resize(static_cast<size_t>(st.st_size));
+  // Exactly the size the file has; a file that grows while it is read is
+  // read on in steps, and the result is trimmed to fit.
+  std::string data(static_cast<size_t>(st.st_size), '\0');
   size_t done = 0;
   for (;;) {
-    if (done == data.size()) data.resize(data.size() + 65536);  // the file grew
-    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    char probe[4096];
+    const bool full = done == data.size();
+    char* into = full ? probe : data.data() + done;
+    const size_t room = full ? sizeof probe : data.size() - done;
+    const ssize_t n = ::read(fd, into, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -165,10 +169,14 @@ std::string ReadFile(const std::string& path) {
           Format("Cannot read file \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
     }
     if (n == 0) break;
+    if (full) data.append(probe, static_cast<size_t>(n));
     done += static_cast<size_t>(n);
   }
   ::close(fd);
-  data.resize(done);
+  if (done < data.size()) {
+    data.resize(done);
+    data.shrink_to_fit();
+  }
   return data;
 }
 

@@ -11,6 +11,9 @@ struct ProcessResult {
   int ExitCode = -1;  // 128 + signal number when a signal ended it
   std::string Out;
   std::string Err;
+  double WallSeconds = 0;
+  double CpuSeconds = 0;  // user + system
+  long PeakMemoryKb = 0;  // the largest resident set the process had
 };
 
 // Runs argv[0] (searched in PATH) with `input` on its standard input, waits

@@ -16,6 +16,7 @@ std::string ZlibCompress(std::string_view data) {
                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
   if (rc != Z_OK) throw EPeltoError(Format("Compression failed (zlib error %d)", rc));
   out.resize(len);
+  out.shrink_to_fit();  // the bound is about the input's size
   return out;
 }
 
@@ -63,6 +64,7 @@ std::string ZlibInflate(std::string_view block, std::string_view origin, std::si
   }
   inflateEnd(&zs);
   out.resize(produced);
+  out.shrink_to_fit();
   return out;
 }
 

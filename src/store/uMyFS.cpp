@@ -10,9 +10,10 @@ namespace pelto {
 // ---- TMyFile ---------------------------------------------------------------
 
 void TMyFile::SetFileName(std::string_view name) {
+  std::string upper = UpperCase(name);
+  if (Owner) Owner->Renaming(this, upperName_, upper);
   fileName_ = std::string(name);
-  upperName_ = UpperCase(name);
-  if (Owner) Owner->NameChanged();
+  upperName_ = std::move(upper);
 }
 
 void TMyFile::CalcDigest() {
@@ -58,7 +59,23 @@ TMyFile& TMyFileList::Add() {
 
 TMyFile& TMyFileList::Add(std::unique_ptr<TMyFile> record) {
   record->Owner = this;
-  return Base::Add(std::move(record));
+  appending_ = true;
+  TMyFile& added = Base::Add(std::move(record));
+  appending_ = false;
+  if (indexValid_) index_.emplace(added.UpperName(), &added);  // an earlier one stays first
+  return added;
+}
+
+void TMyFileList::Renaming(TMyFile* record, const std::string& oldUpper,
+                           const std::string& newUpper) {
+  if (!indexValid_ || oldUpper == newUpper) return;
+  auto old = index_.find(oldUpper);
+  // Which record of a repeated name comes first is only known by a walk.
+  if ((old != index_.end() && old->second == record) || index_.count(newUpper)) {
+    indexValid_ = false;
+    return;
+  }
+  index_.emplace(newUpper, record);
 }
 
 TMyFile& TMyFileList::AddCopy(const TMyFile& file) {
@@ -80,25 +97,24 @@ std::unique_ptr<TMyFile> TMyFileList::Extract(const TMyFile* record) {
 
 TMyFile* TMyFileList::Find(std::string_view name, int* position) const {
   const std::string upper = UpperCase(name);
-  int found = -1;
+  TMyFile* found = nullptr;
   if (Count() < 16) {
-    for (int i = 0; i < Count(); ++i)
-      if ((*this)[i].UpperName() == upper) {
-        found = i;
+    for (TMyFile& f : *this)
+      if (f.UpperName() == upper) {
+        found = &f;
         break;
       }
   } else {
     if (!indexValid_) {
       index_.clear();
       index_.reserve(static_cast<size_t>(Count()));
-      // Walk backwards so that the first of equal names wins.
-      for (int i = Count() - 1; i >= 0; --i) index_[(*this)[i].UpperName()] = i;
+      for (TMyFile& f : *this) index_.emplace(f.UpperName(), &f);
       indexValid_ = true;
     }
     if (auto it = index_.find(upper); it != index_.end()) found = it->second;
   }
-  if (position) *position = found;
-  return found < 0 ? nullptr : Items(found);
+  if (position) *position = found ? IndexOf(found) : -1;
+  return found;
 }
 
 TMyFile& TMyFileList::FindOrAdd(std::string_view name) {

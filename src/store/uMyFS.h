@@ -107,15 +107,20 @@ class TMyFileList : public OwningList<TMyFile> {
   // not yet committed (Version below 1).
   void Remove(std::string_view name);
 
-  // Called by a record whose name changed.
-  void NameChanged() { indexValid_ = false; }
+  // Called by a record of this list before its upper-cased name changes.
+  void Renaming(TMyFile* record, const std::string& oldUpper, const std::string& newUpper);
 
  protected:
-  void Changed() override { indexValid_ = false; }
+  void Changed() override {
+    if (!appending_) indexValid_ = false;
+  }
 
  private:
-  mutable std::unordered_map<std::string_view, int> index_;
+  // Upper-cased name -> the first record of that name. Kept up to date
+  // through appends and renames, rebuilt after anything else.
+  mutable std::unordered_map<std::string, TMyFile*> index_;
   mutable bool indexValid_ = false;
+  bool appending_ = false;
 };
 
 // One snapshot.
