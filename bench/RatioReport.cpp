@@ -1,4 +1,4 @@
-#include "BenchSupport.h"
+#include "RatioReport.h"
 
 #include <algorithm>
 #include <atomic>
