@@ -298,7 +298,10 @@ class TBlockFinder {
         const std::span<const std::int32_t> chain = chains.ChainOf(key);
         const std::int32_t* c = chain.data();
         const std::int32_t* const end = c + chain.size();
-        if (end - c > 16) c = std::lower_bound(c, end, top, std::greater<>());
+        if (end - c > 16)
+          c = std::lower_bound(c, end, top, std::greater<>());
+        else
+          while (c != end && *c > top) ++c;
         const int current = level;
         level = -1;
         for (; c != end; ++c) {

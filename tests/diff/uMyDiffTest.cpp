@@ -197,6 +197,20 @@ TEST(TTextComparer, EdgeCases) {
   EXPECT_EQ(HashLine("AT"), HashLine("BA"));
 }
 
+TEST(TTextComparer, HashLineIsLengthThenTimes19PlusByte) {
+  EXPECT_EQ(HashLine(""), 0u);
+  EXPECT_EQ(HashLine("a"), 1u * 19 + 97);
+  EXPECT_EQ(HashLine("\xff\x01"), (2u * 19 + 255) * 19 + 1);  // bytes are unsigned
+  std::mt19937 rng(3);
+  for (int len = 0; len < 40; ++len) {
+    std::string s(static_cast<size_t>(len), 0);
+    for (auto& c : s) c = static_cast<char>(rng());
+    uint32_t h = static_cast<uint32_t>(len);
+    for (unsigned char c : s) h = h * 19 + c;
+    EXPECT_EQ(HashLine(s), h) << len;
+  }
+}
+
 Lines Numbered(const std::string& prefix, int n) {
   Lines out;
   for (int i = 0; i < n; ++i) out.push_back(prefix + std::to_string(i));
