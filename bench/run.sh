@@ -10,7 +10,7 @@ for bench in "$BUILD_DIR"/pelto_bench_*; do
     [ -f "$bench" ] && [ -x "$bench" ] || continue
     found=1
     echo "== $(basename "$bench")"
-    "$bench" --benchmark_color=false
+    "$bench"
     echo
 done
 if [ "$found" -eq 0 ]; then

@@ -235,7 +235,7 @@ class TBlockFinder {
         levels_(static_cast<int>(std::min(a.Levels.size(), b.Levels.size()))) {}
 
   template <class Equal>
-  void Run(const Equal& equal) {
+  void FindBlocks(const Equal& equal) {
     std::vector<TRegion> stack{{0, A.Count, 0, B.Count}};
     while (!stack.empty()) {
       TRegion& r = stack.back();
@@ -384,14 +384,16 @@ void TCustomTextComparer::Compare(TTextLines Lines1, TTextLines Lines2) {
   if (OnHash && OnEqual) {
     TFileInfo a(Lines1, OnHash), b(Lines2, OnHash);
     AddLevels(a, b);
-    TBlockFinder(*this, a, b).Run(OnEqual);
+    TBlockFinder(*this, a, b).FindBlocks(OnEqual);
   } else {
     // Lambdas rather than function pointers, so that the hot loops inline
     // them.
     auto hash = [](std::string_view line) { return HashLine(line); };
     TFileInfo a(Lines1, hash), b(Lines2, hash);
     AddLevels(a, b);
-    TBlockFinder(*this, a, b).Run([](std::string_view x, std::string_view y) { return x == y; });
+    TBlockFinder(*this, a, b).FindBlocks([](std::string_view x, std::string_view y) {
+      return x == y;
+    });
   }
 }
 
