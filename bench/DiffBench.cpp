@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchSupport.h"
+#include "RatioReport.h"
 #include "diff/uDiff2.h"
 
 namespace {

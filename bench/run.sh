@@ -1,15 +1,22 @@
 #!/bin/sh
-# Runs every benchmark from a build folder (default: build) and prints the
-# ratios each one reports. Build first: ./scripts/build.sh
+# Runs every benchmark of an existing build (nothing is built here) and
+# prints each one's figures and its ratios against the peers measured in
+# the same run. Usage: bench/run.sh [build-dir]   (default: build)
 set -eu
-BUILD="${1:-build}"
 cd "$(dirname "$0")/.."
-BUILD="$(cd "$BUILD" && pwd)"
-echo "== containers"
-"$BUILD/container_bench" --benchmark_report_aggregates_only=true | sed -n '/^ratio/,$p'
-echo "== character diff"
-"$BUILD/pelto_bench_diff" --benchmark_report_aggregates_only=true || true
+BUILD_DIR="$(cd "${1:-build}" && pwd)"
+if [ ! -x "$BUILD_DIR/pelto-cli" ]; then
+    echo "bench/run.sh: nothing built in $BUILD_DIR (build first: ./scripts/build.sh)" >&2
+    exit 1
+fi
+for bench in "$BUILD_DIR"/pelto_bench_*; do
+    [ -f "$bench" ] && [ -x "$bench" ] || continue
+    echo "== $(basename "$bench")"
+    "$bench"
+    echo
+done
 echo "== whole commands, generated tree"
-"$BUILD/workflow_bench" "$BUILD/pelto-cli" "$BUILD/hash_tree" generated 5
+"$BUILD_DIR/workflow_bench" "$BUILD_DIR/pelto-cli" "$BUILD_DIR/hash_tree" generated 5
+echo
 echo "== whole commands, /usr/include"
-"$BUILD/workflow_bench" "$BUILD/pelto-cli" "$BUILD/hash_tree" /usr/include 5
+"$BUILD_DIR/workflow_bench" "$BUILD_DIR/pelto-cli" "$BUILD_DIR/hash_tree" /usr/include 5

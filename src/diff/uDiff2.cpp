@@ -110,7 +110,13 @@ struct TSpan {
 class TDiff::TRun {
  public:
   TRun(TDiff& owner, std::int32_t len1, std::int32_t len2)
-      : owner_(owner), text1_(owner.text1_), text2_(owner.text2_), maxLen1_(len1), maxLen2_(len2) {}
+      : owner_(owner),
+        // A copy, so that a handler may replace itself while it runs.
+        processEvents_(owner.onProcessEvents_),
+        text1_(owner.text1_),
+        text2_(owner.text2_),
+        maxLen1_(len1),
+        maxLen2_(len2) {}
 
   void Solve(TSpan whole) {
     std::vector<TSpan> stack{whole};
@@ -127,7 +133,7 @@ class TDiff::TRun {
 
  private:
   void ProcessEvents() {
-    if (owner_.onProcessEvents_) owner_.onProcessEvents_();
+    if (processEvents_) processEvents_();
   }
 
   // Diagonal k of a sub-problem lies in [-(Len2+1), Len1+1]; every
@@ -249,6 +255,7 @@ class TDiff::TRun {
   }
 
   TDiff& owner_;
+  const TProcessEvents processEvents_;
   const char* const text1_;
   const char* const text2_;
   const std::int32_t maxLen1_, maxLen2_;

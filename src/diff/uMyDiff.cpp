@@ -108,36 +108,113 @@ class TFastMod {
   std::uint64_t m_;
 };
 
-// One text prepared for a comparison: the hash of every line and the hash
-// chains. Bucket b (a line hash modulo Count) holds its lines in descending
-// order in Chain[ChainStart[b] .. ChainStart[b+1]), so that a chain is read
-// front to back and the part of it beyond a range is skipped by bisection.
-struct TFileInfo {
-  TTextLines Lines;
-  std::int32_t Count = 0;
-  std::vector<std::uint32_t> Hashes;
+// Hash chains over keys: the positions with the same key modulo the number
+// of keys, in descending order, in Chain[ChainStart[b] .. ChainStart[b+1]).
+// A chain is read front to back; the part of it beyond a range is skipped by
+// bisection.
+struct TChains {
+  const std::uint32_t* Keys = nullptr;
+  std::int32_t KeyCount = 0;
   std::vector<std::int32_t> ChainStart;
   std::vector<std::int32_t> Chain;
   TFastMod Mod{1};
 
-  template <class Hash>
-  TFileInfo(TTextLines lines, const Hash& hash)
-      : Lines(lines), Count(static_cast<std::int32_t>(lines.size())) {
-    const auto n = static_cast<std::size_t>(Count);
-    Mod = TFastMod(static_cast<std::uint32_t>(std::max(Count, 1)));
-    Hashes.resize(n);
-    for (std::size_t i = 0; i < n; ++i) Hashes[i] = hash(lines[i]);
-    // Count the lines of each bucket, turn the counts into bucket ends, and
-    // fill every bucket from its end with the lines in ascending order.
+  TChains(const std::uint32_t* keys, std::int32_t count)
+      : Keys(keys), KeyCount(count), Mod(static_cast<std::uint32_t>(std::max(count, 1))) {
+    const auto n = static_cast<std::size_t>(count);
+    // Count the positions of each bucket, turn the counts into bucket ends,
+    // and fill every bucket from its end with the positions in ascending
+    // order.
     ChainStart.assign(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) ++ChainStart[Mod(Hashes[i])];
+    for (std::size_t i = 0; i < n; ++i) ++ChainStart[Mod(keys[i])];
     std::int32_t sum = 0;
     for (auto& s : ChainStart) s = sum += s;
     Chain.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-      Chain[static_cast<std::size_t>(--ChainStart[Mod(Hashes[i])])] = static_cast<std::int32_t>(i);
+      Chain[static_cast<std::size_t>(--ChainStart[Mod(keys[i])])] = static_cast<std::int32_t>(i);
+  }
+
+  std::span<const std::int32_t> ChainOf(std::uint32_t key) const {
+    const std::uint32_t b = Mod(key);
+    return {Chain.data() + ChainStart[b], Chain.data() + ChainStart[b + 1]};
+  }
+  std::int32_t LongestChain() const {
+    std::int32_t longest = 0;
+    for (std::size_t b = 0; b + 1 < ChainStart.size(); ++b)
+      longest = std::max(longest, ChainStart[b + 1] - ChainStart[b]);
+    return longest;
   }
 };
+
+// Texts with many equal lines (blank lines, braces, generated data) have
+// long chains, and a search for a match of some length would visit all of
+// their lines. So such texts get further chains keyed by runs of lines: at
+// level l, by the hashes of the 4^l lines starting at a position. A line
+// whose run of equal hashes is shorter than the best match so far is
+// rejected anyway; when the best has reached 4^l lines, the level-l chain
+// lists, in the same descending order, every line that can still be
+// accepted, and fewer others.
+constexpr int kMaxLevels = 4;  // runs of 1, 4, 16 and 64 lines
+constexpr std::int32_t kLongChain = 32;
+
+constexpr std::int32_t LevelRun(int level) {
+  return std::int32_t{1} << (2 * level);
+}
+
+std::uint32_t Combine4(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+  std::uint64_t h = a;
+  h = (h ^ b) * 0x9E3779B97F4A7C15ull;
+  h = (h ^ c) * 0xC2B2AE3D27D4EB4Full;
+  h = (h ^ d) * 0x165667B19E3779F9ull;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+// One text prepared for a comparison: the hash of every line, its hash
+// chains, and the run keys of the further levels.
+struct TFileInfo {
+  TTextLines Lines;
+  std::int32_t Count = 0;
+  std::vector<std::uint32_t> Hashes;
+  std::vector<std::vector<std::uint32_t>> RunKeys;  // RunKeys[l - 1]: level l
+  std::vector<TChains> Levels;                      // Levels[0]: by line hash
+
+  template <class Hash>
+  TFileInfo(TTextLines lines, const Hash& hash)
+      : Lines(lines), Count(static_cast<std::int32_t>(lines.size())) {
+    Hashes.resize(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) Hashes[i] = hash(lines[i]);
+    Levels.emplace_back(Hashes.data(), Count);
+  }
+
+  const std::uint32_t* Keys(int level) const {
+    return level == 0 ? Hashes.data() : RunKeys[static_cast<std::size_t>(level - 1)].data();
+  }
+
+  // Adds the run keys and chains of `level`.
+  void AddLevel(int level) {
+    const std::int32_t count = std::max(Count - LevelRun(level) + 1, 0);
+    const std::uint32_t* prev = Keys(level - 1);
+    const std::int32_t step = LevelRun(level - 1);
+    std::vector<std::uint32_t> keys(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+      keys[static_cast<std::size_t>(i)] =
+          Combine4(prev[i], prev[i + step], prev[i + 2 * step], prev[i + 3 * step]);
+    RunKeys.push_back(std::move(keys));
+    Levels.emplace_back(RunKeys.back().data(), count);
+  }
+};
+
+// Gives both texts the further levels while either has long chains at the
+// level below.
+void AddLevels(TFileInfo& a, TFileInfo& b) {
+  for (int level = 1; level < kMaxLevels; ++level) {
+    const int below = level - 1;
+    if (std::max(a.Levels[below].LongestChain(), b.Levels[below].LongestChain()) <= kLongChain)
+      return;
+    a.AddLevel(level);
+    b.AddLevel(level);
+  }
+}
 
 struct TRegion {
   std::int32_t S1, E1, S2, E2;
@@ -151,10 +228,14 @@ struct TRegion {
 class TBlockFinder {
  public:
   TBlockFinder(TCustomTextComparer& owner, const TFileInfo& a, const TFileInfo& b)
-      : owner_(owner), A(a), B(b), limit_(owner.MatchLimit) {}
+      : owner_(owner),
+        A(a),
+        B(b),
+        limit_(owner.MatchLimit),
+        levels_(static_cast<int>(std::min(a.Levels.size(), b.Levels.size()))) {}
 
   template <class Equal>
-  void Run(const Equal& equal) {
+  void FindBlocks(const Equal& equal) {
     std::vector<TRegion> stack{{0, A.Count, 0, B.Count}};
     while (!stack.empty()) {
       TRegion& r = stack.back();
@@ -182,6 +263,13 @@ class TBlockFinder {
  private:
   bool LimitReached() const { return limit_ > 0 && best_ >= limit_; }
 
+  // The highest level whose runs are no longer than the best match so far.
+  int LevelFor(std::int32_t best) const {
+    int level = 0;
+    while (level + 1 < levels_ && LevelRun(level + 1) <= best) ++level;
+    return level;
+  }
+
   // Scans the shorter range from its start (text 1 unless Mirror) and looks
   // up each of its lines in the hash chains of the other text, from the
   // highest line down.
@@ -195,32 +283,48 @@ class TBlockFinder {
     const std::int32_t eq = Mirror ? region_.E1 : region_.E2;
     const std::uint32_t* const hp = P.Hashes.data();
     const std::uint32_t* const hq = Q.Hashes.data();
-    const std::int32_t* const chain = Q.Chain.data();
-    const std::int32_t* const chainStart = Q.ChainStart.data();
 
     for (std::int32_t p = sp; p < ep - best_; ++p) {
       const std::uint32_t h = hp[p];
-      const std::uint32_t bucket = Q.Mod(h);
-      const std::int32_t* c = chain + chainStart[bucket];
-      const std::int32_t* const end = chain + chainStart[bucket + 1];
       // A candidate must leave room for a match of the best length so far,
       // and of at least one line: a line at the very end of the range is
       // outside it, and taking it would produce blocks that overlap the
       // match after the range.
-      if (end - c > 16) c = std::lower_bound(c, end, eq - std::max(best_, 1), std::greater<>());
-      for (; c != end; ++c) {
-        const std::int32_t q = *c;
-        if (q < sq) break;
-        if (q + best_ > eq || q >= eq || hq[q] != h) continue;
-        if (best_ > 0 && hp[p + best_ - 1] != hq[q + best_ - 1]) continue;
-        const std::int32_t i = Mirror ? q : p;
-        const std::int32_t j = Mirror ? p : q;
-        const std::int32_t n = MatchLength(i, j, equal);
-        if (n > best_ || (n == best_ && n > 0 && BetterPlaced(i, j))) {
-          best_ = n;
-          bestA_ = i;
-          bestB_ = j;
-          if (LimitReached()) break;
+      std::int32_t top = eq - std::max(best_, 1);
+      int level = LevelFor(best_);
+      while (level >= 0) {
+        const TChains& chains = Q.Levels[static_cast<std::size_t>(level)];
+        const std::uint32_t key = P.Keys(level)[p];
+        const std::span<const std::int32_t> chain = chains.ChainOf(key);
+        const std::int32_t* c = chain.data();
+        const std::int32_t* const end = c + chain.size();
+        if (end - c > 16)
+          c = std::lower_bound(c, end, top, std::greater<>());
+        else
+          while (c != end && *c > top) ++c;
+        const int current = level;
+        level = -1;
+        for (; c != end; ++c) {
+          const std::int32_t q = *c;
+          if (q < sq) break;
+          if (q + best_ > eq || q >= eq || hq[q] != h) continue;
+          if (current > 0 && chains.Keys[q] != key) continue;
+          if (best_ > 0 && hp[p + best_ - 1] != hq[q + best_ - 1]) continue;
+          const std::int32_t i = Mirror ? q : p;
+          const std::int32_t j = Mirror ? p : q;
+          const std::int32_t n = MatchLength(i, j, equal);
+          if (n > best_ || (n == best_ && n > 0 && BetterPlaced(i, j))) {
+            best_ = n;
+            bestA_ = i;
+            bestB_ = j;
+            if (LimitReached()) break;
+            // Go on below this line in the chain of a higher level.
+            if (LevelFor(best_) > current) {
+              level = LevelFor(best_);
+              top = q - 1;
+              break;
+            }
+          }
         }
       }
       if (LimitReached()) break;
@@ -259,6 +363,7 @@ class TBlockFinder {
   const TFileInfo& A;
   const TFileInfo& B;
   const std::int32_t limit_;
+  const int levels_;
   TRegion region_{};
   std::int32_t best_ = 0, bestA_ = -1, bestB_ = -1;
 };
@@ -277,14 +382,18 @@ void TCustomTextComparer::Compare(TTextLines Lines1, TTextLines Lines2) {
   if (Lines1.size() > kMaxLines || Lines2.size() > kMaxLines)
     throw ETextComparerError("Too many lines to compare");
   if (OnHash && OnEqual) {
-    const TFileInfo a(Lines1, OnHash), b(Lines2, OnHash);
-    TBlockFinder(*this, a, b).Run(OnEqual);
+    TFileInfo a(Lines1, OnHash), b(Lines2, OnHash);
+    AddLevels(a, b);
+    TBlockFinder(*this, a, b).FindBlocks(OnEqual);
   } else {
     // Lambdas rather than function pointers, so that the hot loops inline
     // them.
     auto hash = [](std::string_view line) { return HashLine(line); };
-    const TFileInfo a(Lines1, hash), b(Lines2, hash);
-    TBlockFinder(*this, a, b).Run([](std::string_view x, std::string_view y) { return x == y; });
+    TFileInfo a(Lines1, hash), b(Lines2, hash);
+    AddLevels(a, b);
+    TBlockFinder(*this, a, b).FindBlocks([](std::string_view x, std::string_view y) {
+      return x == y;
+    });
   }
 }
 

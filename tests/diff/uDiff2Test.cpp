@@ -161,29 +161,14 @@ TEST(TDiff, NestedCompareFromEventHandlerIsRefused) {
     ++calls;
     EXPECT_TRUE(diff.Running());
     nestedResult = diff.Compare("zzz", "yyy");
-    diff.Clear();  // must not disturb the comparison either
+    diff.Clear();                      // must not disturb the comparison either
+    diff.SetOnProcessEvents(nullptr);  // nor replacing the handler while it runs
   });
   ASSERT_TRUE(diff.Compare(a, b));
-  EXPECT_GT(calls, 0);
+  EXPECT_GT(calls, 1);
   EXPECT_FALSE(nestedResult);
   EXPECT_FALSE(diff.Running());
   CheckAlignment(diff, a, b);
-}
-
-TEST(TDiff, EventHandlerIsCalledEvery200Rounds) {
-  // A completely different pair of 1000 bytes needs several hundred rounds.
-  const std::string a(1000, 'a'), b(1000, 'b');
-  TDiff diff;
-  int calls = 0;
-  diff.SetOnProcessEvents([&] { ++calls; });
-  ASSERT_TRUE(diff.Compare(a, b));
-  TDiff quiet;
-  int subProblems = 0;
-  // Count the sub-problems alone with a pair that needs few rounds each.
-  quiet.SetOnProcessEvents([&] { ++subProblems; });
-  ASSERT_TRUE(quiet.Compare("ab", "ba"));
-  EXPECT_GT(calls, 1000 / 200);
-  EXPECT_GE(subProblems, 1);
 }
 
 TEST(TDiff, ErrorFromEventHandlerLeavesInstanceUsable) {

@@ -197,6 +197,20 @@ TEST(TTextComparer, EdgeCases) {
   EXPECT_EQ(HashLine("AT"), HashLine("BA"));
 }
 
+TEST(TTextComparer, HashLineIsLengthThenTimes19PlusByte) {
+  EXPECT_EQ(HashLine(""), 0u);
+  EXPECT_EQ(HashLine("a"), 1u * 19 + 97);
+  EXPECT_EQ(HashLine("\xff\x01"), (2u * 19 + 255) * 19 + 1);  // bytes are unsigned
+  std::mt19937 rng(3);
+  for (int len = 0; len < 40; ++len) {
+    std::string s(static_cast<size_t>(len), 0);
+    for (auto& c : s) c = static_cast<char>(rng());
+    uint32_t h = static_cast<uint32_t>(len);
+    for (unsigned char c : s) h = h * 19 + c;
+    EXPECT_EQ(HashLine(s), h) << len;
+  }
+}
+
 Lines Numbered(const std::string& prefix, int n) {
   Lines out;
   for (int i = 0; i < n; ++i) out.push_back(prefix + std::to_string(i));
@@ -308,17 +322,19 @@ TEST(TTextComparer, BadIndexAndCapacity) {
 }
 
 // Random texts over small line alphabets (many repeated lines, many equal
-// matches to break ties between) and larger ones, with and without a limit.
+// matches to break ties between, long hash chains) and larger ones, with and
+// without a limit.
 TEST(TTextComparer, RandomTextsMatchTheReferenceAndKeepTheInvariants) {
   std::mt19937 rng(42);
   TStandardTextComparer comparer;
   for (int round = 0; round < 4000; ++round) {
-    const int distinct = 1 + static_cast<int>(rng() % (round % 4 == 0 ? 200 : 6));
+    const bool longText = round % 20 == 0;
+    const int distinct = 1 + static_cast<int>(rng() % (round % 4 == 1 ? 200 : longText ? 4 : 6));
     auto line = [&] { return "L" + std::to_string(rng() % static_cast<unsigned>(distinct)); };
-    Lines a(rng() % 60);
+    Lines a(rng() % (longText ? 3000 : 60));
     for (auto& l : a) l = line();
     Lines b = a;
-    for (int e = static_cast<int>(rng() % 12); e > 0; --e) {
+    for (int e = static_cast<int>(rng() % (longText ? 200 : 12)); e > 0; --e) {
       const size_t pos = rng() % (b.size() + 1);
       if (rng() % 2 == 0 || pos == b.size()) {
         b.insert(b.begin() + static_cast<long>(pos), line());
@@ -327,7 +343,7 @@ TEST(TTextComparer, RandomTextsMatchTheReferenceAndKeepTheInvariants) {
       }
     }
     if (round % 2) std::swap(a, b);
-    const int limit = static_cast<int>(rng() % 4);  // 0 (longest), 1, 2, 3
+    const int limit = longText ? static_cast<int>(rng() % 3) * 20 : static_cast<int>(rng() % 4);
     comparer.MatchLimit = limit;
     const Blocks got = CompareLines(comparer, a, b);
     ASSERT_EQ(Show(got), Show(ReferenceComparer(a, b, limit, HashLine).Result)) << round;

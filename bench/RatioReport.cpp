@@ -1,4 +1,4 @@
-#include "BenchSupport.h"
+#include "RatioReport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -114,6 +114,8 @@ namespace {
 // The console output as usual, and each run's real time kept by name.
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Plain text: the output is mostly read from logs and pipes.
+  TRatioReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)
