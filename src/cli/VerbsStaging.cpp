@@ -41,7 +41,11 @@ int RunAdd(Context& ctx) {
   auto& loader = *repo.Loader;
   const auto rows =
       Chosen(args, UnstagedDisplayOrder(loader.Unstaged), repo.Engine->RootDir, "unstaged change");
-  if (loader.AddToCommit(rows) > 0) repo.Engine->SaveIndex();
+  if (loader.AddToCommit(rows) == 0) return 0;
+  // Nothing shows the rows any more: letting them go before the index is
+  // written leaves each content held once, by its record.
+  loader.Clear();
+  repo.Engine->SaveIndex();
   return 0;
 }
 

@@ -221,37 +221,52 @@ std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::si
   return data;
 }
 
-void WriteFileAtomic(const std::string& path, std::string_view data) {
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   auto& faults = Faults();
-  const std::string dir = ParentDirectory(path);
-  std::string tmp = dir + "." + std::string(BaseName(path)) + ".tmp-XXXXXX";
-  if (Injected(fault::Op::Write)) Fail(kCreateError, path, ENOSPC);
-  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) Fail(kCreateError, path, errno);
-
+  tmp_ = ParentDirectory(path_) + "." + std::string(BaseName(path_)) + ".tmp-XXXXXX";
+  if (Injected(fault::Op::Write)) Fail(kCreateError, path_, ENOSPC);
+  fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
+  if (fd_ < 0) Fail(kCreateError, path_, errno);
   struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : DefaultFileMode();
-  ::fchmod(fd, mode);
-
+  const mode_t mode = ::stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : DefaultFileMode();
+  ::fchmod(fd_, mode);
   ++faults.writes;
-  if (faults.crashAt > 0 && faults.writes == faults.crashAt) {
-    // A crash in the middle of the write: half of the data, then gone.
-    WriteAll(fd, data.substr(0, data.size() / 2));
+  // A crash in the middle of this file: its first bytes, then gone.
+  crashHere_ = faults.crashAt > 0 && faults.writes == faults.crashAt;
+}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(tmp_.c_str());
+  }
+}
+
+void AtomicFile::Write(std::string_view data) {
+  if (crashHere_) {
+    WriteAll(fd_, data.substr(0, data.size() / 2));
     _exit(86);
   }
-  if (!WriteAll(fd, data) || ::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    Fail(kWriteError, path, err);
-  }
-  ::close(fd);
-  if (Injected(fault::Op::Rename) || ::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (!WriteAll(fd_, data)) Fail(kWriteError, path_, errno);
+}
+
+void AtomicFile::Commit() {
+  if (crashHere_) _exit(86);
+  if (::fsync(fd_) != 0) Fail(kWriteError, path_, errno);
+  ::close(fd_);
+  fd_ = -1;
+  if (Injected(fault::Op::Rename) || ::rename(tmp_.c_str(), path_.c_str()) != 0) {
     const int err = errno ? errno : EIO;
-    ::unlink(tmp.c_str());
-    Fail(kCreateError, path, err);
+    ::unlink(tmp_.c_str());
+    Fail(kCreateError, path_, err);
   }
-  SyncDirectory(dir);
+  SyncDirectory(ParentDirectory(path_));
+}
+
+void WriteFileAtomic(const std::string& path, std::string_view data) {
+  AtomicFile file(path);
+  file.Write(data);
+  file.Commit();
 }
 
 void CreateDirectories(const std::string& path) {

@@ -53,6 +53,25 @@ std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::si
 // never a part. A file that is replaced keeps its permission bits.
 void WriteFileAtomic(const std::string& path, std::string_view data);
 
+// The same, for a file written piece by piece: nothing is seen at `path`
+// until Commit; a file given up (destroyed before Commit, or failing) leaves
+// the old one as it was.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::string path);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  void Write(std::string_view data);
+  void Commit();
+
+ private:
+  std::string path_;
+  std::string tmp_;
+  int fd_ = -1;
+  bool crashHere_ = false;
+};
+
 // Creates `path` with any missing parents; an existing folder is fine.
 void CreateDirectories(const std::string& path);
 // Deletes a file; false when there was none. Raises EFileError otherwise.

@@ -62,14 +62,16 @@ TMyFile& TMyFileList::Add(std::unique_ptr<TMyFile> record) {
   appending_ = true;
   TMyFile& added = Base::Add(std::move(record));
   appending_ = false;
-  if (indexValid_) index_.emplace(added.UpperName(), &added);  // an earlier one stays first
+  // An earlier record of the same name stays first; a new record gets its
+  // name (and its place in the index) right after this.
+  if (indexValid_ && !added.UpperName().empty()) index_.emplace(added.UpperName(), &added);
   return added;
 }
 
 void TMyFileList::Renaming(TMyFile* record, const std::string& oldUpper,
                            const std::string& newUpper) {
   if (!indexValid_ || oldUpper == newUpper) return;
-  auto old = index_.find(oldUpper);
+  auto old = oldUpper.empty() ? index_.end() : index_.find(oldUpper);
   // Which record of a repeated name comes first is only known by a walk.
   if ((old != index_.end() && old->second == record) || index_.count(newUpper)) {
     indexValid_ = false;
@@ -108,7 +110,8 @@ TMyFile* TMyFileList::Find(std::string_view name, int* position) const {
     if (!indexValid_) {
       index_.clear();
       index_.reserve(static_cast<size_t>(Count()));
-      for (TMyFile& f : *this) index_.emplace(f.UpperName(), &f);
+      for (TMyFile& f : *this)
+        if (!f.UpperName().empty()) index_.emplace(f.UpperName(), &f);
       indexValid_ = true;
     }
     if (auto it = index_.find(upper); it != index_.end()) found = it->second;
@@ -160,7 +163,9 @@ void TMyContaner::SortFiles() {
 }
 
 void TMyContaner::SaveToFile(const std::string& path) {
-  platform::WriteFileAtomic(path, SaveToBuffer());
+  platform::AtomicFile file(path);
+  SaveTo([&](std::string_view piece) { file.Write(piece); });
+  file.Commit();
 }
 
 void TMyContaner::LoadFromFile(const std::string& path) {

@@ -4,6 +4,7 @@
 // the status cache Cache.dat.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -143,9 +144,11 @@ class TMyContaner {
   std::int32_t NextVersion = 0;
   std::int32_t PrevVersion = 0;
 
-  // The whole file as bytes, in format version 2.
+  // Writes the container in format version 2, piece by piece, to `sink`.
+  void SaveTo(const std::function<void(std::string_view)>& sink);
+  // The whole file as bytes.
   std::string SaveToBuffer();
-  // Writes the whole file at once (temporary file, then rename).
+  // Writes the whole file (to a temporary file that then replaces `path`).
   void SaveToFile(const std::string& path);
 
   // Reads a container from its bytes; `blob` stays shared by the contents

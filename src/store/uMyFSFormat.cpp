@@ -25,7 +25,7 @@ bool HoldsContent(const TMyContaner& c, const TMyFile& f) {
 
 }  // namespace
 
-std::string TMyContaner::SaveToBuffer() {
+void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
   // Decide what is compressed, then compress what is not yet: records are
   // independent, so both cores can work without changing a byte.
   std::vector<TMyFile*> toCompress;
@@ -33,10 +33,17 @@ std::string TMyContaner::SaveToBuffer() {
     f.Compressed = HoldsContent(*this, f) && f.Content.AtLeast(kCompressFrom);
     if (f.Compressed && !f.Content.HasZlibBlock()) toCompress.push_back(&f);
   }
-  ParallelFor(toCompress.size(), [&](std::size_t i) { toCompress[i]->Content.ZlibBlock(); });
+  // Once compressed, a record's plain bytes can go: whatever else still
+  // holds them keeps them, and they inflate again if this record needs them.
+  ParallelFor(toCompress.size(), [&](std::size_t i) {
+    toCompress[i]->Content.ZlibBlock();
+    toCompress[i]->Content.ReleasePlain();
+  });
 
-  std::string out;
-  ByteWriter w(out);
+  // The header and the records are small and built here; the content
+  // blocks follow them straight from where they are held.
+  std::string head;
+  ByteWriter w(head);
   w.String("Pelto");
   w.I32(kFormatVersion);
   w.I32(Version);
@@ -48,6 +55,8 @@ std::string TMyContaner::SaveToBuffer() {
   w.U64(Date);
   w.I32(Files.Count());
 
+  std::vector<std::string_view> blocks;
+  blocks.reserve(static_cast<size_t>(Files.Count()));
   for (TMyFile& f : Files) {
     w.String(f.FileName());
     w.I32(f.Revision);
@@ -64,18 +73,43 @@ std::string TMyContaner::SaveToBuffer() {
     if (f.Renamed) w.String(f.LinkedFileName);
     f.HeaderPos = static_cast<std::int64_t>(w.Position());
     w.I64(0);
-  }
-
-  for (TMyFile& f : Files) {
-    f.DataOffset = static_cast<std::int64_t>(w.Position());
     std::string_view data;
     if (HoldsContent(*this, f)) data = f.Compressed ? f.Content.ZlibBlock() : f.Content.Bytes();
     if (data.size() > kMaxBlock)
       throw EPeltoError(Format("File '%s' is too large to be stored", f.FileName().c_str()));
-    w.String(data);
+    blocks.push_back(data);
   }
 
-  for (const TMyFile& f : Files) w.PatchI64(static_cast<std::size_t>(f.HeaderPos), f.DataOffset);
+  std::int64_t offset = static_cast<std::int64_t>(head.size());
+  for (int i = 0; i < Files.Count(); ++i) {
+    TMyFile& f = Files[i];
+    f.DataOffset = offset;
+    w.PatchI64(static_cast<std::size_t>(f.HeaderPos), offset);
+    offset += 4 + static_cast<std::int64_t>(blocks[static_cast<size_t>(i)].size());
+  }
+
+  // Small pieces are gathered, large ones go through as they are.
+  std::string pending = std::move(head);
+  for (std::string_view data : blocks) {
+    ByteWriter(pending).I32(static_cast<std::int32_t>(data.size()));
+    if (data.size() < 65536) {
+      pending.append(data);
+    } else {
+      sink(pending);
+      pending.clear();
+      sink(data);
+    }
+    if (pending.size() >= (1u << 20)) {
+      sink(pending);
+      pending.clear();
+    }
+  }
+  if (!pending.empty()) sink(pending);
+}
+
+std::string TMyContaner::SaveToBuffer() {
+  std::string out;
+  SaveTo([&](std::string_view piece) { out.append(piece); });
   return out;
 }
 
