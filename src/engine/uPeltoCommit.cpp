@@ -65,6 +65,7 @@ void TPelto_Engine::Commit(std::string_view comment, std::string_view userName, 
                            std::string_view eMail) {
   TMyContaner& index = *Index;
   if (index.Files.Empty()) return;
+  WriteLock lock(*this);
   const std::int32_t v = Store->NextVersion();
 
   std::vector<const TMyRenameItem*> consumed;
@@ -113,6 +114,7 @@ void TPelto_Engine::Commit(std::string_view comment, std::string_view userName, 
     index.PrevVersion = last->Version;
     last->NextVersion = v;
     last->SaveToFile(last->FileName());
+    Remember(last->FileName());
   }
   index.SaveToFile(Store->VersionFile(v));
 
@@ -129,6 +131,7 @@ void TPelto_Engine::Commit(std::string_view comment, std::string_view userName, 
 void TPelto_Engine::ChangeLastCommit(std::string_view comment, std::string_view userName,
                                      TMyContaner& last, TMyContaner& staged,
                                      std::string_view eMail) {
+  WriteLock lock(*this);
   staged.Version = last.Version;
   staged.PrevVersion = last.PrevVersion;
   staged.Owner = last.Owner;
@@ -182,6 +185,7 @@ void TPelto_Engine::ChangeLastCommit(std::string_view comment, std::string_view 
 
   const std::string file = Store->VersionFile(last.Version);
   staged.SaveToFile(file);
+  Remember(file);
   // This engine goes on seeing the version as it now is, so that the cache
   // rebuilt after this copies the changed commit.
   last.LoadFromFile(file);
@@ -194,6 +198,7 @@ void TPelto_Engine::ChangeLastCommit(std::string_view comment, std::string_view 
 
 void TPelto_Engine::RevertRecord(TMyContaner& container, TMyFile& file) {
   if (container.Files.IndexOf(&file) < 0) return;
+  WriteLock lock(*this);
   const TMyFile* previous = FindPreviousRecord(file);
   if (!previous) {
     // Without an earlier record only a committed deletion can go: the
@@ -202,6 +207,7 @@ void TPelto_Engine::RevertRecord(TMyContaner& container, TMyFile& file) {
     int pos = container.Files.IndexOf(&file);
     container.Files.Delete(pos);
     container.SaveToFile(container.FileName());
+    Remember(container.FileName());
     RebuildCache();
     return;
   }
@@ -224,6 +230,7 @@ void TPelto_Engine::RevertRecord(TMyContaner& container, TMyFile& file) {
   file.Deleted = previous->Deleted;
   file.ChangeKind = ckCarried;
   container.SaveToFile(container.FileName());
+  Remember(container.FileName());
   RebuildCache();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Lock.h"
 #include "platform/Paths.h"
 #include "store/TextLines.h"
 
@@ -57,8 +58,12 @@ std::string TPelto_Engine::WorkingPath(std::string_view name) const {
 void TPelto_Engine::Load(bool loadCache) {
   if (loaded_) throw EPeltoError("The repository is already loaded");
   loaded_ = true;
+  // What is read is remembered first: a change made by another process from
+  // here on makes this engine's later writes refuse.
+  RememberFiles();
   LoadIgnoreList();
   LoadHistory();
+  if (const TMyContaner* last = Store->Last()) Remember(last->FileName());
   LoadRenames();
   LoadIndex();
   if (loadCache) LoadCache();
@@ -73,8 +78,9 @@ void TPelto_Engine::AddToIgnore(std::string_view name) {
 }
 
 void TPelto_Engine::SaveIgnoreList() {
-  platform::CreateDirectories(RepositoryDir());
+  WriteLock lock(*this);
   WriteTextLines(IgnoreFile, IgnoreList.Entries());
+  Remember(IgnoreFile);
 }
 
 void TPelto_Engine::LoadHistory() {
@@ -90,35 +96,90 @@ void TPelto_Engine::LoadIndex() {
   const std::string path = IndexFile();
   if (!platform::FileExists(path)) return;
   Index->LoadFromFile(path);
-  for (TMyFile& f : Index->Files) {
-    // Refuse a hostile index before anything acts on its names.
-    platform::CheckRelativeName(f.FileName());
-    if (f.Renamed) platform::CheckRelativeName(f.LinkedFileName);
-    // A staged rename's new name keeps its content in the index.
+  // A staged rename's new name keeps its content in the index.
+  for (TMyFile& f : Index->Files)
     if (f.Renamed && !f.Deleted) f.ForceContents = true;
-  }
 }
 
 void TPelto_Engine::SaveIndex() {
-  platform::CreateDirectories(RepositoryDir());
+  WriteLock lock(*this);
   Index->SortFiles();
   Index->SaveToFile(IndexFile());
+  Remember(IndexFile());
 }
 
 void TPelto_Engine::DeleteIndex() {
+  WriteLock lock(*this);
   platform::RemoveFile(IndexFile());
+  Remember(IndexFile());
 }
 
 void TPelto_Engine::SaveHistory() {
+  WriteLock lock(*this);
   History.SaveToFile(HistoryFile);
+  Remember(HistoryFile);
 }
 
 void TPelto_Engine::SaveRenames() {
-  if (Renames.Empty()) {
+  if (Renames.Empty() && !platform::PathExists(RenameFile)) return;
+  WriteLock lock(*this);
+  if (Renames.Empty())
     platform::RemoveFile(RenameFile);
-    return;
+  else
+    Renames.SaveToFile(RenameFile);
+  Remember(RenameFile);
+}
+
+// ---- one writer at a time ----------------------------------------------------------
+
+TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine) : engine_(engine) {
+  if (engine_.lockDepth_ == 0) {
+    platform::CreateDirectories(engine_.RepositoryDir());
+    engine_.lock_ = std::make_unique<platform::LockFile>(engine_.RepositoryDir() + "Lock");
+    try {
+      engine_.CheckNotStale();
+    } catch (...) {
+      engine_.lock_.reset();
+      throw;
+    }
   }
-  Renames.SaveToFile(RenameFile);
+  ++engine_.lockDepth_;
+}
+
+TPelto_Engine::WriteLock::~WriteLock() {
+  if (--engine_.lockDepth_ == 0) engine_.lock_.reset();
+}
+
+TPelto_Engine::Fingerprint TPelto_Engine::Take(const std::string& path) {
+  Fingerprint f;
+  if (const auto info = platform::StatPath(path)) {
+    f.Exists = true;
+    f.Identity = info->Identity;
+    f.Size = info->Size;
+    f.Written = info->LastWriteTime;
+  }
+  return f;
+}
+
+std::vector<std::string> TPelto_Engine::WatchedFiles() const {
+  return {HistoryFile, IndexFile(), RenameFile, IgnoreFile};
+}
+
+void TPelto_Engine::RememberFiles() {
+  for (const std::string& path : WatchedFiles()) Remember(path);
+}
+
+void TPelto_Engine::Remember(const std::string& path) {
+  if (!path.empty()) seen_[path] = Take(path);
+}
+
+void TPelto_Engine::CheckNotStale() const {
+  for (const auto& [path, was] : seen_)
+    if (!(Take(path) == was))
+      throw EStaleError(Format(
+          "The repository was changed by another process since it was read (%s): rescan and try "
+          "again",
+          std::string(platform::BaseName(path)).c_str()));
 }
 
 bool TPelto_Engine::ReadContent(TMyFile& file, bool fromCache) {
@@ -148,13 +209,29 @@ void TPelto_Engine::ResetCache() {
 void TPelto_Engine::LoadCache() {
   ResetCache();
   if (!platform::FileExists(CacheFile)) {
-    RebuildCache();
+    try {
+      RebuildCache();
+    } catch (const EBusyError&) {
+      BuildCache();  // another process writes: the cache serves this engine only
+    } catch (const EStaleError&) {
+      BuildCache();
+    }
     return;
   }
   Cache->LoadFromFile(CacheFile);
 }
 
 void TPelto_Engine::RebuildCache() {
+  if (!Store->Last()) {
+    ResetCache();  // no version: nothing to copy, nothing written
+    return;
+  }
+  WriteLock lock(*this);
+  BuildCache();
+  if (Store->Last()) Cache->SaveToFile(CacheFile);
+}
+
+void TPelto_Engine::BuildCache() {
   // The cache being replaced already holds most inherited contents; taking
   // them from it spares reading (and inflating) older containers.
   std::unique_ptr<TPelto_Cache> previous = std::move(Cache);
@@ -177,7 +254,6 @@ void TPelto_Engine::RebuildCache() {
     else
       ReadContent(c, false);
   }
-  Cache->SaveToFile(CacheFile);
 }
 
 void TPelto_Engine::MergeSnapshots(TMyContaner& target, const TMyContaner& older,

@@ -3,6 +3,7 @@
 // memory, loads it and writes it back.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,10 +12,21 @@
 #include "engine/uMyRename.h"
 #include "engine/uPeltoCache.h"
 #include "engine/uPeltoIgnore.h"
+#include "platform/Errors.h"
 #include "store/uMyFS.h"
 #include "store/uMyFSStore.h"
 
 namespace pelto {
+
+namespace platform {
+class LockFile;
+}
+
+// The repository changed on disk since this engine read it.
+class EStaleError : public EPeltoError {
+ public:
+  using EPeltoError::EPeltoError;
+};
 
 class TPelto_Engine {
  public:
@@ -100,8 +112,41 @@ class TPelto_Engine {
   // that would lead outside it.
   std::string WorkingPath(std::string_view name) const;
 
+  // The repository's writer lock, held while an instance lives (nested
+  // instances share it). Taking it raises EBusyError while another process
+  // writes, and EStaleError when another process changed the repository's
+  // files since this engine read them: writing then would undo that work.
+  class WriteLock {
+   public:
+    explicit WriteLock(TPelto_Engine& engine);
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+   private:
+    TPelto_Engine& engine_;
+  };
+
  private:
+  struct Fingerprint {
+    bool Exists = false;
+    std::uint64_t Identity = 0, Size = 0;
+    FileTime Written = 0;
+    bool operator==(const Fingerprint&) const = default;
+  };
+  static Fingerprint Take(const std::string& path);
+  // The files whose change by another process makes this engine's view
+  // stale, as they were read (or last written by this engine).
+  void RememberFiles();
+  void Remember(const std::string& path);
+  void CheckNotStale() const;
+  std::vector<std::string> WatchedFiles() const;
+  void BuildCache();
+
   bool loaded_ = false;
+  std::map<std::string, Fingerprint> seen_;
+  std::unique_ptr<platform::LockFile> lock_;
+  int lockDepth_ = 0;
 };
 
 }  // namespace pelto

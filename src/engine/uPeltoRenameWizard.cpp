@@ -32,6 +32,7 @@ bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::st
                          std::string_view newName) {
   if (newName == oldName) return false;
   platform::CheckRelativeName(newName);
+  TPelto_Engine::WriteLock lock(engine);
   const TMyFile* record = base.Files.Find(oldName);
   if (!record || record->Deleted)
     throw EPeltoError(Format("'%.*s' is not a file of the last commit",
@@ -51,6 +52,7 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
   if (newFolder == oldFolder) return false;
   platform::CheckRelativeName(oldFolder);
   platform::CheckRelativeName(newFolder);
+  TPelto_Engine::WriteLock lock(engine);
   const std::string target = engine.WorkingPath(newFolder);
   if (platform::DirectoryExists(target)) throw EPeltoError("Folder already exists");
   const std::string prefix = std::string(oldFolder) + "\\";

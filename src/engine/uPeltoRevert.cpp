@@ -19,6 +19,8 @@ void WriteWorkingFile(const std::string& path, std::string_view content) {
 }  // namespace
 
 int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
+  if (selection.empty()) return 0;
+  TPelto_Engine::WriteLock lock(Engine);
   int count = 0;
   bool renamesChanged = false;
   for (size_t i = 0; i < selection.size(); ++i) {

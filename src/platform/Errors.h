@@ -18,6 +18,12 @@ class EFileError : public EPeltoError {
   using EPeltoError::EPeltoError;
 };
 
+// Another process holds the repository's writer lock.
+class EBusyError : public EFileError {
+ public:
+  using EFileError::EFileError;
+};
+
 // A name taken from repository content that would lead outside the
 // working copy (absolute, drive letter, "..", empty component).
 class EUnsafeName : public EPeltoError {

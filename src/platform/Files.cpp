@@ -106,7 +106,7 @@ void SyncDirectory(const std::string& dir) {
 std::optional<FileInfo> StatPath(const std::string& path) {
   struct statx sx {};
   const unsigned mask =
-      STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+      STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME | STATX_INO;
   if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return std::nullopt;
   FileInfo info;
   if (S_ISLNK(sx.stx_mode)) {
@@ -115,6 +115,8 @@ std::optional<FileInfo> StatPath(const std::string& path) {
   }
   info.IsDirectory = S_ISDIR(sx.stx_mode);
   info.IsRegular = S_ISREG(sx.stx_mode);
+  info.Identity = (static_cast<std::uint64_t>(sx.stx_dev_major) << 56) ^
+                  (static_cast<std::uint64_t>(sx.stx_dev_minor) << 40) ^ sx.stx_ino;
   info.Size = sx.stx_size;
   info.Attributes = info.IsDirectory ? kAttrDirectory : kAttrArchive;
   if (!(sx.stx_mode & S_IWUSR)) info.Attributes |= kAttrReadOnly;

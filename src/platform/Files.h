@@ -25,6 +25,7 @@ struct FileInfo {
   bool IsDirectory = false;
   bool IsRegular = false;  // a plain file (not a pipe, socket or device)
   bool IsSymlink = false;  // the entry itself is a link (the rest describes its target)
+  std::uint64_t Identity = 0;  // device and inode: which file this is
   std::uint64_t Size = 0;
   std::uint32_t Attributes = 0;
   FileTime LastWriteTime = 0;

@@ -74,6 +74,7 @@ class ByteReader {
     return std::string(Take(static_cast<std::size_t>(n)));
   }
 
+  [[noreturn]] void Fail(const std::string& what) const { Fail(what.c_str()); }
   [[noreturn]] void Fail(const char* what) const {
     throw EPeltoError(Format("Corrupted container \"%.*s\": %s", static_cast<int>(origin_.size()),
                              origin_.data(), what));

@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 #include "store/ByteStream.h"
 #include "store/Parallel.h"
+#include "store/Zlib.h"
 #include "store/uMyFS.h"
 
 namespace pelto {
@@ -75,7 +77,7 @@ void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
     w.I64(0);
     std::string_view data;
     if (HoldsContent(*this, f)) data = f.Compressed ? f.Content.ZlibBlock() : f.Content.Bytes();
-    if (data.size() > kMaxBlock)
+    if (data.size() > kMaxBlock || (HoldsContent(*this, f) && f.Content.AtLeast(kMaxContentSize + 1)))
       throw EPeltoError(Format("File '%s' is too large to be stored", f.FileName().c_str()));
     blocks.push_back(data);
   }
@@ -154,6 +156,17 @@ void TMyContaner::LoadFromBlob(std::shared_ptr<const TBlob> blob) {
       f.LastAccessTime = r.U64();
       if (f.Renamed) f.LinkedFileName = r.String();
       f.DataOffset = r.I64();
+      // Names lead to files of the working copy, and links to versions
+      // that can exist: anything else is damage, or an attack.
+      if (!platform::IsSafeRelativeName(f.FileName()) ||
+          (f.Renamed && !platform::IsSafeRelativeName(f.LinkedFileName)))
+        r.Fail(Format("a record names a file outside the working copy (\"%s\")",
+                      (platform::IsSafeRelativeName(f.FileName()) ? f.LinkedFileName
+                                                                  : f.FileName())
+                          .c_str()));
+      if (Version >= 1 && (f.LinkVersion < 1 || f.LinkVersion > Version))
+        r.Fail(Format("the record of \"%s\" links to version %d, which version %d cannot hold",
+                      f.FileName().c_str(), f.LinkVersion, Version));
     }
 
     const std::string_view data = blob->Data;

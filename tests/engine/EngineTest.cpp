@@ -135,7 +135,12 @@ TEST(Engine, RefusesAnIndexNamingFilesOutsideTheRoot) {
   platform::CreateDirectories(dir / ".Pelto");
   index.SaveToFile(dir / ".Pelto/Index.dat");
   TPelto_Engine e(dir.Path());
-  EXPECT_THROW(e.Load(), EUnsafeName);
+  try {
+    e.Load();
+    FAIL();
+  } catch (const EPeltoError& err) {
+    EXPECT_NE(std::string(err.what()).find("outside the working copy"), std::string::npos);
+  }
 }
 
 }  // namespace
