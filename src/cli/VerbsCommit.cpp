@@ -9,6 +9,21 @@
 
 namespace pelto::cli {
 
+namespace {
+
+// The commit is made once its version is written: a cache that could not be
+// rebuilt after it is worth a warning, not a failure.
+void RebuildCacheAfterCommit(TPelto_Engine& engine, Context& ctx) {
+  try {
+    engine.RebuildCache();
+  } catch (const EPeltoError& e) {
+    ctx.Err << "warning: the status cache was not rebuilt (" << e.what()
+            << "); 'pelto-cli rebuild-cache' repairs it\n";
+  }
+}
+
+}  // namespace
+
 int RunCommit(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Option("-m");
@@ -32,7 +47,7 @@ int RunCommit(Context& ctx) {
     if (loader.StagedSnapshot->Files.Empty()) throw EPeltoError("No files for commit.");
     const std::int32_t version = engine->Store->NextVersion();
     engine->Commit(comment, author.Name, 0, author.EMail);
-    engine->RebuildCache();
+    RebuildCacheAfterCommit(*engine, ctx);
     ctx.Out << "Committed version " << version << ".\n";
     return 0;
   }
@@ -52,7 +67,7 @@ int RunCommit(Context& ctx) {
     loader.AddToCommit(rows);
     if (loader.StagedSnapshot->Files.Empty()) throw EPeltoError("No files for commit.");
     engine.ChangeLastCommit(comment, author.Name, *last, *loader.StagedSnapshot, author.EMail);
-    engine.RebuildCache();
+    RebuildCacheAfterCommit(engine, ctx);
     ctx.Out << "Changed version " << last->Version << ".\n";
     return 0;
   }

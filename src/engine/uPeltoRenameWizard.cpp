@@ -21,6 +21,21 @@ void Record(TPelto_Engine& engine, std::string_view oldName, std::string_view ne
   }
 }
 
+// Records the pending renames; when that fails the move is undone, so that
+// the working copy and the repository keep agreeing.
+void SaveOrMoveBack(TPelto_Engine& engine, const std::string& moved, const std::string& back) {
+  try {
+    engine.SaveRenames();
+  } catch (...) {
+    try {
+      platform::MovePath(moved, back);
+    } catch (const EPeltoError&) {
+      // The first failure is the one to report.
+    }
+    throw;
+  }
+}
+
 void MoveCreatingParent(const std::string& from, const std::string& to) {
   platform::CreateDirectories(platform::ParentDirectory(to));
   platform::MovePath(from, to);
@@ -41,9 +56,10 @@ bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::st
   if (platform::PathExists(target)) throw EPeltoError("File already exists");
   const TMyRenameItem* item = engine.Renames.FindByOld(record->FileName());
   const std::string current = item ? item->NewName : record->FileName();
-  MoveCreatingParent(engine.WorkingPath(current), target);
+  const std::string from = engine.WorkingPath(current);
+  MoveCreatingParent(from, target);
   Record(engine, record->FileName(), newName);
-  engine.SaveRenames();
+  SaveOrMoveBack(engine, target, from);
   return true;
 }
 
@@ -56,7 +72,8 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
   const std::string target = engine.WorkingPath(newFolder);
   if (platform::DirectoryExists(target)) throw EPeltoError("Folder already exists");
   const std::string prefix = std::string(oldFolder) + "\\";
-  MoveCreatingParent(engine.WorkingPath(oldFolder), target);
+  const std::string from = engine.WorkingPath(oldFolder);
+  MoveCreatingParent(from, target);
   // Every committed file that is under the folder now (by its pending new
   // name where it has one) moves with it.
   for (const TMyFile& r : base.Files) {
@@ -66,8 +83,13 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
     if (current.compare(0, prefix.size(), prefix) != 0) continue;
     Record(engine, r.FileName(), std::string(newFolder) + current.substr(oldFolder.size()));
   }
-  engine.SaveRenames();
-  engine.RebuildCache();
+  SaveOrMoveBack(engine, target, from);
+  try {
+    engine.RebuildCache();
+  } catch (const EPeltoError&) {
+    // The rename is done and recorded; a cache that could not be rewritten
+    // still answers for the same version.
+  }
   return true;
 }
 
