@@ -52,12 +52,18 @@ std::string TPelto_Engine::IndexFile() const {
 }
 
 std::string TPelto_Engine::WorkingPath(std::string_view name) const {
-  return platform::HostPath(RootDir, name);
+  return platform::HostPathNoLinks(RootDir, name);
 }
 
 void TPelto_Engine::Load(bool loadCache) {
   if (loaded_) throw EPeltoError("The repository is already loaded");
   loaded_ = true;
+  for (const std::string& folder : {RootDir + kRepositoryFolder, Store->ObjectsDir()}) {
+    std::string bare = folder;
+    while (bare.size() > 1 && bare.back() == platform::kHostSeparator) bare.pop_back();
+    if (platform::IsLink(bare))
+      throw EUnsafeName(Format("The repository folder \"%s\" is a link", bare.c_str()));
+  }
   // What is read is remembered first: a change made by another process from
   // here on makes this engine's later writes refuse.
   RememberFiles();

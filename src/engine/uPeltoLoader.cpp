@@ -104,7 +104,8 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs)
 }
 
 void TPeltoEngine_Loader::Read(Job& job) {
-  const std::string path = Engine.WorkingPath(job.Name);
+  // Found by the enumeration, which follows no link to a folder.
+  const std::string path = job.File->FullPath();
   if (job.What == Job::kStaged || job.What == Job::kNew) {
     job.Working = TContent(platform::ReadFile(path));
     job.Digest = CalcSha256(job.Working.Bytes());

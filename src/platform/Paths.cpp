@@ -63,6 +63,23 @@ std::string HostPath(std::string_view rootDir, std::string_view name) {
   return out;
 }
 
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string HostPathNoLinks(std::string_view rootDir, std::string_view name) {
+  std::string path = HostPath(rootDir, name);
+  for (size_t i = rootDir.size(); i < path.size(); ++i) {
+    if (path[i] != kHostSeparator) continue;
+    const std::string folder = path.substr(0, i);
+    if (IsLink(folder))
+      throw EUnsafeName(Format("\"%.*s\" leads through the link \"%s\"",
+                               static_cast<int>(name.size()), name.data(), folder.c_str()));
+  }
+  return path;
+}
+
 std::string StoredName(std::string_view hostRelative) {
   std::string out(hostRelative);
   for (char& c : out)

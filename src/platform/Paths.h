@@ -37,6 +37,15 @@ void CheckRelativeName(std::string_view name);
 // '/'). Raises EUnsafeName for an unsafe name.
 std::string HostPath(std::string_view rootDir, std::string_view name);
 
+// The host path of stored name `name` under `rootDir`, refused (EUnsafeName)
+// when it is unsafe or when a folder on the way below the root is a
+// symbolic link: repository content never leads outside the root through a
+// link in the working copy.
+std::string HostPathNoLinks(std::string_view rootDir, std::string_view name);
+
+// Whether `path` itself is a symbolic link.
+bool IsLink(const std::string& path);
+
 // A host-relative path ("a/b.txt") in the stored form ("a\b.txt").
 std::string StoredName(std::string_view hostRelative);
 
