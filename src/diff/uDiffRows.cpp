@@ -1,0 +1,108 @@
+#include "diff/uDiffRows.h"
+
+#include "platform/Errors.h"
+#include "store/TextLines.h"
+
+namespace pelto {
+
+TInlineView BuildInlineView(std::span<const std::string_view> before,
+                            std::span<const std::string_view> after,
+                            std::span<const TDiffBlock> blocks) {
+  TInlineView view;
+  auto& rows = view.Rows;
+  std::int32_t pos = 0, offset = 0;
+  auto same = [&](std::int32_t to) {
+    for (std::int32_t i = pos; i < to; ++i)
+      rows.push_back({rkSame, offset + i, -1, before[static_cast<size_t>(i)], false});
+  };
+  auto deleted = [&](const TDiffBlock& b) {
+    for (std::int32_t i = b.Start1; i < b.End1; ++i)
+      rows.push_back({rkDeleted, -1, -1, before[static_cast<size_t>(i)], false});
+  };
+  auto added = [&](const TDiffBlock& b) {
+    for (std::int32_t j = b.Start2; j < b.End2; ++j)
+      rows.push_back({rkAdded, j, -1, after[static_cast<size_t>(j)], false});
+  };
+  view.Navigation.Reset();
+  for (const TDiffBlock& b : blocks) {
+    same(b.Start1);
+    view.Navigation.Add(static_cast<std::int32_t>(rows.size()));
+    deleted(b);
+    added(b);
+    offset += (b.End2 - b.Start2) - (b.End1 - b.Start1);
+    pos = b.End1;
+  }
+  same(static_cast<std::int32_t>(before.size()));
+  if (view.Navigation.Count() > 0) view.Navigation.Next();
+  return view;
+}
+
+std::unique_ptr<TSideBySideView> BuildSideBySideView(std::span<const std::string_view> left,
+                                                     std::span<const std::string_view> right) {
+  auto view = std::make_unique<TSideBySideView>();
+  TStandardTextComparer comparer;
+  comparer.MatchLimit = 0;
+  comparer.Compare(left, right);
+
+  std::int32_t pos = 0, rightOffset = 0;
+  auto run = [&](std::int32_t count) {
+    if (count > 0 && pos + count > static_cast<std::int32_t>(left.size()))
+      throw EPeltoError(Format("PrintRightLines: aFrom(%d) + aCount(%d) > aLines.Count(%d)", pos,
+                               count, static_cast<int>(left.size())));
+    for (std::int32_t i = pos; i < pos + count; ++i) {
+      const std::string_view text = left[static_cast<size_t>(i)];
+      view->Right.push_back({rkSame, rightOffset + i, -1, text, false});
+      view->Left.push_back({rkSame, i, -1, text, false});
+    }
+  };
+  auto deletedLines = [&](const TDiffBlock& b) {
+    for (std::int32_t i = b.Start1; i < b.End1; ++i) {
+      view->Right.push_back({rkDeleted, -1, -1, {}, true});
+      view->Left.push_back({rkDeleted, i, -1, left[static_cast<size_t>(i)], false});
+    }
+  };
+  auto addedLines = [&](const TDiffBlock& b) {
+    for (std::int32_t j = b.Start2; j < b.End2; ++j) {
+      view->Right.push_back({rkAdded, j, -1, right[static_cast<size_t>(j)], false});
+      view->Left.push_back({rkAdded, -1, -1, {}, true});
+    }
+  };
+
+  for (const TDiffBlock& b : comparer.Blocks()) {
+    run(b.Start1 - pos);
+    const std::int32_t n1 = b.End1 - b.Start1, n2 = b.End2 - b.Start2;
+    if (n1 > 0 && n2 > 0 && n1 == n2) {
+      for (std::int32_t k = 0; k < n1; ++k) {
+        auto diff = std::make_unique<TDiff>();
+        diff->Compare(left[static_cast<size_t>(b.Start1 + k)],
+                      right[static_cast<size_t>(b.Start2 + k)]);
+        const auto index = static_cast<std::int32_t>(view->CharDiffs.Count());
+        view->CharDiffs.Add(std::move(diff));
+        view->Left.push_back(
+            {rkChanged, b.Start1 + k, index, left[static_cast<size_t>(b.Start1 + k)], false});
+        view->Right.push_back(
+            {rkChanged, b.Start2 + k, index, right[static_cast<size_t>(b.Start2 + k)], false});
+      }
+    } else {
+      deletedLines(b);
+      addedLines(b);
+      rightOffset += n2 - n1;
+    }
+    pos = b.End1;
+  }
+  run(static_cast<std::int32_t>(left.size()) - pos);
+  return view;
+}
+
+std::vector<std::string_view> ViewLines(std::string_view text) {
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  return SplitLines(text);
+}
+
+std::string LineLabel(std::int32_t lineNo, bool current) {
+  const std::int32_t n = lineNo + 1;
+  if (lineNo == 0 || n % 10 == 0 || current) return std::to_string(n);
+  return n % 5 == 0 ? "\xe2\x80\x93" : "\xc2\xb7";
+}
+
+}  // namespace pelto

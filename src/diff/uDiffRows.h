@@ -1,0 +1,60 @@
+#pragma once
+// The rows the comparison views show, built without any widget: the inline
+// view (one column, the newer file's line numbers) and the side-by-side
+// view (two aligned columns, changed pairs compared by character). The
+// windows and pelto-cli draw the same rows.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "diff/uDiff2.h"
+#include "diff/uMyDiff.h"
+#include "store/OwningList.h"
+
+namespace pelto {
+
+enum TRowKind : std::uint8_t { rkSame = 0, rkDeleted = 1, rkAdded = 2, rkChanged = 3 };
+
+struct TDiffRow {
+  std::uint8_t Kind = rkSame;
+  std::int32_t LineNo = -1;     // 0-based in this row's text; -1 for none
+  std::int32_t DiffIndex = -1;  // rkChanged: the pair's character diff
+  std::string_view Text;        // empty for a placeholder
+  bool IsPlaceholder = false;   // stands opposite a line of the other side
+};
+
+struct TInlineView {
+  std::vector<TDiffRow> Rows;
+  TDiffNavigation Navigation;  // rows where changes start; at the first one
+};
+
+// The inline rows of `before` against `after` from the blocks a comparer
+// found (none: every line of `before` unchanged).
+TInlineView BuildInlineView(std::span<const std::string_view> before,
+                            std::span<const std::string_view> after,
+                            std::span<const TDiffBlock> blocks);
+
+struct TSideBySideView {
+  std::vector<TDiffRow> Left;
+  std::vector<TDiffRow> Right;  // row i stands opposite Left[i]
+  OwningList<TDiff> CharDiffs;
+};
+
+// Compares `left` with `right` (every line: MatchLimit 0) and aligns them;
+// a changed block of equal size on both sides becomes changed pairs with
+// their character differences.
+std::unique_ptr<TSideBySideView> BuildSideBySideView(std::span<const std::string_view> left,
+                                                     std::span<const std::string_view> right);
+
+// A text as the side-by-side view reads it: lines ended by CR LF, CR or
+// LF, and nothing after a NUL byte.
+std::vector<std::string_view> ViewLines(std::string_view text);
+
+// The ruler label of a line: its number at 1, every tenth and the current
+// row; a dash at every fifth; a dot otherwise (as UTF-8).
+std::string LineLabel(std::int32_t lineNo, bool current);
+
+}  // namespace pelto

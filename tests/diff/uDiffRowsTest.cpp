@@ -1,0 +1,89 @@
+// The rows both comparison views draw.
+
+#include <gtest/gtest.h>
+
+#include "diff/uDiffRows.h"
+
+namespace pelto {
+namespace {
+
+std::string Describe(const std::vector<TDiffRow>& rows) {
+  std::string out;
+  for (const TDiffRow& r : rows) {
+    out += "SDAC"[r.Kind];
+    out += r.IsPlaceholder ? "_" : std::to_string(r.LineNo + 1);
+    out += ' ';
+  }
+  return out;
+}
+
+std::vector<std::string_view> Lines(const char* text) {
+  return ViewLines(text);
+}
+
+TEST(SideBySideRows, AlignTable) {
+  struct Case {
+    const char* what;
+    const char* left;
+    const char* right;
+    const char* leftRows;
+    const char* rightRows;
+  };
+  const Case cases[] = {
+      {"identical", "a\nb\n", "a\nb\n", "S1 S2 ", "S1 S2 "},
+      {"left absent", "", "a\nb\n", "A_ A_ ", "A1 A2 "},
+      {"one line changed in place", "a\nb\nc\n", "a\nX\nc\n", "S1 C2 S3 ", "S1 C2 S3 "},
+      {"three lines replaced by two", "a\nb\nc\nd\ne\n", "a\nX\nY\ne\n", "S1 D2 D3 D4 A_ A_ S5 ",
+       "S1 D_ D_ D_ A2 A3 S4 "},
+      {"deleted block", "a\nb\nc\n", "a\nc\n", "S1 D2 S3 ", "S1 D_ S2 "},
+      {"added block", "a\nc\n", "a\nb\nc\n", "S1 A_ S2 ", "S1 A2 S3 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto left = Lines(c.left), right = Lines(c.right);
+    const auto view = BuildSideBySideView(left, right);
+    ASSERT_EQ(view->Left.size(), view->Right.size());
+    EXPECT_EQ(Describe(view->Left), c.leftRows);
+    EXPECT_EQ(Describe(view->Right), c.rightRows);
+  }
+}
+
+TEST(SideBySideRows, ANulByteEndsTheText) {
+  const std::string withNul("a\nb\0c\n", 6);
+  EXPECT_EQ(ViewLines(withNul), (std::vector<std::string_view>{"a", "b"}));
+}
+
+TEST(SideBySideRows, ChangedPairsCarryTheirCharacterDiff) {
+  const auto left = Lines("same\nabcd\n"), right = Lines("same\nabXd\n");
+  const auto view = BuildSideBySideView(left, right);
+  ASSERT_EQ(view->CharDiffs.Count(), 1);
+  EXPECT_EQ(view->Left[1].DiffIndex, 0);
+  EXPECT_EQ(view->Right[1].DiffIndex, 0);
+  std::string kinds;
+  for (const TDiffItem& item : view->CharDiffs[0].Items()) kinds += "SADM"[item.Kind];
+  EXPECT_EQ(kinds, "SSMS");
+}
+
+TEST(InlineRows, BlocksBecomeRowsAndNavigation) {
+  const auto before = Lines("1\n2\n3\n4\n5\n6\n"), after = Lines("1\nX\n3\n5\n6\n7\n");
+  TStandardTextComparer c;
+  c.MatchLimit = 50;
+  c.Compare(before, after);
+  const TInlineView view = BuildInlineView(before, after, c.Blocks());
+  EXPECT_EQ(Describe(view.Rows), "S1 D0 A2 S3 D0 S4 S5 A6 ");
+  EXPECT_EQ(view.Navigation.Count(), 3);
+  EXPECT_EQ(view.Navigation.Current(), 0);
+  EXPECT_EQ(view.Navigation.Position(), 1);
+  const TInlineView plain = BuildInlineView(before, after, {});
+  EXPECT_EQ(Describe(plain.Rows), "S1 S2 S3 S4 S5 S6 ");
+  EXPECT_EQ(plain.Navigation.Count(), 0);
+}
+
+TEST(InlineRows, RulerLabels) {
+  std::string labels;
+  for (int n = 0; n < 12; ++n) labels += LineLabel(n, n == 6) + " ";
+  EXPECT_EQ(labels, "1 · · · – · 7 · · 10 · · ");
+}
+
+}  // namespace
+}  // namespace pelto
