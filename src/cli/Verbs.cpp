@@ -11,12 +11,15 @@ const std::vector<Verb>& Verbs() {
        "              staged), the status name, the file name and, for a rename pair,\n"
        "              the name of the other side",
        RunStatus},
-      {"diff", "diff NAME [--staged] [--side-by-side [--width N]]", "show the change of one file",
+      {"diff", "diff NAME [--staged] [--side-by-side [--width N] | --tool]",
+       "show the change of one file",
        "Shows the change that the status lists hold for NAME (the unstaged row, or the\n"
        "staged one with --staged): unchanged lines, '-' lines and '+' lines with the new\n"
        "file's line numbers. --side-by-side shows both versions in two columns, changed\n"
        "lines compared character by character (colours on a terminal, [-removed-] and\n"
-       "{+added+} otherwise); --width sets the total width (default: $COLUMNS or 160).",
+       "{+added+} otherwise); --width sets the total width (default: $COLUMNS or 160).\n"
+       "--tool starts the comparison program chosen in the options with both versions\n"
+       "(the internal one shows the side-by-side view).",
        RunDiff},
       {"rebuild-cache", "rebuild-cache", "rebuild the status cache (Cache.dat)",
        "Copies the newest version with every content into .Pelto/Cache.dat; repairs a\n"

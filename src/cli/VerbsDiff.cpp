@@ -7,8 +7,11 @@
 #include "cli/Repository.h"
 #include "cli/Selection.h"
 #include "cli/Verbs.h"
+#include "diff/uCompareUtils.h"
 #include "diff/uDiffRows.h"
+#include "engine/uShowChanges.h"
 #include "platform/Paths.h"
+#include "settings/uOptions.h"
 #include "store/Names.h"
 
 namespace pelto::cli {
@@ -167,6 +170,7 @@ int RunDiff(Context& ctx) {
   args.Flag("--staged");
   args.Flag("--side-by-side");
   args.Option("--width");
+  args.Flag("--tool");
   args.Parse();
   if (args.Positional().size() != 1) throw EUsage("diff needs one NAME");
   const bool staged = args.Has("--staged");
@@ -189,6 +193,19 @@ int RunDiff(Context& ctx) {
     throw EPeltoError(
         Format("'%s' has no %s change", names[0].c_str(), staged ? "staged" : "unstaged"));
 
+  if (args.Has("--tool")) {
+    // The comparer of the options, as "Show Changes" runs it.
+    const TOptions options = LoadOptions();
+    TExternalComparer* comparer = GetComparer(&options);
+    if (!comparer)
+      throw EPeltoError(Format("No comparer of type %d", static_cast<int>(options.ComparerType)));
+    if (!dynamic_cast<TInternalComparer*>(comparer)) {
+      if (PrepareComparison(*repo.Engine, *row, staged, *comparer)) comparer->Launch();
+      return 0;
+    }
+    // The internal comparer is the side-by-side view.
+  }
+
   Style style;
   style.Color = ctx.StdoutIsTerminal;
   // The old name of a rename shows its pair.
@@ -203,7 +220,7 @@ int RunDiff(Context& ctx) {
     ctx.Out << "Binary file " << row->FileName << ": no lines to compare.\n";
     return 0;
   }
-  if (!args.Has("--side-by-side")) {
+  if (!args.Has("--side-by-side") && !args.Has("--tool")) {
     PrintInline(ctx.Out, *row, style);
     return 0;
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/Files.h"
+#include "platform/Process.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
@@ -48,6 +50,43 @@ TEST_F(CliDiff, StagedRowsBinaryFilesAndErrors) {
   EXPECT_EQ(wc.Fails({"diff", "a.txt"}), "'a.txt' has no unstaged change");
   wc.Write("new.txt", "n1\nn2\n");
   EXPECT_EQ(wc.Ok({"diff", "new.txt"}).Out, "  1   n1\n  2   n2\n");
+}
+
+}  // namespace
+}  // namespace pelto
+
+namespace pelto {
+namespace {
+
+TEST(CliDiffTool, StartsTheChosenProgramWithBothVersions) {
+  test::WorkingCopy wc;
+  wc.Write("a.txt", "old\n");
+  wc.CommitAll("base");
+  wc.Write("a.txt", "new\n");
+  test::TempDir tools;
+  tools.Write("compare.sh",
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+  platform::RunProcess({"chmod", "+x", tools / "compare.sh"});
+  const std::string settings = test::ScratchSettingsDir();
+  platform::CreateDirectories(settings);
+  platform::WriteFileAtomic(settings + "/Options.json",
+                            "{\"ComparerType\":1,\"ComparerFileName\":\"" + tools / "compare.sh" +
+                                "\",\"ComparerParams\":\"--extra 'two words'\"}\r\n");
+  wc.Ok({"diff", "--tool", "a.txt"});
+  std::string args;
+  for (int i = 0; i < 100 && args.empty(); ++i) {
+    if (tools.Exists("compare.sh.args")) args = tools.Read("compare.sh.args");
+    if (args.empty()) platform::RunProcess({"sleep", "0.05"});
+  }
+  // The older version from a temporary file; the working file itself.
+  EXPECT_NE(args.find("a.txt-rev0.txt\n" + wc / "a.txt" + "\n--extra\ntwo words\n"),
+            std::string::npos)
+      << args;
+
+  platform::WriteFileAtomic(settings + "/Options.json",
+                            "{\"ComparerType\":1,\"ComparerFileName\":\"/no/such/program\"}\r\n");
+  EXPECT_NE(wc.Fails({"diff", "--tool", "a.txt"}).find("/no/such/program"), std::string::npos);
+  platform::RemoveFile(settings + "/Options.json");
 }
 
 }  // namespace

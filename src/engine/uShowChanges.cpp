@@ -1,0 +1,63 @@
+#include "engine/uShowChanges.h"
+
+#include "diff/uCompareUtils.h"
+#include "engine/uListBoxData.h"
+#include "engine/uPeltoEngine.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "store/uMyFileObjects.h"
+
+namespace pelto {
+
+namespace {
+
+std::string WriteTemp(const std::string& name, int revision, const TContent& content) {
+  const std::string path = TempFileForRevision(name, revision);
+  platform::WriteFileAtomic(path, content.Bytes());
+  return path;
+}
+
+}  // namespace
+
+bool PrepareComparison(TPelto_Engine& engine, const TListItemData& row, bool stagedList,
+                       TExternalComparer& comparer) {
+  if (row.Status == lsNew || row.Status == lsMissing || row.Status == lsDeleted) return false;
+  const TListItemData* pair = nullptr;
+  if (row.Status == lsRenamedOld) {
+    pair = row.RenameLink;
+    if (!pair)
+      throw EPeltoError(
+          Format("Link to renamed file for '%s' is not founded", row.FileName.c_str()));
+  }
+  const std::string bare(platform::BaseName(row.FileName));
+
+  comparer.LeftReadOnly = true;
+  if (stagedList && row.Status == lsAdded) {
+    comparer.LeftTitle = " (BEFORE)";
+    comparer.LeftFileName.clear();
+  } else {
+    comparer.LeftTitle = bare + " (BEFORE)";
+    comparer.LeftFileName = WriteTemp(row.FileName, 0, (pair ? *pair : row).Before.Content());
+  }
+
+  comparer.RightTitle = bare + " (AFTER)";
+  comparer.RightReadOnly = false;
+  if (pair) {
+    comparer.RightFileName = WriteTemp(row.FileName, 1, pair->After.Content());
+  } else if (stagedList) {
+    // A staged file new to the repository holds its content on the before
+    // side only; that content is what it adds.
+    const bool onlyBefore = row.Status == lsAdded && row.After.Content().Empty();
+    comparer.RightFileName =
+        WriteTemp(row.FileName, 1, onlyBefore ? row.Before.Content() : row.After.Content());
+  } else if (row.Status == lsModifiedAfterStaging) {
+    comparer.RightFileName = WriteTemp(row.FileName, 1, row.After.Content());
+    comparer.RightReadOnly = true;
+  } else {
+    comparer.RightFileName = row.Owner ? row.Owner->FullPath() : engine.WorkingPath(row.FileName);
+  }
+  return true;
+}
+
+}  // namespace pelto
