@@ -16,5 +16,6 @@ int RunRevert(Context& ctx);
 int RunIgnore(Context& ctx);
 int RunMove(Context& ctx);
 int RunCommit(Context& ctx);
+int RunVerify(Context& ctx);
 
 }  // namespace pelto::cli
