@@ -449,11 +449,12 @@ class Verifier {
       Add(where, Format("copies version %d, but no version is listed", c.Version));
       return;
     }
-    // The cache lags the newest version by at most one commit.
-    if (c.Version != newest_ && c.Version != newest_ - 1) {
-      Add(where, Format("copies version %d, but the newest version is %d (the cache needs a "
-                        "rebuild)",
-                        c.Version, newest_));
+    // A cache normally copies the newest version or the one before; one
+    // left older by an interrupted commit only costs the scan a look into
+    // the store (inherited contents are taken from it by digest), so it is
+    // checked against the version it copies like any other.
+    if (c.Version < 1 || c.Version > newest_) {
+      Add(where, Format("copies version %d, but the versions are 1 to %d", c.Version, newest_));
       return;
     }
     const VersionSummary* v = Summary(c.Version);

@@ -98,6 +98,7 @@ class Verify : public ::testing::Test {
     d.Remove("b.txt");
     Cli(d, {"add", "-A"});
     Cli(d, {"commit", "-m", "second"});
+    cacheOfVersion1_ = d.Read(".Pelto/Cache.dat");  // rebuilt by the second commit
     Cli(d, {"mv", "sub/c.txt", "d.txt"});
     Cli(d, {"add", "-A"});
     Cli(d, {"commit", "-m", "third"});
@@ -112,10 +113,12 @@ class Verify : public ::testing::Test {
   void SetUp() override { CopyTree(base_->Path(), dir.Path()); }
 
   static TempDir* base_;
+  static std::string cacheOfVersion1_;
   TempDir dir;
 };
 
 TempDir* Verify::base_ = nullptr;
+std::string Verify::cacheOfVersion1_;
 
 TEST_F(Verify, TheRepositoryMadeForTheDamageTableIsHealthy) {
   ASSERT_TRUE(dir.Exists(".Pelto/Cache.dat"));
@@ -136,6 +139,10 @@ TEST_F(Verify, InterruptedWritesAndAMissingCacheAreNotDamage) {
     c.NextVersion = 0;
   });
   ExpectHealthy(dir, "4.dat left by the interrupted commit");
+  // A commit that stopped before rebuilding the cache leaves it older than
+  // the version before the newest.
+  dir.Write(".Pelto/Cache.dat", cacheOfVersion1_);
+  ExpectHealthy(dir, "cache of version 1");
   dir.Remove(".Pelto/Cache.dat");
   ExpectHealthy(dir, "no cache");
 }
@@ -314,15 +321,22 @@ TEST_F(Verify, EachDamageIsFlaggedWithItsLine) {
        ".Pelto/Index.dat: record 'e.txt': the staged content does not match its digest"},
       {"cache unreadable", [](const TempDir& d) { d.Write(".Pelto/Cache.dat", "garbage"); },
        ".Pelto/Cache.dat: cannot be read: "},
-      {"cache two versions behind",
+      {"cache of another version",
        [](const TempDir& d) {
          EditContainer(d, ".Pelto/Cache.dat", [](TMyContaner& c) {
            c.Version = 1;
            for (TMyFile& f : c.Files) f.ForceContents = true;
          });
        },
-       ".Pelto/Cache.dat: copies version 1, but the newest version is 3 (the cache needs a "
-       "rebuild)"},
+       ".Pelto/Cache.dat: record 'a.txt' differs from version 1"},
+      {"cache of a version that does not exist",
+       [](const TempDir& d) {
+         EditContainer(d, ".Pelto/Cache.dat", [](TMyContaner& c) {
+           c.Version = 4;
+           for (TMyFile& f : c.Files) f.ForceContents = true;
+         });
+       },
+       ".Pelto/Cache.dat: copies version 4, but the versions are 1 to 3"},
       {"cache record from elsewhere",
        [](const TempDir& d) {
          EditContainer(d, ".Pelto/Cache.dat", [](TMyContaner& c) {
