@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "store/Digest.h"
 #include "store/uMyFS.h"
+#include "support/RepoBuilder.h"
 #include "support/TestSupport.h"
 
 namespace pelto {
@@ -425,6 +426,14 @@ TEST(VerifyCycle, EveryStateOfTheRealProgramIsHealthy) {
   dir.Remove(".Pelto/Cache.dat");
   Cli(dir, {"status"});
   ExpectHealthy(dir, "cache rebuilt at load");
+}
+
+TEST(VerifyCycle, RepositoriesWrittenForTheReaderTestsAreHealthy) {
+  TempDir dir;
+  test::WriteVersions(dir.Path(), {{{"a.txt", "one\n"}, {"sub\\B.bin", std::string(600, 'b')}},
+                                   {{"a.txt", "two\n"}, {"c.txt", std::string("\0\1", 2)}},
+                                   {{"c.txt", std::nullopt}}});
+  ExpectHealthy(dir, "three versions");
 }
 
 }  // namespace
