@@ -17,6 +17,7 @@ libgtest-dev
 libgmock-dev
 libbenchmark-dev
 libdtl-dev
+python3
 "
 
 missing=""

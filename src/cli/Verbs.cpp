@@ -61,6 +61,15 @@ const std::vector<Verb>& Verbs() {
        "Writes the content of NAME as VERSION holds it, byte for byte. NAME is relative\n"
        "to the working-copy root, with '/' or '\\' between folders.",
        RunCat},
+      {"verify", "verify", "check the repository for damage",
+       "Reads every file of .Pelto and checks: each container's layout and the digest of\n"
+       "every content it holds; each inherited record against the version that holds its\n"
+       "content; the PrevVersion/NextVersion chain; History.txt against the containers;\n"
+       "renamed pairs and record names; Index.dat; Cache.dat against the version it\n"
+       "copies; the pending renames of Rename.txt. Prints one line per problem, naming\n"
+       "the file it was found in, and exits with 0 only when there is none. Changes\n"
+       "nothing.",
+       RunVerify},
   };
   return verbs;
 }

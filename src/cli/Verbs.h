@@ -17,5 +17,6 @@ int RunIgnore(Context& ctx);
 int RunMove(Context& ctx);
 int RunCommit(Context& ctx);
 int RunDiff(Context& ctx);
+int RunVerify(Context& ctx);
 
 }  // namespace pelto::cli

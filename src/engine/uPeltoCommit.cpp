@@ -93,6 +93,12 @@ void TPelto_Engine::Commit(std::string_view comment, std::string_view userName, 
       }
       bool counts = false;
       const TMyFile* prev = RevisionSource(*last, r, &counts);
+      if (counts && !prev && !r.Renamed) {
+        // A change staged before its file was renamed moved to the new name
+        // with the scan; it counts on from the old name's record.
+        if (const TMyRenameItem* item = Renames.FindByNew(r.FileName()))
+          prev = last->Files.Find(item->OldName);
+      }
       if (!counts) continue;
       if (!prev) throw EPeltoError(Format("Index '%s' is corrupted!", last->FileName().c_str()));
       r.Revision = prev->Revision + 1;
@@ -146,13 +152,16 @@ void TPelto_Engine::ChangeLastCommit(std::string_view comment, std::string_view 
   if (previous && !previous->Loaded) previous->LoadFromFile(Store->VersionFile(previous->Version));
   std::vector<const TMyRenameItem*> consumed;
   for (TMyFile& r : staged.Files) {
-    if (r.Revision != 0) continue;
+    // A rename is committed here when it is pending; the renames that the
+    // last commit made itself are not pending any more.
     if (r.Renamed && !r.Deleted) {
       const TMyRenameItem* item = Renames.FindByNew(r.FileName());
-      if (!item)
+      if (item && SameText(item->OldName, r.LinkedFileName))
+        consumed.push_back(item);
+      else if (r.Revision == 0)
         throw EPeltoError(Format("Rename item for '%s' is not founded", r.FileName().c_str()));
-      consumed.push_back(item);
     }
+    if (r.Revision != 0) continue;
     if (r.ChangeKind == ckAdded || (!previous && r.ChangeKind != ckNone)) {
       r.Revision = 1;
       continue;

@@ -109,6 +109,11 @@ void TPelto_Engine::LoadIndex() {
 
 void TPelto_Engine::SaveIndex() {
   WriteLock lock(*this);
+  // A staged rename's new-name record links to the old name's version, so
+  // the writer would leave its content out; that flag is not stored, and a
+  // snapshot read back and written again would lose the renamed file's bytes.
+  for (TMyFile& f : Index->Files)
+    if (f.Renamed && !f.Deleted) f.ForceContents = true;
   Index->SortFiles();
   Index->SaveToFile(IndexFile());
   Remember(IndexFile());
@@ -271,9 +276,20 @@ void TPelto_Engine::MergeSnapshots(TMyContaner& target, const TMyContaner& older
       if (!t) {
         if (source->Version == 0 || source->Version == r.LinkVersion)
           target.Files.AddCopy(r).Content = r.Content;
-      } else if (r.LinkVersion > t->LinkVersion) {
+      } else if (source->Version == 0 || r.LinkVersion > t->LinkVersion) {
+        // A staged record is newer than anything committed, whatever its
+        // LinkVersion says (0, or the base version of a staged rename). Over
+        // a file that the newest version changed, it keeps that change's
+        // count and kind: the changed version still changes the file once.
+        const bool keepCount = source->Version == 0 && !r.Deleted && !r.Renamed && t->Revision != 0;
+        const std::int32_t revision = t->Revision;
+        const std::uint8_t kind = t->ChangeKind;
         r.AssignTo(*t);
         t->Content = r.Content;
+        if (keepCount) {
+          t->Revision = revision;
+          t->ChangeKind = kind;
+        }
       }
     }
   }

@@ -105,7 +105,8 @@ class TPelto_Engine {
 
   // Fills `target` with `older`'s records and then `newer`'s: a record not
   // yet there is copied when its source is a staged snapshot or holds its
-  // content; one already there is replaced by a newer LinkVersion.
+  // content; one already there is replaced by a staged record or by a newer
+  // LinkVersion.
   void MergeSnapshots(TMyContaner& target, const TMyContaner& older, const TMyContaner& newer);
 
   // The host path of a stored relative name under the root; refuses names

@@ -161,6 +161,9 @@ void TPeltoEngine_Loader::Place(Job& job) {
   if (job.What == Job::kStagedDeleted || job.What == Job::kStaged) {
     if (job.What == Job::kStagedDeleted) {
       r.Status = lsMissing;
+      // The file is there: this row stands for the staged deletion, and the
+      // base record must not give it a second (lsDeleted) row.
+      if (TMyFile* b = Base ? Base->Files.Find(job.Name) : nullptr) b->Seen = true;
     } else {
       CompareStagedWith(job.Name, *job.S, r, Base ? *Base : *StagedSnapshot, job.Working,
                         job.Digest);
@@ -182,19 +185,22 @@ void TPeltoEngine_Loader::Place(Job& job) {
 
   TMyFile& b = *job.B;
   b.Seen = true;
-  if (job.Clean) return;
+  // A file that the base has as deleted is back, even when it is empty (a
+  // deleted record has the empty content's digest).
+  const bool back = b.Deleted;
+  if (job.Clean && !back) return;
   if (Base->Version > b.LinkVersion) Engine.ReadContent(b, true);
   r.IsText = b.IsText();
   r.Before.SetFromContent(b.Content);
   r.After.SetFromContent(job.Working);
   r.CalcBeforeDigest();
   r.AfterDigest = job.Digest;
-  if (r.DigestsEqual()) return;
+  if (r.DigestsEqual() && !back) return;
   r.Status = lsModified;
   r.SetName(job.Name);
   if (r.IsText) {
     r.CompareText();
-    if (!r.HasDifferences()) return;
+    if (!r.HasDifferences() && !back) return;
   }
   Unstaged.Add(std::move(row));
 }

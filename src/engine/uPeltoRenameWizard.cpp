@@ -1,9 +1,14 @@
 #include "engine/uPeltoRenameWizard.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "store/Names.h"
 
 namespace pelto {
 
@@ -36,6 +41,36 @@ void SaveOrMoveBack(TPelto_Engine& engine, const std::string& moved, const std::
   }
 }
 
+// A name that a pending rename has vacated stays the old name of that
+// committed file until the rename is committed: one staged snapshot cannot
+// hold both that file's leaving and another file's arrival under one name.
+void CheckNotVacated(const TPelto_Engine& engine, std::string_view newName,
+                     std::string_view committedName) {
+  const TMyRenameItem* item = engine.Renames.FindByOld(newName);
+  if (item && !SameText(item->OldName, committedName))
+    throw EPeltoError(
+        Format("'%s' was renamed to '%s' and that rename is not committed yet; "
+               "commit it first",
+               item->OldName.c_str(), item->NewName.c_str()));
+}
+
+// A rename that is staged would no longer match its pending rename.
+void CheckRenameNotStaged(const TPelto_Engine& engine, const std::string& committedName) {
+  if (engine.Index->Files.FindRenamed(committedName, true))
+    throw EPeltoError(
+        Format("The rename of '%s' is staged; unstage it before renaming the file "
+               "again",
+               committedName.c_str()));
+}
+
+// The working file at a committed name that another file's pending rename
+// has taken is that other file, not the committed one.
+const TMyRenameItem* TakenBy(const TPelto_Engine& engine, const std::string& current,
+                             const std::string& committedName) {
+  const TMyRenameItem* other = engine.Renames.FindByNew(current);
+  return other && !SameText(other->OldName, committedName) ? other : nullptr;
+}
+
 void MoveCreatingParent(const std::string& from, const std::string& to) {
   platform::CreateDirectories(platform::ParentDirectory(to));
   platform::MovePath(from, to);
@@ -45,17 +80,30 @@ void MoveCreatingParent(const std::string& from, const std::string& to) {
 
 bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::string_view oldName,
                          std::string_view newName) {
-  if (newName == oldName) return false;
   platform::CheckRelativeName(newName);
   TPelto_Engine::WriteLock lock(engine);
   const TMyFile* record = base.Files.Find(oldName);
   if (!record || record->Deleted)
     throw EPeltoError(Format("'%.*s' is not a file of the last commit",
                              static_cast<int>(oldName.size()), oldName.data()));
-  const std::string target = engine.WorkingPath(newName);
-  if (platform::PathExists(target)) throw EPeltoError("File already exists");
   const TMyRenameItem* item = engine.Renames.FindByOld(record->FileName());
   const std::string current = item ? item->NewName : record->FileName();
+  if (newName == current) return false;
+  // Names are compared ignoring case: the two sides of such a rename would
+  // be one name.
+  if (newName != record->FileName() && SameText(newName, record->FileName()))
+    throw EPeltoError(Format("'%s' and '%.*s' differ only in letter case",
+                             record->FileName().c_str(), static_cast<int>(newName.size()),
+                             newName.data()));
+  if (const TMyRenameItem* other = TakenBy(engine, current, record->FileName()))
+    throw EPeltoError(
+        Format("'%s' in the working copy is '%s', renamed; the committed '%s' is "
+               "not there",
+               current.c_str(), other->OldName.c_str(), current.c_str()));
+  const std::string target = engine.WorkingPath(newName);
+  if (platform::PathExists(target)) throw EPeltoError("File already exists");
+  CheckNotVacated(engine, newName, record->FileName());
+  CheckRenameNotStaged(engine, record->FileName());
   const std::string from = engine.WorkingPath(current);
   MoveCreatingParent(from, target);
   Record(engine, record->FileName(), newName);
@@ -72,17 +120,26 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
   const std::string target = engine.WorkingPath(newFolder);
   if (platform::DirectoryExists(target)) throw EPeltoError("Folder already exists");
   const std::string prefix = std::string(oldFolder) + "\\";
-  const std::string from = engine.WorkingPath(oldFolder);
-  MoveCreatingParent(from, target);
   // Every committed file that is under the folder now (by its pending new
-  // name where it has one) moves with it.
+  // name where it has one) moves with it; one deleted from the working copy
+  // does not move, and a rename recorded for it would name a file that is
+  // not there.
+  std::vector<std::pair<std::string, std::string>> moves;
   for (const TMyFile& r : base.Files) {
     if (r.Deleted) continue;
     const TMyRenameItem* item = engine.Renames.FindByOld(r.FileName());
     const std::string current = item ? item->NewName : r.FileName();
     if (current.compare(0, prefix.size(), prefix) != 0) continue;
-    Record(engine, r.FileName(), std::string(newFolder) + current.substr(oldFolder.size()));
+    if (!platform::FileExists(engine.WorkingPath(current))) continue;
+    if (TakenBy(engine, current, r.FileName())) continue;  // moves as that other file
+    std::string moved = std::string(newFolder) + current.substr(oldFolder.size());
+    CheckNotVacated(engine, moved, r.FileName());
+    CheckRenameNotStaged(engine, r.FileName());
+    moves.emplace_back(r.FileName(), std::move(moved));
   }
+  const std::string from = engine.WorkingPath(oldFolder);
+  MoveCreatingParent(from, target);
+  for (const auto& [committed, moved] : moves) Record(engine, committed, moved);
   SaveOrMoveBack(engine, target, from);
   try {
     engine.RebuildCache();

@@ -10,14 +10,18 @@ class TPelto_Engine;
 class TMyContaner;
 
 // Moves the committed file `oldName` of `base` (wherever a pending rename
-// has put it) to `newName` and records the rename; saves Rename.txt.
-// Returns false when the names are the same. Raises "File already exists"
-// when the target exists.
+// has put it) to `newName` and records the rename, or forgets it when the
+// file goes back to its committed name; saves Rename.txt. Returns false when
+// the file is at `newName` already. Raises "File already exists" when the
+// target exists, and refuses a name that differs from the committed one in
+// letter case only or that another pending rename has vacated, and a file
+// whose rename is staged.
 bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::string_view oldName,
                          std::string_view newName);
 
 // Moves folder `oldFolder` to `newFolder` and records a rename for every
-// committed file found under it; saves Rename.txt and rebuilds the cache.
+// committed file that is under it in the working copy; saves Rename.txt and
+// rebuilds the cache. Refuses as RenameCommittedFile does for each of them.
 // Raises "Folder already exists" when the target exists.
 bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
                            std::string_view oldFolder, std::string_view newFolder);

@@ -108,6 +108,9 @@ void TPeltoEngine_Loader::ScanRenames() {
     } else {
       x = index.Find(e.NewName);
     }
+    // While the last commit is being changed, a file that commit added is
+    // in the merged snapshot, not in the version before it.
+    if (!x && ChangingLastCommit && StagedSnapshot) x = StagedSnapshot->Files.Find(e.OldName);
     if (!x) {
       x = Base ? Base->Files.Find(e.OldName) : nullptr;
       if (!x)

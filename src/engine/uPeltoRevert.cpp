@@ -62,7 +62,14 @@ int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
         older = b->Content;
       }
     }
-    WriteWorkingFile(Engine.WorkingPath(row.FileName), older.Bytes());
+    const TMyFile* committed = Base ? Base->Files.Find(row.FileName) : nullptr;
+    if (row.Status == lsModified && committed && committed->Deleted) {
+      // The last commit has the file as deleted: going back to it takes the
+      // file away again, rather than leaving an empty one.
+      platform::RemoveFile(Engine.WorkingPath(row.FileName));
+    } else {
+      WriteWorkingFile(Engine.WorkingPath(row.FileName), older.Bytes());
+    }
 
     if (row.Status == lsRenamedModified) {
       if (!row.RenamedModifiedLink)

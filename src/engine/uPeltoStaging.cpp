@@ -146,6 +146,7 @@ void TPeltoEngine_Loader::StageRecord(TListItemData& row) {
     r.LinkVersion = row.BaseLinkVersion;
     r.ChangeKind = ckRenamed;
     r.Renamed = true;
+    r.Deleted = false;  // the name may hold a staged deletion until now
     r.Unfilled = false;
     r.LinkedFileName = o ? o->FileName : std::string();
     r.Content = row.After.Content();
@@ -154,7 +155,13 @@ void TPeltoEngine_Loader::StageRecord(TListItemData& row) {
     // a rename staged in one session commits the right bytes in another.
     r.ForceContents = true;
     if (o && !files.FindRenamed(o->FileName, true)) {
-      TMyFile& old = files.Add();
+      // A record the snapshot holds for the old name (the last commit's
+      // own, while that commit is being changed) gives way to the rename:
+      // one name, one record.
+      TMyFile* existing = files.Find(o->FileName);
+      TMyFile& old = existing && !existing->Renamed ? *existing : files.Add();
+      old.Content.Clear();
+      old.Digest = TDigest{};
       old.SetFileName(o->FileName);
       old.Renamed = true;
       old.Deleted = true;

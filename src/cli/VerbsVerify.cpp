@@ -1,0 +1,32 @@
+// verify: the repository checked for damage.
+
+#include <ostream>
+
+#include "cli/Cli.h"
+#include "cli/Verbs.h"
+#include "engine/uPeltoVerify.h"
+
+namespace pelto::cli {
+
+int RunVerify(Context& ctx) {
+  ArgParser args(ctx.Args);
+  args.Parse();
+  if (!args.Positional().empty()) throw EUsage("verify takes no arguments");
+  const TVerifyReport report = VerifyRepository(ctx.Dir);
+  if (!report.HasRepository) {
+    ctx.Out << "No repository (.Pelto) in or above " << report.RootDir << ": nothing to check.\n";
+    return 0;
+  }
+  for (const std::string& problem : report.Problems) ctx.Out << problem << "\n";
+  if (!report.Healthy()) {
+    ctx.Out.flush();
+    ctx.Err << Format("%zu problem%s found.\n", report.Problems.size(),
+                      report.Problems.size() == 1 ? "" : "s");
+    return 1;
+  }
+  ctx.Out << Format("No problems found (%d version%s checked).\n", report.Versions,
+                    report.Versions == 1 ? "" : "s");
+  return 0;
+}
+
+}  // namespace pelto::cli
