@@ -40,10 +40,13 @@ int RunCommit(Context& ctx) {
   const Author author = CommitAuthor(args.Value("--author"), args.Value("--email"));
 
   if (!amend) {
-    // A new commit needs the staged snapshot alone: no scan of the files.
+    // A new commit needs the staged snapshot alone: of a scan only its first
+    // step counts, which moves a change staged before its file was renamed
+    // to the new name. The files themselves are not read again.
     auto engine = OpenEngine(ctx);
     TPeltoEngine_Loader loader(*engine);
     loader.Open(nullptr, false);
+    loader.ScanRenames();
     if (loader.StagedSnapshot->Files.Empty()) throw EPeltoError("No files for commit.");
     const std::int32_t version = engine->Store->NextVersion();
     engine->Commit(comment, author.Name, 0, author.EMail);

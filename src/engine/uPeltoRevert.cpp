@@ -22,7 +22,6 @@ int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
   if (selection.empty()) return 0;
   TPelto_Engine::WriteLock lock(Engine);
   int count = 0;
-  bool renamesChanged = false;
   for (size_t i = 0; i < selection.size(); ++i) {
     TListItemData* e = selection[i];
     const int p = Unstaged.IndexOf(e);
@@ -46,7 +45,9 @@ int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
       if (TMyFile* moved = Engine.Index->Files.Find(n->FileName); moved && !moved->Renamed)
         moved->SetFileName(o->FileName);  // a change staged before the rename
       Engine.Renames.Remove(item);
-      renamesChanged = true;
+      // Recorded at once: a later row that fails must not leave a pending
+      // rename naming a file that is back under its old name.
+      Engine.SaveRenames();
       DropLater(selection, i, &row == n ? o : n);
       Unstaged.Delete(Unstaged.IndexOf(n));
       Unstaged.Delete(Unstaged.IndexOf(o));
@@ -83,7 +84,6 @@ int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
     Unstaged.Delete(p);
     ++count;
   }
-  if (renamesChanged) Engine.SaveRenames();
   return count;
 }
 

@@ -42,6 +42,8 @@ class TContent {
   std::size_t Size() const { return Bytes().size(); }
 
   bool HasZlibBlock() const { return !zlib_.View.empty(); }
+  // Whether the uncompressed bytes are held (no inflating needed for them).
+  bool HasPlain() const { return hasPlain_; }
   // The zlib stream of the content, compressed at level 9 once and kept.
   std::string_view ZlibBlock() const;
   // Frees the uncompressed bytes when the zlib block can give them back;

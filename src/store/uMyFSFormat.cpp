@@ -38,6 +38,10 @@ void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
   // Once compressed, a record's plain bytes can go: whatever else still
   // holds them keeps them, and they inflate again if this record needs them.
   ParallelFor(toCompress.size(), [&](std::size_t i) {
+    // What a reader may inflate bounds what is stored.
+    if (toCompress[i]->Content.Size() > kMaxContentSize)
+      throw EPeltoError(
+          Format("File '%s' is too large to be stored", toCompress[i]->FileName().c_str()));
     toCompress[i]->Content.ZlibBlock();
     toCompress[i]->Content.ReleasePlain();
   });
@@ -77,7 +81,7 @@ void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
     w.I64(0);
     std::string_view data;
     if (HoldsContent(*this, f)) data = f.Compressed ? f.Content.ZlibBlock() : f.Content.Bytes();
-    if (data.size() > kMaxBlock || (HoldsContent(*this, f) && f.Content.AtLeast(kMaxContentSize + 1)))
+    if (data.size() > kMaxBlock)
       throw EPeltoError(Format("File '%s' is too large to be stored", f.FileName().c_str()));
     blocks.push_back(data);
   }
@@ -161,8 +165,7 @@ void TMyContaner::LoadFromBlob(std::shared_ptr<const TBlob> blob) {
       if (!platform::IsSafeRelativeName(f.FileName()) ||
           (f.Renamed && !platform::IsSafeRelativeName(f.LinkedFileName)))
         r.Fail(Format("a record names a file outside the working copy (\"%s\")",
-                      (platform::IsSafeRelativeName(f.FileName()) ? f.LinkedFileName
-                                                                  : f.FileName())
+                      (platform::IsSafeRelativeName(f.FileName()) ? f.LinkedFileName : f.FileName())
                           .c_str()));
       if (Version >= 1 && (f.LinkVersion < 1 || f.LinkVersion > Version))
         r.Fail(Format("the record of \"%s\" links to version %d, which version %d cannot hold",

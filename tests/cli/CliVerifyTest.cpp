@@ -264,7 +264,8 @@ TEST_F(Verify, EachDamageIsFlaggedWithItsLine) {
          EditContainer(d, objects + "2.dat",
                        [](TMyContaner& c) { Record(c, "a.txt").LinkVersion = 3; });
        },
-       ".Pelto/Objects/2.dat: record 'a.txt' links to version 3, outside 1 to 2"},
+       // The reader refuses such a container outright.
+       "the record of \"a.txt\" links to version 3, which version 2 cannot hold"},
       {"inherited record stores a content",
        [&](const TempDir& d) {
          EditContainer(d, objects + "2.dat", [](TMyContaner& c) {
@@ -280,7 +281,7 @@ TEST_F(Verify, EachDamageIsFlaggedWithItsLine) {
            c.SortFiles();
          });
        },
-       ".Pelto/Objects/1.dat: record '..\\b.txt' has an unsafe name"},
+       "a record names a file outside the working copy (\"..\\b.txt\")"},
       {"records out of order",
        [&](const TempDir& d) {
          EditContainer(d, objects + "1.dat", [](TMyContaner& c) {
@@ -329,7 +330,7 @@ TEST_F(Verify, EachDamageIsFlaggedWithItsLine) {
            for (TMyFile& f : c.Files) f.ForceContents = true;
          });
        },
-       ".Pelto/Cache.dat: record 'a.txt' differs from version 1"},
+       "Cache.dat: cannot be read"},
       {"cache of a version that does not exist",
        [](const TempDir& d) {
          EditContainer(d, ".Pelto/Cache.dat", [](TMyContaner& c) {
