@@ -40,6 +40,9 @@ bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::st
   if (platform::PathExists(target)) throw EPeltoError("File already exists");
   const TMyRenameItem* item = engine.Renames.FindByOld(record->FileName());
   const std::string current = item ? item->NewName : record->FileName();
+  // Refused before the move: a move whose rename cannot be recorded would
+  // cost the file its history.
+  if (!item || item->OldName != newName) TMyRenameData::CheckCanHold(record->FileName(), newName);
   MoveCreatingParent(engine.WorkingPath(current), target);
   Record(engine, record->FileName(), newName);
   engine.SaveRenames();
@@ -54,16 +57,25 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
   const std::string target = engine.WorkingPath(newFolder);
   if (platform::DirectoryExists(target)) throw EPeltoError("Folder already exists");
   const std::string prefix = std::string(oldFolder) + "\\";
-  MoveCreatingParent(engine.WorkingPath(oldFolder), target);
   // Every committed file that is under the folder now (by its pending new
-  // name where it has one) moves with it.
-  for (const TMyFile& r : base.Files) {
-    if (r.Deleted) continue;
-    const TMyRenameItem* item = engine.Renames.FindByOld(r.FileName());
-    const std::string current = item ? item->NewName : r.FileName();
-    if (current.compare(0, prefix.size(), prefix) != 0) continue;
-    Record(engine, r.FileName(), std::string(newFolder) + current.substr(oldFolder.size()));
-  }
+  // name where it has one) moves with it; `record` false only checks,
+  // before anything moves, that each of those renames can be recorded.
+  auto forEachMoved = [&](bool record) {
+    for (const TMyFile& r : base.Files) {
+      if (r.Deleted) continue;
+      const TMyRenameItem* item = engine.Renames.FindByOld(r.FileName());
+      const std::string current = item ? item->NewName : r.FileName();
+      if (current.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string to = std::string(newFolder) + current.substr(oldFolder.size());
+      if (record)
+        Record(engine, r.FileName(), to);
+      else if (!item || item->OldName != to)
+        TMyRenameData::CheckCanHold(r.FileName(), to);
+    }
+  };
+  forEachMoved(false);
+  MoveCreatingParent(engine.WorkingPath(oldFolder), target);
+  forEachMoved(true);
   engine.SaveRenames();
   engine.RebuildCache();
   return true;
