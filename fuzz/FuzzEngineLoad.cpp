@@ -36,9 +36,24 @@ class Scratch {
     platform::CreateDirectories(root_ + "/Sub");
     for (std::size_t i = 0; i < parts.size() && i < kFileCount; ++i) {
       if (parts[i].empty()) continue;
-      std::ofstream out(root_ + "/" + kEngineFiles[i], std::ios::binary);
-      out.write(parts[i].data(), static_cast<std::streamsize>(parts[i].size()));
+      Write(kEngineFiles[i], parts[i]);
+      // The store opens a container by the version inside it; a copy under
+      // that version's name lets any version, however odd, be opened.
+      if (std::string_view(kEngineFiles[i]).starts_with(".Pelto/Objects/") &&
+          parts[i].size() >= kVersionOffset + 4) {
+        std::uint32_t v = 0;
+        for (int b = 3; b >= 0; --b)
+          v = (v << 8) | static_cast<std::uint8_t>(parts[i][kVersionOffset + b]);
+        const auto version = static_cast<std::int32_t>(v);
+        if (version < 1 || version > 3)
+          Write(".Pelto/Objects/" + std::to_string(version) + ".dat", parts[i]);
+      }
     }
+  }
+
+  void Write(const std::string& rel, std::string_view bytes) {
+    std::ofstream out(root_ + "/" + rel, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
   // The working files hold what they held, and nothing appeared beside
@@ -89,6 +104,7 @@ void ReadEverything(TPelto_Engine& engine) {
     }
   }
 
+  engine.Store->NextVersion();
   TMyContaner* last = engine.Store->Last();
   if (!last || !last->Loaded) return;
   for (TMyFile& f : last->Files) {
