@@ -1,17 +1,17 @@
 #!/bin/sh
 # The sanitizer and fuzzing pass: builds the tests and the fuzz targets with
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer (no recovery) into
-# build-sanitize/ (or $PELTO_SANITIZE_BUILD_DIR), runs the whole test suite
-# there, then runs every fuzz target from its seed corpus for a few
-# seconds. Any sanitizer report, crash, broken invariant, timeout or
-# out-of-memory fails it.
+# build-sanitize/ (${PELTO_BUILD_DIR}-sanitize when that is set, or
+# $PELTO_SANITIZE_BUILD_DIR), runs the whole test suite there, then runs
+# every fuzz target from its seed corpus for a few seconds. Any sanitizer
+# report, crash, broken invariant, timeout or out-of-memory fails it.
 #
 #   PELTO_FUZZ_SECONDS  seconds per fuzz target (default 3; 0 skips fuzzing)
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
-BUILD_DIR="${PELTO_SANITIZE_BUILD_DIR:-build-sanitize}"
+BUILD_DIR="${PELTO_SANITIZE_BUILD_DIR:-${PELTO_BUILD_DIR:-build}-sanitize}"
 FUZZ_SECONDS="${PELTO_FUZZ_SECONDS:-3}"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
@@ -28,7 +28,7 @@ echo "sanitize: the test suite under ASan and UBSan"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j2
 
 [ "$FUZZ_SECONDS" -gt 0 ] || exit 0
-WORK="$BUILD_DIR/fuzz-work"
+WORK="$(cd "$BUILD_DIR" && pwd)/fuzz-work"
 rm -rf "$WORK"
 mkdir -p "$WORK/tmp"
 failed=""
@@ -40,13 +40,16 @@ for corpus in fuzz/corpus/*/; do
         failed="$failed $name"
         continue
     fi
-    # New inputs go to a scratch folder; the checked-in seeds stay as
-    # they are.
+    # New inputs go to a scratch folder; the checked-in seeds and the
+    # inputs of faults once found stay as they are.
     mkdir -p "$WORK/$name/new"
+    regressions=""
+    if [ -d "fuzz/regressions/$name" ]; then regressions="fuzz/regressions/$name"; fi
     printf 'sanitize: fuzzing %s for %ss\n' "$name" "$FUZZ_SECONDS"
-    if ! TMPDIR="$PWD/$WORK/tmp" "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
+    if ! TMPDIR="$WORK/tmp" "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
             -rss_limit_mb=2048 -malloc_limit_mb=2048 -artifact_prefix="$WORK/$name/" \
-            -print_final_stats=1 "$WORK/$name/new" "$corpus" >"$WORK/$name/log" 2>&1; then
+            -print_final_stats=1 "$WORK/$name/new" "$corpus" $regressions \
+            >"$WORK/$name/log" 2>&1; then
         tail -n 60 "$WORK/$name/log" >&2
         echo "sanitize: fuzz_$name failed; its input is kept in $WORK/$name/" >&2
         echo "  (fix the fault and add the input to fuzz/regressions/$name/)" >&2

@@ -11,6 +11,14 @@
 #include "platform/Files.h"
 
 namespace pelto {
+
+namespace fuzz {
+// Test names and messages show the target by its name.
+void PrintTo(const Target& target, std::ostream* os) {
+  *os << target.Name;
+}
+}  // namespace fuzz
+
 namespace {
 
 const std::string kFuzzDir = PELTO_FUZZ_DIR;
