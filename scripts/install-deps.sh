@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs every build, test and benchmark dependency from Debian's packages.
+# Installs every build, test and benchmark dependency from Debian's packages
+# (clang, its sanitizer and libFuzzer runtimes and llvm's symbolizer serve
+# scripts/sanitize.sh).
 # Idempotent: packages already present are not touched, and apt is not even
 # asked when nothing is missing.
 set -eu
@@ -18,6 +20,9 @@ libgmock-dev
 libbenchmark-dev
 libdtl-dev
 python3
+clang
+libclang-rt-14-dev
+llvm
 "
 
 missing=""

@@ -9,7 +9,42 @@
 namespace pelto {
 
 namespace {
+
 constexpr std::string_view kSeparator = "\"->\"";
+
+std::string Line(std::string_view oldName, std::string_view newName) {
+  return "\"" + std::string(oldName) + std::string(kSeparator) + std::string(newName) + "\"";
+}
+
+// The two names of a trimmed line; false when it holds no separator.
+bool SplitLine(std::string_view line, std::string_view& oldName, std::string_view& newName) {
+  const auto sep = line.find(kSeparator);
+  if (sep == std::string_view::npos) return false;
+  // The first and last characters are the quotes; they are dropped
+  // without being checked.
+  oldName = line.substr(1, sep >= 1 ? sep - 1 : 0);
+  const size_t newStart = sep + kSeparator.size();
+  newName = newStart < line.size() ? line.substr(newStart, line.size() - 1 - newStart)
+                                   : std::string_view{};
+  return true;
+}
+
+}  // namespace
+
+bool TMyRenameData::CanHold(std::string_view oldName, std::string_view newName) {
+  const std::string line = Line(oldName, newName);
+  std::string_view o, n;
+  return line.find_first_of("\r\n") == std::string::npos && SplitLine(line, o, n) && o == oldName &&
+         n == newName;
+}
+
+void TMyRenameData::CheckCanHold(std::string_view oldName, std::string_view newName) {
+  if (!CanHold(oldName, newName))
+    throw EPeltoError(
+        Format("The rename of \"%.*s\" to \"%.*s\" cannot be recorded: Rename.txt "
+               "cannot hold these names",
+               static_cast<int>(oldName.size()), oldName.data(), static_cast<int>(newName.size()),
+               newName.data()));
 }
 
 TMyRenameItem& TMyRenameData::Add(std::string_view oldName, std::string_view newName) {
@@ -39,16 +74,8 @@ void TMyRenameData::Remove(const TMyRenameItem* item) {
 
 void TMyRenameData::LoadFromText(std::string_view text) {
   for (std::string_view raw : SplitLines(text)) {
-    const std::string_view line = TrimControls(raw);
-    const auto sep = line.find(kSeparator);
-    if (sep == std::string_view::npos) continue;
-    // The first and last characters are the quotes; they are dropped
-    // without being checked.
-    const std::string_view oldName = line.substr(1, sep >= 1 ? sep - 1 : 0);
-    const size_t newStart = sep + kSeparator.size();
-    const std::string_view newName = newStart < line.size()
-                                         ? line.substr(newStart, line.size() - 1 - newStart)
-                                         : std::string_view{};
+    std::string_view oldName, newName;
+    if (!SplitLine(TrimControls(raw), oldName, newName)) continue;
     platform::CheckRelativeName(oldName);
     platform::CheckRelativeName(newName);
     Add(oldName, newName);
@@ -61,8 +88,12 @@ void TMyRenameData::LoadFromFile(const std::string& path) {
 
 std::string TMyRenameData::SaveToText() const {
   std::string text;
-  for (const TMyRenameItem& item : *this)
-    text += "\"" + item.OldName + std::string(kSeparator) + item.NewName + "\"\r\n";
+  for (const TMyRenameItem& item : *this) {
+    // A line that would read back as another pair must not replace the
+    // file that still holds the pending renames.
+    CheckCanHold(item.OldName, item.NewName);
+    text += Line(item.OldName, item.NewName) + "\r\n";
+  }
   return text;
 }
 

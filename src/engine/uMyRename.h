@@ -30,8 +30,17 @@ class TMyRenameData : public OwningList<TMyRenameItem> {
   // that would lead outside the working copy.
   void LoadFromText(std::string_view text);
   void LoadFromFile(const std::string& path);
+  // Raises EPeltoError, writing nothing, when a pair cannot be written
+  // (see CanHold).
   std::string SaveToText() const;
   void SaveToFile(const std::string& path) const;
+
+  // Whether the pair, written as a line of Rename.txt, reads back as
+  // itself. A line has no escapes: a name holding a line break, or a '"->"'
+  // that the reader would take for the separator, cannot be kept there.
+  static bool CanHold(std::string_view oldName, std::string_view newName);
+  // Raises EPeltoError naming the pair when CanHold says no.
+  static void CheckCanHold(std::string_view oldName, std::string_view newName);
 };
 
 }  // namespace pelto

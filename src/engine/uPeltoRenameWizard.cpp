@@ -104,6 +104,9 @@ bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::st
   if (platform::PathExists(target)) throw EPeltoError("File already exists");
   CheckNotVacated(engine, newName, record->FileName());
   CheckRenameNotStaged(engine, record->FileName());
+  // Refused before the move: a move whose rename cannot be recorded would
+  // cost the file its history.
+  if (!item || item->OldName != newName) TMyRenameData::CheckCanHold(record->FileName(), newName);
   const std::string from = engine.WorkingPath(current);
   MoveCreatingParent(from, target);
   Record(engine, record->FileName(), newName);
@@ -135,6 +138,7 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
     std::string moved = std::string(newFolder) + current.substr(oldFolder.size());
     CheckNotVacated(engine, moved, r.FileName());
     CheckRenameNotStaged(engine, r.FileName());
+    if (!item || item->OldName != moved) TMyRenameData::CheckCanHold(r.FileName(), moved);
     moves.emplace_back(r.FileName(), std::move(moved));
   }
   const std::string from = engine.WorkingPath(oldFolder);

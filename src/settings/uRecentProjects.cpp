@@ -32,17 +32,20 @@ void TRecentProjects::Delete(int index) {
 
 void TRecentProjects::LoadFromFile(const std::string& path) {
   if (!platform::FileExists(path)) return;
-  const std::string text = platform::ReadFile(path);
+  LoadFromText(platform::ReadFile(path));
+}
+
+void TRecentProjects::LoadFromText(std::string_view text) {
   std::vector<std::string> lines;
   // Lines end with CR LF, LF or CR; the last line needs no end.
   size_t i = 0;
   while (i < text.size()) {
     const size_t end = text.find_first_of("\r\n", i);
-    if (end == std::string::npos) {
-      lines.push_back(Normalize(std::string_view(text).substr(i)));
+    if (end == std::string_view::npos) {
+      lines.push_back(Normalize(text.substr(i)));
       break;
     }
-    lines.push_back(Normalize(std::string_view(text).substr(i, end - i)));
+    lines.push_back(Normalize(text.substr(i, end - i)));
     i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
   Items = std::move(lines);

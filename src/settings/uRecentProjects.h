@@ -41,6 +41,8 @@ class TRecentProjects {
   // list is not shortened and keeps empty lines and repeats. Raises
   // EFileError when it exists but cannot be read.
   void LoadFromFile(const std::string& path);
+  // Replaces Items with the lines of `text` as LoadFromFile does.
+  void LoadFromText(std::string_view text);
   // Writes Items one a line, creating the folder when needed.
   void SaveToFile(const std::string& path) const;
 

@@ -1,6 +1,7 @@
 #include "store/uMyFSStore.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -15,9 +16,10 @@ TMyContaner& TMyContanerList::Add() {
 
 TMyContaner* TMyContanerList::Previous(const TMyContaner& c) const {
   if (c.PrevVersion == 0) return nullptr;
-  int start = std::min(c.Version - 1, Count() - 1);
-  for (int i = start; i >= 0; --i)
-    if ((*this)[i].Version == c.PrevVersion) return Items(i);
+  // Wide enough for any version a damaged file may claim.
+  const std::int64_t start = std::min<std::int64_t>(std::int64_t{c.Version} - 1, Count() - 1);
+  for (std::int64_t i = start; i >= 0; --i)
+    if ((*this)[static_cast<int>(i)].Version == c.PrevVersion) return Items(static_cast<int>(i));
   return nullptr;
 }
 
@@ -64,7 +66,13 @@ TMyContaner* TMyFS_Engine::LoadedContainer(std::int32_t version) {
 }
 
 std::int32_t TMyFS_Engine::NextVersion() const {
-  return Containers.Empty() ? 1 : Containers.Last()->Version + 1;
+  if (Containers.Empty()) return 1;
+  const std::int32_t last = Containers.Last()->Version;
+  // A damaged or hostile store may claim any version; a commit must not
+  // write a container that no history line can name.
+  if (last < 0 || last == std::numeric_limits<std::int32_t>::max())
+    throw EPeltoError(Format("No version can follow version %d", last));
+  return last + 1;
 }
 
 }  // namespace pelto

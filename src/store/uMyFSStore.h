@@ -45,6 +45,8 @@ class TMyFS_Engine {
   TMyContaner* FindContainer(std::int32_t version) const;
   // FindContainer, loading the container from its file when needed.
   TMyContaner* LoadedContainer(std::int32_t version);
+  // The version a commit gets: the newest plus 1, or 1. Raises when the
+  // newest is negative or the largest there is.
   std::int32_t NextVersion() const;
   TMyContaner* Last() const { return Containers.Last(); }
 };

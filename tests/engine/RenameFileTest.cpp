@@ -45,3 +45,44 @@ TEST(RenameFile, RefusesNamesLeadingOutside) {
 
 }  // namespace
 }  // namespace pelto
+
+namespace pelto {
+namespace {
+
+// A line has no escapes, so names that would read back as another pair
+// (or as two lines) are refused instead of written.
+TEST(RenameFile, PairsTheLineCannotHoldAreRefused) {
+  struct Case {
+    const char* oldName;
+    const char* newName;
+    bool holds;
+  } cases[] = {
+      {"a.txt", "b.txt", true},
+      {"a.txt", "x\"->\"y.txt", true},  // the first separator is the right one
+      {"with \"quotes\".txt", "b", true},
+      {"p\"->\"q.txt", "r.txt", false},
+      {"->\"b", "c", false},  // with its leading quote it reads as a separator
+      {"a\"->", "c", false},
+      {"a\nb", "c", false},
+      {"a", "b\rc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oldName);
+    EXPECT_EQ(TMyRenameData::CanHold(c.oldName, c.newName), c.holds);
+    TMyRenameData r;
+    r.Add("first.txt", "second.txt");
+    r.Add(c.oldName, c.newName);
+    if (c.holds) {
+      TMyRenameData back;
+      back.LoadFromText(r.SaveToText());
+      ASSERT_EQ(back.Count(), 2);
+      EXPECT_EQ(back[1].OldName, c.oldName);
+      EXPECT_EQ(back[1].NewName, c.newName);
+    } else {
+      EXPECT_THROW(r.SaveToText(), EPeltoError);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelto
