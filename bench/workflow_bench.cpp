@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
 
     // Ten files changed.
     const std::string edit =
-        "for f in $(find module3 module17 module31 -type f | sort | head -10); do "
+        "for f in $(find . -path ./.git -prune -o -path ./.Pelto -prune -o -type f -print | "
+        "sort | awk 'NR % 97 == 1' | head -10); do "
         "echo '// changed " +
         std::to_string(i) + "' >> $f; done";
     Sh(edit, pdir);

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <unordered_map>
 
 #include "engine/uPeltoEngine.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "store/Names.h"
 #include "store/Parallel.h"
@@ -84,7 +86,8 @@ void TPeltoEngine_Loader::Scan() {
   SortLists(Staged);
 }
 
-void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs) {
+void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs,
+                                  std::unordered_map<std::string, std::size_t>& byName) {
   for (TFileObject& file : folder.Files) {
     Job job;
     job.File = &file;
@@ -98,9 +101,28 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs)
       job.B = Base ? Base->Files.Find(job.Name) : nullptr;
       job.What = job.B ? Job::kBase : Job::kNew;
     }
+    // The repository tells names apart ignoring letter case: of two files
+    // whose names differ in case only, one can be kept. The one the
+    // repository knows by its exact name stays, else the first.
+    auto [it, fresh] = byName.emplace(UpperCase(job.Name), jobs.size());
+    if (!fresh) {
+      Job& first = jobs[it->second];
+      const TMyFile* known = job.S ? job.S : job.B;
+      const bool replaces =
+          known && known->FileName() == job.Name && known->FileName() != first.Name;
+      Job& dropped = replaces ? first : job;
+      Warnings.push_back(
+          Format("Skipped \"%s\": its name differs only in letter case from \"%s\", which the "
+                 "repository cannot tell apart",
+                 dropped.Name.c_str(), (replaces ? job : first).Name.c_str()));
+      dropped.What = Job::kSkip;
+      if (replaces) {
+        it->second = jobs.size();
+      }
+    }
     jobs.push_back(std::move(job));
   }
-  for (TFolderObject& sub : folder.Folders) Prepare(sub, jobs);
+  for (TFolderObject& sub : folder.Folders) Prepare(sub, jobs, byName);
 }
 
 void TPeltoEngine_Loader::Read(Job& job) {
@@ -125,7 +147,8 @@ void TPeltoEngine_Loader::Read(Job& job) {
 
 void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder) {
   std::vector<Job> jobs;
-  Prepare(folder, jobs);
+  std::unordered_map<std::string, std::size_t> byName;
+  Prepare(folder, jobs, byName);
 
   std::atomic<std::uint64_t> files{0}, bytes{0};
   std::mutex progressLock;

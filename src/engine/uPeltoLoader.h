@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/uListBoxData.h"
@@ -68,7 +69,8 @@ class TPeltoEngine_Loader {
 
  private:
   struct Job;
-  void Prepare(TFolderObject& folder, std::vector<Job>& jobs);
+  void Prepare(TFolderObject& folder, std::vector<Job>& jobs,
+               std::unordered_map<std::string, std::size_t>& byName);
   void Read(Job& job);
   void Place(Job& job);
   // CompareStaged with the working file already read.

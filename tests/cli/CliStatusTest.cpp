@@ -157,3 +157,22 @@ TEST(Status, UnreadableFileEndsTheScanNamingIt) {
 
 }  // namespace
 }  // namespace pelto
+
+namespace pelto {
+namespace {
+
+TEST(Status, NamesDifferingInCaseOnlyKeepOneAndWarn) {
+  test::WorkingCopy wc;
+  wc.Write("a.txt", "committed\n");
+  wc.CommitAll("base");
+  wc.Write("A.TXT", "a second file\n");  // the repository cannot tell it apart
+  const auto r = test::RunCliIn(wc.Path(), {"status", "--porcelain"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "");  // the committed a.txt stays the one tracked
+  EXPECT_NE(r.Err.find("Skipped \"A.TXT\": its name differs only in letter case from \"a.txt\""),
+            std::string::npos)
+      << r.Err;
+}
+
+}  // namespace
+}  // namespace pelto
