@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
               runs);
 
   const std::string pdir = work + "/pelto", gdir = work + "/git", g9dir = work + "/git9";
-  Sample peltoFirst, gitFirst, git9First, peltoTen, gitTen;
+  Sample peltoFirst, gitFirst, git9First, peltoTen, gitTen, peltoSteady, gitSteady;
   long peltoAddKb = 0, peltoCommitKb = 0;
   for (int i = 0; i < runs; ++i) {
     for (const auto& d : {pdir, gdir, g9dir}) {
@@ -153,20 +153,28 @@ int main(int argc, char** argv) {
     c = Run(Git({"commit", "-q", "-m", "first"}, level9), g9dir);
     git9First.Add(a.WallSeconds + c.WallSeconds, std::max(a.PeakMemoryKb, c.PeakMemoryKb));
 
-    // Ten files changed.
-    const std::string edit =
-        "for f in $(find . -path ./.git -prune -o -path ./.Pelto -prune -o -type f -print | "
-        "sort | awk 'NR % 97 == 1' | head -10); do "
-        "echo '// changed " +
-        std::to_string(i) + "' >> $f; done";
-    Sh(edit, pdir);
-    Sh(edit, gdir);
-    a = Run({pelto_cli, "add", "-A"}, pdir);
-    c = Run({pelto_cli, "commit", "-m", "ten"}, pdir);
-    peltoTen.Add(a.WallSeconds + c.WallSeconds, std::max(a.PeakMemoryKb, c.PeakMemoryKb));
-    a = Run(Git({"add", "-A"}), gdir);
-    c = Run(Git({"commit", "-q", "-m", "ten"}), gdir);
-    gitTen.Add(a.WallSeconds + c.WallSeconds, std::max(a.PeakMemoryKb, c.PeakMemoryKb));
+    // Ten files changed: right after the first commit (which Pelto's
+    // previous container then is, whole), and then twice more, as commits
+    // follow one another.
+    for (int k = 0; k < 3; ++k) {
+      const std::string edit =
+          "for f in $(find . -path ./.git -prune -o -path ./.Pelto -prune -o -type f -print | "
+          "sort | awk 'NR % 97 == " +
+          std::to_string(1 + k) +
+          "' | head -10); do "
+          "echo '// changed " +
+          std::to_string(i) + "' >> $f; done";
+      Sh(edit, pdir);
+      Sh(edit, gdir);
+      a = Run({pelto_cli, "add", "-A"}, pdir);
+      c = Run({pelto_cli, "commit", "-m", "ten"}, pdir);
+      (k == 0 ? peltoTen : peltoSteady)
+          .Add(a.WallSeconds + c.WallSeconds, std::max(a.PeakMemoryKb, c.PeakMemoryKb));
+      a = Run(Git({"add", "-A"}), gdir);
+      c = Run(Git({"commit", "-q", "-m", "ten"}), gdir);
+      (k == 0 ? gitTen : gitSteady)
+          .Add(a.WallSeconds + c.WallSeconds, std::max(a.PeakMemoryKb, c.PeakMemoryKb));
+    }
   }
 
   // Clean scans of the committed copies.
@@ -174,6 +182,9 @@ int main(int argc, char** argv) {
   Sample hash, scan, gitStatus;
   long scanKb = 0;
   for (int i = 0; i < runs; ++i) {
+    // Both programs read every file: nothing they kept of the files' times
+    // can tell them the contents are unchanged.
+    Sh("find . -path ./.Pelto -prune -o -type f -exec touch {} +", pdir);
     ProcessResult h = Run({hash_tree, pdir});
     hash.Add(h.WallSeconds, h.PeakMemoryKb);
     ProcessResult s = Run({pelto_cli, "status", "--porcelain"}, pdir);
@@ -193,7 +204,8 @@ int main(int argc, char** argv) {
   Report("clean status / git status after touching every file", scan, gitStatus, 0.6);
   Report("first commit (add -A, commit) / git default", peltoFirst, gitFirst, 1.3);
   Report("first commit / git with core.looseCompression=9", peltoFirst, git9First, 0.7);
-  Report("ten-file commit / git add -A && git commit", peltoTen, gitTen, 1.5);
+  Report("ten-file commit after the first / git add -A && commit", peltoTen, gitTen, 1.5);
+  Report("ten-file commits that follow / git add -A && commit", peltoSteady, gitSteady, 1.5);
 
   // Memory: what a clean scan may hold, and what the first commit may.
   std::uint64_t lastContainer = 0, cache = 0;

@@ -88,8 +88,8 @@ void ReadEverything(TPelto_Engine& engine) {
   InflateBudget budget;
   CheckRecords(*engine.Index);
   TouchContents(*engine.Index, budget);
-  CheckRecords(*engine.Cache->Snapshot);
-  TouchContents(*engine.Cache->Snapshot, budget);
+  CheckRecords(engine.Cache->Snapshot());
+  TouchContents(engine.Cache->Snapshot(), budget);
 
   std::vector<std::int32_t> versions;
   for (const TMyContaner& c : engine.Store->Containers) versions.push_back(c.Version);

@@ -31,14 +31,7 @@ Author CommitAuthor(const std::string& name, const std::string& eMail) {
 
 std::unique_ptr<TPelto_Engine> OpenEngine(const Context& ctx) {
   auto engine = std::make_unique<TPelto_Engine>(ctx.Dir);
-  try {
-    engine->Load();
-  } catch (const EPeltoError& e) {
-    // A damaged status cache has a repair of its own.
-    if (std::string(e.what()).find(engine->CacheFile) != std::string::npos)
-      throw EPeltoError(std::string(e.what()) + " ('pelto-cli rebuild-cache' repairs it)");
-    throw;
-  }
+  engine->Load();
   return engine;
 }
 

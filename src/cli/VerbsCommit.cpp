@@ -49,8 +49,12 @@ int RunCommit(Context& ctx) {
     loader.ScanRenames();
     if (loader.StagedSnapshot->Files.Empty()) throw EPeltoError("No files for commit.");
     const std::int32_t version = engine->Store->NextVersion();
+    const TMyContaner* last = engine->Store->Last();
+    // A cache of the version before the new one serves the new one too:
+    // it is rebuilt only when it is older than that.
+    const bool cacheServes = last && engine->Cache->Version() == last->Version;
     engine->Commit(comment, author.Name, 0, author.EMail);
-    RebuildCacheAfterCommit(*engine, ctx);
+    if (!cacheServes) RebuildCacheAfterCommit(*engine, ctx);
     ctx.Out << "Committed version " << version << ".\n";
     return 0;
   }

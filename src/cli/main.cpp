@@ -75,7 +75,11 @@ int main(int argc, char** argv) {
     return Main(argc, argv);
   } catch (const std::exception& e) {
     std::cout.flush();
-    std::cerr << "pelto-cli: " << e.what() << std::endl;
+    std::string message = e.what();
+    // A damaged status cache has a repair of its own.
+    if (message.find("/.Pelto/Cache.dat\"") != std::string::npos)
+      message += " ('pelto-cli rebuild-cache' repairs it)";
+    std::cerr << "pelto-cli: " << message << std::endl;
     return 1;
   }
 }

@@ -2,6 +2,7 @@
 // The status cache: a full copy of the newest version with every content,
 // so that a scan needs no older container (Cache.dat).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,16 +12,26 @@ namespace pelto {
 
 class TPelto_Cache {
  public:
-  TPelto_Cache() : Snapshot(std::make_unique<TMyContaner>()) {}
+  TPelto_Cache() : snapshot_(std::make_unique<TMyContaner>()) {}
 
-  std::unique_ptr<TMyContaner> Snapshot;
-  TMyFileList& Files() { return Snapshot->Files; }
+  // The copied version; a file read with LoadLater is read here, the first
+  // time it is wanted (raising the reader's error when it is damaged).
+  TMyContaner& Snapshot();
+  TMyFileList& Files() { return Snapshot().Files; }
+  // The version the cache copies, without reading more than its field.
+  std::int32_t Version();
 
-  void LoadFromFile(const std::string& path) { Snapshot->LoadFromFile(path); }
-  void SaveToFile(const std::string& path) { Snapshot->SaveToFile(path); }
+  void LoadFromFile(const std::string& path);
+  // A clean scan needs nothing from the cache: it is read when first used.
+  void LoadLater(const std::string& path) { deferred_ = path; }
+  void SaveToFile(const std::string& path) { Snapshot().SaveToFile(path); }
   // A new snapshot holding copies of `container`'s records and contents,
   // with its version.
   void Assign(const TMyContaner& container);
+
+ private:
+  std::unique_ptr<TMyContaner> snapshot_;
+  std::string deferred_;
 };
 
 }  // namespace pelto

@@ -36,6 +36,7 @@ TPelto_Engine::TPelto_Engine(std::string_view dir) {
   HistoryFile = repo + "History.txt";
   RenameFile = repo + "Rename.txt";
   CacheFile = repo + "Cache.dat";
+  StatFile = repo + "Stat.dat";
   Store = std::make_unique<TMyFS_Engine>(RootDir);
   Index = std::make_unique<TMyContaner>();
   Cache = std::make_unique<TPelto_Cache>();
@@ -73,6 +74,19 @@ void TPelto_Engine::Load(bool loadCache) {
   LoadRenames();
   LoadIndex();
   if (loadCache) LoadCache();
+  StatCache.LoadFromFile(StatFile);
+}
+
+void TPelto_Engine::SaveStatCache() {
+  if (!StatCache.Changed()) return;
+  StatCache.Commit();
+  if (!platform::DirectoryExists(RepositoryDir())) return;
+  try {
+    WriteLock lock(*this);
+    StatCache.SaveToFile(StatFile);
+  } catch (const EPeltoError&) {
+    // Only a cache: another writer, or a full disk, costs a slower next scan.
+  }
 }
 
 void TPelto_Engine::LoadIgnoreList() {
@@ -199,7 +213,7 @@ bool TPelto_Engine::ReadContent(TMyFile& file, bool fromCache) {
   if (fromCache) {
     // The cache copies the newest version or the one before; a record it
     // holds with another digest is stale, and the store answers instead.
-    const TMyFile* cached = Cache->Snapshot->Files.Find(file.FileName());
+    const TMyFile* cached = Cache->Files().Find(file.FileName());
     if (cached && cached->Digest == file.Digest) {
       file.Content = cached->Content;
       return true;
@@ -229,7 +243,7 @@ void TPelto_Engine::LoadCache() {
     }
     return;
   }
-  Cache->LoadFromFile(CacheFile);
+  Cache->LoadLater(CacheFile);
 }
 
 void TPelto_Engine::RebuildCache() {

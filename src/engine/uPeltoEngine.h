@@ -12,6 +12,7 @@
 #include "engine/uMyRename.h"
 #include "engine/uPeltoCache.h"
 #include "engine/uPeltoIgnore.h"
+#include "engine/uPeltoStatCache.h"
 #include "platform/Errors.h"
 #include "store/uMyFS.h"
 #include "store/uMyFSStore.h"
@@ -50,6 +51,9 @@ class TPelto_Engine {
   TMyHistoryData History;
   TMyRenameData Renames;
   std::unique_ptr<TPelto_Cache> Cache;
+  // What the last scans learnt of the working files (Stat.dat).
+  TPelto_StatCache StatCache;
+  std::string StatFile;
 
   // Reads the metadata: ignore list, history and store, renames, index,
   // cache. Once per engine. Without `loadCache` the cache stays empty (to
@@ -80,6 +84,9 @@ class TPelto_Engine {
   // without versions nothing is written.
   void RebuildCache();
   void ResetCache();
+  // Writes what the scan learnt of the working files, when it learnt
+  // something and the repository folder exists; never fails for it.
+  void SaveStatCache();
 
   // Makes `file` hold its bytes when its container inherits them: from the
   // status cache, or from the container of its LinkVersion. A missing

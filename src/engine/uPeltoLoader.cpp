@@ -7,6 +7,7 @@
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Time.h"
 #include "store/Names.h"
 #include "store/Parallel.h"
 #include "store/uMyFileTypes.h"
@@ -77,6 +78,7 @@ void TPeltoEngine_Loader::Open(const TMyContaner* preserved, bool changingLastCo
 }
 
 void TPeltoEngine_Loader::Scan() {
+  Engine.StatCache.BeginScan(platform::NowFileTime());
   ScanRenames();
   WorkTree = TFolderObject::Enumerate(Engine.RootDir.substr(0, Engine.RootDir.size() - 1), "*.*",
                                       true, &IgnorePatterns, &Warnings);
@@ -84,6 +86,7 @@ void TPeltoEngine_Loader::Scan() {
   FindMissing();
   SortLists(Unstaged);
   SortLists(Staged);
+  Engine.SaveStatCache();
 }
 
 void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs,
@@ -133,8 +136,16 @@ void TPeltoEngine_Loader::Read(Job& job) {
     job.Digest = CalcSha256(job.Working.Bytes());
     return;
   }
-  // A file of the base: hashed as it streams by, and kept only when it
-  // differs, so that a clean scan holds no content.
+  // A file of the base, unchanged since a scan that knew its digest: clean
+  // without being read.
+  if (const TDigest* known = Engine.StatCache.Lookup(job.Name, *job.File);
+      known && *known == job.B->Digest) {
+    job.Digest = *known;
+    job.Clean = true;
+    return;
+  }
+  // Otherwise hashed as it streams by, and kept only when it differs, so
+  // that a clean scan holds no content.
   TSha256 sha;
   platform::ReadFileChunks(path, [&](std::string_view chunk) { sha.Update(chunk); });
   job.Digest = sha.Final();
@@ -170,6 +181,8 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder) {
 
   for (Job& job : jobs) {
     if (job.Error) std::rethrow_exception(job.Error);
+    if (job.What == Job::kBase || job.What == Job::kNew || job.What == Job::kStaged)
+      Engine.StatCache.Record(job.Name, *job.File, job.Digest);
     Place(job);
     job.Working.Clear();
   }

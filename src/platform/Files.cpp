@@ -105,8 +105,8 @@ void SyncDirectory(const std::string& dir) {
 
 std::optional<FileInfo> StatPath(const std::string& path) {
   struct statx sx {};
-  const unsigned mask =
-      STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME | STATX_INO;
+  const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME |
+                        STATX_CTIME | STATX_BTIME | STATX_INO;
   if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return std::nullopt;
   FileInfo info;
   if (S_ISLNK(sx.stx_mode)) {
@@ -124,6 +124,7 @@ std::optional<FileInfo> StatPath(const std::string& path) {
   if (!base.empty() && base.front() == '.') info.Attributes |= kAttrHidden;
   info.LastWriteTime = FromTimestamp(sx.stx_mtime);
   info.LastAccessTime = FromTimestamp(sx.stx_atime);
+  info.ChangeTime = FromTimestamp(sx.stx_ctime);
   info.CreationTime =
       (sx.stx_mask & STATX_BTIME) ? FromTimestamp(sx.stx_btime) : FromTimestamp(sx.stx_ctime);
   return info;

@@ -23,14 +23,15 @@ enum : std::uint32_t {
 
 struct FileInfo {
   bool IsDirectory = false;
-  bool IsRegular = false;  // a plain file (not a pipe, socket or device)
-  bool IsSymlink = false;  // the entry itself is a link (the rest describes its target)
+  bool IsRegular = false;      // a plain file (not a pipe, socket or device)
+  bool IsSymlink = false;      // the entry itself is a link (the rest describes its target)
   std::uint64_t Identity = 0;  // device and inode: which file this is
   std::uint64_t Size = 0;
   std::uint32_t Attributes = 0;
   FileTime LastWriteTime = 0;
   FileTime CreationTime = 0;  // birth time when the file system has it, else change time
   FileTime LastAccessTime = 0;
+  FileTime ChangeTime = 0;  // the inode's last change: no tool can set it back
 };
 
 // Metadata of `path`; a symbolic link is followed for the data and marked.

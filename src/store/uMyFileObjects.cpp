@@ -86,6 +86,9 @@ void Fill(TFolderObject& folder, std::string_view mask, bool recursive,
     obj->LastWriteTime = e.Info.LastWriteTime;
     obj->CreationTime = e.Info.CreationTime;
     obj->LastAccessTime = e.Info.LastAccessTime;
+    obj->Size = e.Info.Size;
+    obj->ChangeTime = e.Info.ChangeTime;
+    obj->Identity = e.Info.Identity;
     if (sub) {
       folder.Folders.Add(
           std::unique_ptr<TFolderObject>(static_cast<TFolderObject*>(obj.release())));

@@ -26,6 +26,10 @@ class TFileObject {
   FileTime LastWriteTime = 0;
   FileTime CreationTime = 0;
   FileTime LastAccessTime = 0;
+  // Kept from the enumeration to tell an unchanged file without reading it.
+  std::uint64_t Size = 0;
+  FileTime ChangeTime = 0;
+  std::uint64_t Identity = 0;
 
   virtual void SetName(std::string_view name) { Name = std::string(name); }
   // The host path: the root's path, then the names below it.

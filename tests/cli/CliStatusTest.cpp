@@ -131,9 +131,13 @@ TEST(Status, CommittedFilesNeverInflateForACleanScan) {
   EXPECT_EQ(wc.Status(), Lines{});
   EXPECT_TRUE(wc.Exists(".Pelto/Cache.dat"));
   wc.Write(".Pelto/Cache.dat", "damaged");
-  EXPECT_NE(wc.Fails({"status"}).find("Cache.dat"), std::string::npos);
+  EXPECT_EQ(wc.Status(), Lines{});  // a clean scan needs nothing from the cache
+  wc.Write("old.txt", std::string(5000, 'O'));
+  const std::string err = wc.Fails({"status"});
+  EXPECT_NE(err.find("Cache.dat"), std::string::npos) << err;
+  EXPECT_NE(err.find("rebuild-cache"), std::string::npos) << err;
   wc.Ok({"rebuild-cache"});
-  EXPECT_EQ(wc.Status(), Lines{});
+  EXPECT_EQ(wc.Status(), Lines{"unstaged | lsModified | old.txt"});
 }
 
 TEST(Status, SpecialFilesAreSkippedNotRead) {
@@ -172,6 +176,52 @@ TEST(Status, NamesDifferingInCaseOnlyKeepOneAndWarn) {
   EXPECT_NE(r.Err.find("Skipped \"A.TXT\": its name differs only in letter case from \"a.txt\""),
             std::string::npos)
       << r.Err;
+}
+
+}  // namespace
+}  // namespace pelto
+
+namespace pelto {
+namespace {
+
+// Files as old as the test makes them: their times are set back, and the
+// change time (which cannot be set) gets old by waiting.
+void Age() {
+  platform::RunProcess({"sleep", "2.2"});
+}
+
+TEST(StatCache, UnchangedFilesAreKnownAndEveryChangeIsStillSeen) {
+  test::WorkingCopy wc;
+  wc.Write("a.txt", "alpha\n");
+  wc.Write("b.txt", "bravo\n");
+  wc.CommitAll("base");
+  Age();
+  EXPECT_EQ(wc.Status(), test::Lines{});
+  ASSERT_TRUE(wc.Exists(".Pelto/Stat.dat"));  // what the scan learnt
+
+  // Same size, last-write time put back: the change time still tells.
+  wc.Write("a.txt", "ALPHA\n");
+  ASSERT_EQ(platform::RunProcess({"touch", "-r", wc / "b.txt", wc / "a.txt"}).ExitCode, 0);
+  EXPECT_EQ(wc.Status(), test::Lines{"unstaged | lsModified | a.txt"});
+  // Replaced by another file with the same times.
+  wc.Write("b2", "BRAVO\n");
+  platform::RunProcess({"touch", "-r", wc / "b.txt", wc / "b2"});
+  platform::RunProcess({"mv", wc / "b2", wc / "b.txt"});
+  EXPECT_EQ(wc.Status(),
+            (test::Lines{"unstaged | lsModified | a.txt", "unstaged | lsModified | b.txt"}));
+}
+
+TEST(StatCache, ADamagedOrForeignCacheIsNone) {
+  test::WorkingCopy wc;
+  wc.Write("a.txt", "alpha\n");
+  wc.CommitAll("base");
+  Age();
+  wc.Status();
+  // Entries that claim a wrong digest for an unchanged-looking file, and
+  // plain damage: neither hides a change nor stops the scan.
+  wc.Write("a.txt", "omega\n");
+  wc.Write(".Pelto/Stat.dat", "damaged");
+  EXPECT_EQ(wc.Status(), test::Lines{"unstaged | lsModified | a.txt"});
 }
 
 }  // namespace

@@ -73,13 +73,14 @@ TEST(Cache, NothingWrittenWithoutVersionsAndDamageIsReported) {
   test::WriteVersions(dir.Path(), {{{"a.txt", "one"}}});
   dir.Write(".Pelto/Cache.dat", "garbage");
   TPelto_Engine broken(dir.Path());
-  EXPECT_THROW(broken.Load(), EPeltoError);
+  broken.Load();  // the cache is read when first needed
+  EXPECT_THROW(broken.Cache->Files(), EPeltoError);
   TPelto_Engine repair(dir.Path());
   repair.Load(false);
   repair.RebuildCache();
   TPelto_Engine fine(dir.Path());
   fine.Load();
-  EXPECT_EQ(fine.Cache->Snapshot->Version, 1);
+  EXPECT_EQ(fine.Cache->Snapshot().Version, 1);
 }
 
 }  // namespace
