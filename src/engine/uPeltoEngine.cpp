@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "store/Names.h"
 #include "store/TextLines.h"
 
 namespace pelto {
@@ -50,7 +51,19 @@ std::string TPelto_Engine::IndexFile() const {
   return RepositoryDir() + "Index.dat";
 }
 
+void TPelto_Engine::CheckWorkingName(std::string_view name) {
+  platform::CheckRelativeName(name);
+  // The scan never stores a name in the repository folder (any case, as
+  // the enumeration skips it); one from a damaged or hostile file would let
+  // a revert write over the repository's own files.
+  const std::string_view first = name.substr(0, name.find_first_of("\\/"));
+  if (SameText(first, kRepositoryFolder))
+    throw EUnsafeName(Format("Unsafe file name in repository: \"%.*s\"",
+                             static_cast<int>(name.size()), name.data()));
+}
+
 std::string TPelto_Engine::WorkingPath(std::string_view name) const {
+  CheckWorkingName(name);
   return platform::HostPath(RootDir, name);
 }
 
@@ -92,8 +105,8 @@ void TPelto_Engine::LoadIndex() {
   Index->LoadFromFile(path);
   // Refuse a hostile index before anything acts on its names.
   for (const TMyFile& f : Index->Files) {
-    platform::CheckRelativeName(f.FileName());
-    if (f.Renamed) platform::CheckRelativeName(f.LinkedFileName);
+    CheckWorkingName(f.FileName());
+    if (f.Renamed) CheckWorkingName(f.LinkedFileName);
   }
 }
 
