@@ -10,10 +10,12 @@ namespace pelto::fuzz {
 
 namespace {
 
-// Larger inputs are skipped: the engine is O(N·D), and two unrelated
-// strings of this size already take a good part of a second with the
-// sanitizers. The side-by-side window runs it on one line at a time.
-constexpr std::size_t kMaxInput = 16 * 1024;
+// Larger inputs are skipped: the engine is O(N·D), and under the fuzzer's
+// instrumentation, which traces every byte comparison, the three
+// comparisons of two unrelated 2 KB strings already take about 4 seconds
+// (a normal build compares two unrelated 8 KB strings in 75 ms). The
+// side-by-side window runs it on one line at a time.
+constexpr std::size_t kMaxInput = 4096;
 
 void CheckItems(const TDiff& diff, std::string_view a, std::string_view b) {
   std::int32_t i1 = 0, i2 = 0;

@@ -14,10 +14,14 @@ namespace pelto::fuzz {
 
 namespace {
 
-// Beyond this the worst cases (many equal lines in long texts) take too
-// long for a fuzzing run; real files of that size are compared in the
-// program's tests and benchmarks.
-constexpr std::size_t kMaxInput = 64 * 1024;
+// The block search is quadratic in the lines, and worse where many lines
+// are equal (a text of blank lines): 2000 equal lines against 2000 take
+// about a second even without the sanitizers, and some fifty times that
+// with them. So inputs whose line counts multiply to more than this are
+// skipped (300 lines each); the search with a hash that tells nothing is
+// run only up to the smaller bound.
+constexpr std::size_t kMaxLinePairs = 300 * 300;
+constexpr std::size_t kMaxLinePairsCustom = 150 * 150;
 
 using LineForm = std::function<std::string(std::string_view)>;
 
@@ -56,7 +60,6 @@ void CheckBlocks(const TCustomTextComparer& comparer, TTextLines a, TTextLines b
 }  // namespace
 
 void FuzzTextComparer(std::string_view data) {
-  if (data.size() > kMaxInput) return;
   InputBytes in(data);
   const std::uint8_t options = in.Byte();
   const std::string_view texts = in.Rest();
@@ -64,6 +67,8 @@ void FuzzTextComparer(std::string_view data) {
   const std::string_view text1 = texts.substr(0, cut);
   const std::string_view text2 = cut == std::string_view::npos ? "" : texts.substr(cut + 1);
   const std::vector<std::string_view> a = SplitLines(text1), b = SplitLines(text2);
+  const std::size_t pairs = std::max<std::size_t>(a.size(), 1) * std::max<std::size_t>(b.size(), 1);
+  if (pairs > kMaxLinePairs) return;
 
   TStandardTextComparer comparer;
   comparer.IgnoreCase = options & 1;
@@ -87,6 +92,7 @@ void FuzzTextComparer(std::string_view data) {
 
   // A caller's own hash and equality, with a hash that puts every line in
   // one chain: the search must stay correct when hashes say nothing.
+  if (pairs > kMaxLinePairsCustom) return;
   TCustomTextComparer custom;
   custom.MatchLimit = options & 64 ? 0 : 50;
   custom.OnHash = [](std::string_view line) { return line.empty() ? 0u : 7u; };

@@ -7,6 +7,8 @@
 # report, crash, broken invariant, timeout or out-of-memory fails it.
 #
 #   PELTO_FUZZ_SECONDS  seconds per fuzz target (default 3; 0 skips fuzzing)
+#   PELTO_FUZZ_SEED     libFuzzer's random seed (default: a new one each run;
+#                       a failure names the one it used)
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -30,7 +32,15 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j2
 [ "$FUZZ_SECONDS" -gt 0 ] || exit 0
 WORK="$(cd "$BUILD_DIR" && pwd)/fuzz-work"
 rm -rf "$WORK"
-mkdir -p "$WORK/tmp"
+mkdir -p "$WORK"
+# The engine target writes a scratch repository for every input (with
+# fsync); in memory that is ten times faster.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    SCRATCH=$(mktemp -d /dev/shm/pelto-fuzz.XXXXXX)
+else
+    SCRATCH=$(mktemp -d "$WORK/tmp.XXXXXX")
+fi
+trap 'rm -rf "$SCRATCH"' EXIT
 failed=""
 for corpus in fuzz/corpus/*/; do
     name=$(basename "$corpus")
@@ -46,11 +56,13 @@ for corpus in fuzz/corpus/*/; do
     regressions=""
     if [ -d "fuzz/regressions/$name" ]; then regressions="fuzz/regressions/$name"; fi
     printf 'sanitize: fuzzing %s for %ss\n' "$name" "$FUZZ_SECONDS"
-    if ! TMPDIR="$WORK/tmp" "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
+    if ! TMPDIR="$SCRATCH" "$target" ${PELTO_FUZZ_SEED:+-seed=$PELTO_FUZZ_SEED} \
+            -max_total_time="$FUZZ_SECONDS" -timeout=10 \
             -rss_limit_mb=2048 -malloc_limit_mb=2048 -artifact_prefix="$WORK/$name/" \
             -print_final_stats=1 "$WORK/$name/new" "$corpus" $regressions \
             >"$WORK/$name/log" 2>&1; then
         tail -n 60 "$WORK/$name/log" >&2
+        grep -m1 'INFO: Seed:' "$WORK/$name/log" >&2 || true
         echo "sanitize: fuzz_$name failed; its input is kept in $WORK/$name/" >&2
         echo "  (fix the fault and add the input to fuzz/regressions/$name/)" >&2
         failed="$failed $name"

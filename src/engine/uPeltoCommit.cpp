@@ -149,7 +149,7 @@ void TPelto_Engine::ChangeLastCommit(std::string_view comment, std::string_view 
   // Records staged in this mode have no revision yet: they count on the
   // version before the last one, as a commit counts on its predecessor.
   TMyContaner* previous = Store->Containers.Previous(last);
-  if (previous && !previous->Loaded) previous->LoadFromFile(Store->VersionFile(previous->Version));
+  if (previous && !previous->Loaded) Store->LoadContainer(*previous);
   std::vector<const TMyRenameItem*> consumed;
   for (TMyFile& r : staged.Files) {
     // A rename is committed here when it is pending; the renames that the

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/Lock.h"
 #include "platform/Paths.h"
+#include "store/Names.h"
 #include "store/TextLines.h"
 
 namespace pelto {
@@ -52,7 +53,19 @@ std::string TPelto_Engine::IndexFile() const {
   return RepositoryDir() + "Index.dat";
 }
 
+void TPelto_Engine::CheckWorkingName(std::string_view name) {
+  platform::CheckRelativeName(name);
+  // The scan never stores a name in the repository folder (any case, as
+  // the enumeration skips it); one from a damaged or hostile file would let
+  // a revert write over the repository's own files.
+  const std::string_view first = name.substr(0, name.find_first_of("\\/"));
+  if (SameText(first, kRepositoryFolder))
+    throw EUnsafeName(Format("Unsafe file name in repository: \"%.*s\"",
+                             static_cast<int>(name.size()), name.data()));
+}
+
 std::string TPelto_Engine::WorkingPath(std::string_view name) const {
+  CheckWorkingName(name);
   return platform::HostPathNoLinks(RootDir, name);
 }
 
@@ -116,9 +129,13 @@ void TPelto_Engine::LoadIndex() {
   const std::string path = IndexFile();
   if (!platform::FileExists(path)) return;
   Index->LoadFromFile(path);
-  // A staged rename's new name keeps its content in the index.
-  for (TMyFile& f : Index->Files)
+  for (TMyFile& f : Index->Files) {
+    // Refuse a hostile index before anything acts on its names.
+    CheckWorkingName(f.FileName());
+    if (f.Renamed) CheckWorkingName(f.LinkedFileName);
+    // A staged rename's new name keeps its content in the index.
     if (f.Renamed && !f.Deleted) f.ForceContents = true;
+  }
 }
 
 void TPelto_Engine::SaveIndex() {

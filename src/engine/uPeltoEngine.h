@@ -117,8 +117,10 @@ class TPelto_Engine {
   void MergeSnapshots(TMyContaner& target, const TMyContaner& older, const TMyContaner& newer);
 
   // The host path of a stored relative name under the root; refuses names
-  // that would lead outside it.
+  // that would lead outside it or into the repository folder.
   std::string WorkingPath(std::string_view name) const;
+  // Raises EUnsafeName for a name WorkingPath refuses.
+  static void CheckWorkingName(std::string_view name);
 
   // The repository's writer lock, held while an instance lives (nested
   // instances share it). Taking it raises EBusyError while another process

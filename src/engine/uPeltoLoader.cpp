@@ -64,8 +64,7 @@ void TPeltoEngine_Loader::Open(const TMyContaner* preserved, bool changingLastCo
   }
   TMyContaner* newest = Base;
   BasePrevious = Engine.Store->Containers.Previous(*newest);
-  if (BasePrevious && !BasePrevious->Loaded)
-    BasePrevious->LoadFromFile(Engine.Store->VersionFile(BasePrevious->Version));
+  if (BasePrevious && !BasePrevious->Loaded) Engine.Store->LoadContainer(*BasePrevious);
   ownedSnapshot_ = std::make_unique<TMyContaner>(newest->Owner);
   Engine.MergeSnapshots(*ownedSnapshot_, *newest, *Engine.Index);
   Base = BasePrevious;

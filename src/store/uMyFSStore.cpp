@@ -28,6 +28,14 @@ std::string TMyContaner::FileName() const {
   return Owner->Engine->VersionFile(Version);
 }
 
+namespace {
+
+[[noreturn]] void RaiseWrongVersion(const std::string& path, std::int32_t held) {
+  throw EPeltoError(Format("Corrupted container \"%s\": it holds version %d", path.c_str(), held));
+}
+
+}  // namespace
+
 TMyFS_Engine::TMyFS_Engine(std::string rootDir) : RootDir(std::move(rootDir)) {}
 
 std::string TMyFS_Engine::ObjectsDir() const {
@@ -47,10 +55,26 @@ void TMyFS_Engine::Load(std::span<const std::string> historyNames) {
     const std::string head = platform::ReadFileRange(path, kVersionOffset, 4);
     ByteReader r(head, path);
     const std::int32_t version = r.I32();
+    // Version N is read from and written to N.dat. A file that holds
+    // another version is damaged: taken for that version, it would be
+    // read as the wrong commit, and a commit could write over it.
+    if (VersionFile(version) != path) RaiseWrongVersion(path, version);
     Containers.Add().Version = version;
   }
   Containers.Sort([](const TMyContaner& a, const TMyContaner& b) { return a.Version < b.Version; });
-  if (TMyContaner* last = Containers.Last()) last->LoadFromFile(VersionFile(last->Version));
+  if (TMyContaner* last = Containers.Last()) LoadContainer(*last);
+}
+
+void TMyFS_Engine::LoadContainer(TMyContaner& c) const {
+  const std::int32_t version = c.Version;
+  const std::string path = VersionFile(version);
+  c.LoadFromFile(path);
+  if (c.Version == version) return;
+  const std::int32_t held = c.Version;
+  c.Files.Clear();
+  c.Loaded = false;
+  c.Version = version;
+  RaiseWrongVersion(path, held);
 }
 
 TMyContaner* TMyFS_Engine::FindContainer(std::int32_t version) const {
@@ -61,7 +85,7 @@ TMyContaner* TMyFS_Engine::FindContainer(std::int32_t version) const {
 
 TMyContaner* TMyFS_Engine::LoadedContainer(std::int32_t version) {
   TMyContaner* c = FindContainer(version);
-  if (c && !c->Loaded) c->LoadFromFile(VersionFile(c->Version));
+  if (c && !c->Loaded) LoadContainer(*c);
   return c;
 }
 

@@ -39,8 +39,15 @@ class TMyFS_Engine {
 
   // Rebuilds the list from the history's container file names: registers
   // each existing file by the version at offset 13, sorts by version and
-  // loads the newest in full.
+  // loads the newest in full. Raises EPeltoError naming a file that is not
+  // the file of the version it holds.
   void Load(std::span<const std::string> historyNames);
+
+  // Loads registered container `c` in full from the file of its version.
+  // Raises EPeltoError naming the file when the file holds another version
+  // (a commit would otherwise rewrite that version's file with it); `c`
+  // then stays registered.
+  void LoadContainer(TMyContaner& c) const;
 
   TMyContaner* FindContainer(std::int32_t version) const;
   // FindContainer, loading the container from its file when needed.
