@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -65,6 +68,33 @@ TEST(WriterLock, AStaleViewRefusesToWriteOverAnotherCommit) {
   fresh.AddToIgnore("y");
   fresh.SaveIgnoreList();
   EXPECT_EQ(wc.Read(".Pelto/Ignore.txt"), "X\r\nY\r\n");
+}
+
+TEST(WriterLock, RacingCommitsMakeOneVersion) {
+  WorkingCopy wc;
+  wc.Write("a.txt", "a\n");
+  wc.CommitAll("base");
+  for (int round = 0; round < 3; ++round) {
+    wc.Write("a.txt", "round " + std::to_string(round) + "\n");
+    wc.Ok({"add", "a.txt"});
+    std::vector<test::CliResult> results(4);
+    std::vector<std::thread> racers;
+    for (auto& r : results)
+      racers.emplace_back([&] { r = test::RunCliIn(wc.Path(), {"commit", "-m", "race"}); });
+    for (auto& t : racers) t.join();
+    int made = 0;
+    for (const auto& r : results) {
+      made += r.Code == 0;
+      if (r.Code != 0)
+        EXPECT_TRUE(r.Err.find("busy") != std::string::npos ||
+                    r.Err.find("changed by another process") != std::string::npos ||
+                    r.Err.find("No files for commit.") != std::string::npos)
+            << r.Err;
+    }
+    EXPECT_EQ(made, 1);
+  }
+  EXPECT_EQ(wc.Read(".Pelto/History.txt"), "1.dat\r\n2.dat\r\n3.dat\r\n4.dat\r\n");
+  EXPECT_EQ(wc.Ok({"verify"}).Code, 0);
 }
 
 }  // namespace
