@@ -11,7 +11,7 @@
 
 namespace pelto::bench {
 
-struct Ratio {
+struct TargetRatio {
   std::string Label;
   std::string Measured;  // benchmark name
   std::string Peer;      // benchmark name
@@ -38,13 +38,13 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 };
 
 // Returns the number of ratios over their target.
-inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+inline int RunWithTargets(int argc, char** argv, const std::vector<TargetRatio>& ratios) {
   benchmark::Initialize(&argc, argv);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   int over = 0;
   std::printf("\n%-64s %10s %8s\n", "ratio", "measured", "target");
-  for (const Ratio& r : ratios) {
+  for (const TargetRatio& r : ratios) {
     const double a = reporter.Seconds(r.Measured), b = reporter.Seconds(r.Peer);
     if (a < 0 || b <= 0) continue;
     const double ratio = a / b;

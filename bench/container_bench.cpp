@@ -187,8 +187,8 @@ BENCHMARK(BM_OpenStore1KB)->Unit(benchmark::kMillisecond)->Iterations(20)->Repet
 }  // namespace pelto::bench
 
 int main(int argc, char** argv) {
-  using pelto::bench::Ratio;
-  return pelto::bench::RunWithRatios(argc, argv,
+  using pelto::bench::TargetRatio;
+  return pelto::bench::RunWithTargets(argc, argv,
                                      {
                                          {"write container / zlib -9 alone (one core)",
                                           "BM_ContainerWrite", "BM_ZlibCompressAlone", 1.2},
