@@ -9,10 +9,10 @@ namespace pelto {
 
 // ---- TMyFile ---------------------------------------------------------------
 
-void TMyFile::SetFileName(std::string_view name) {
+void TMyFile::SetFileName(std::string&& name) {
   std::string upper = UpperCase(name);
   if (Owner) Owner->Renaming(this, upperName_, upper);
-  fileName_ = std::string(name);
+  fileName_ = std::move(name);
   upperName_ = std::move(upper);
 }
 

@@ -40,7 +40,9 @@ class TMyFile {
 
   const std::string& FileName() const { return fileName_; }
   const std::string& UpperName() const { return upperName_; }
-  void SetFileName(std::string_view name);
+  void SetFileName(std::string_view name) { SetFileName(std::string(name)); }
+  void SetFileName(const char* name) { SetFileName(std::string(name)); }
+  void SetFileName(std::string&& name);
 
   FileTime LastWriteTime = 0;
   FileTime CreationTime = 0;
