@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "diff/ListIndexError.h"
+#include "diff/uDiff2.h"
 
 namespace pelto {
 
@@ -225,6 +227,10 @@ struct TRegion {
 // Finds the blocks of A against B. The part before every match goes on an
 // explicit stack (region before match on top, the rest of the region below
 // it), which gives the blocks in text order however deep the nesting.
+// The longest-block search examines candidates over and over on texts made
+// of few distinct lines; past this much work the comparison gives up on it.
+struct TTooMuchWork {};
+
 class TBlockFinder {
  public:
   TBlockFinder(TCustomTextComparer& owner, const TFileInfo& a, const TFileInfo& b)
@@ -232,7 +238,8 @@ class TBlockFinder {
         A(a),
         B(b),
         limit_(owner.MatchLimit),
-        levels_(static_cast<int>(std::min(a.Levels.size(), b.Levels.size()))) {}
+        levels_(static_cast<int>(std::min(a.Levels.size(), b.Levels.size()))),
+        budget_(100 * (static_cast<std::int64_t>(a.Count) + b.Count) + 5'000'000) {}
 
   template <class Equal>
   void FindBlocks(const Equal& equal) {
@@ -307,6 +314,7 @@ class TBlockFinder {
         for (; c != end; ++c) {
           const std::int32_t q = *c;
           if (q < sq) break;
+          if (++work_ > budget_) throw TTooMuchWork{};
           if (q + best_ > eq || q >= eq || hq[q] != h) continue;
           if (current > 0 && chains.Keys[q] != key) continue;
           if (best_ > 0 && hp[p + best_ - 1] != hq[q + best_ - 1]) continue;
@@ -341,6 +349,7 @@ class TBlockFinder {
     const std::int32_t limit = std::min(region_.E1 - i, region_.E2 - j);
     std::int32_t n = 1;
     while (n < limit && ha[n] == hb[n]) ++n;
+    work_ += n >> 4;  // comparing hashes is cheap next to finding candidates
     if (n < best_) return 0;
     std::int32_t m = 0;
     while (m < n && equal(A.Lines[static_cast<std::size_t>(i + m)],
@@ -366,7 +375,71 @@ class TBlockFinder {
   const int levels_;
   TRegion region_{};
   std::int32_t best_ = 0, bestA_ = -1, bestB_ = -1;
+  const std::int64_t budget_;
+  mutable std::int64_t work_ = 0;
 };
+
+// The blocks of a shortest edit script of A against B, for texts on which
+// the block search would take too long. Their common start and end are
+// matched first; the rest, when it has few distinct lines (the texts that
+// are slow to search), is compared line for line as symbols by the
+// character difference engine, and otherwise kept as one block.
+template <class Equal>
+void FallbackBlocks(TCustomTextComparer& owner, const TFileInfo& A, const TFileInfo& B,
+                    const Equal& equal) {
+  std::int32_t s = 0, e1 = A.Count, e2 = B.Count;
+  auto same = [&](std::int32_t i, std::int32_t j) {
+    return A.Hashes[static_cast<size_t>(i)] == B.Hashes[static_cast<size_t>(j)] &&
+           equal(A.Lines[static_cast<size_t>(i)], B.Lines[static_cast<size_t>(j)]);
+  };
+  while (s < e1 && s < e2 && same(s, s)) ++s;
+  while (e1 > s && e2 > s && same(e1 - 1, e2 - 1)) --e1, --e2;
+  if (s == e1 && s == e2) return;
+
+  // One symbol per class of equal lines.
+  std::unordered_map<std::uint32_t, std::vector<std::pair<std::string_view, char>>> classes;
+  int next = 1;  // byte 0 is no symbol: the engine's texts are C strings too
+  auto symbolize = [&](const TFileInfo& f, std::int32_t from, std::int32_t to, std::string& out) {
+    for (std::int32_t i = from; i < to && next <= 255; ++i) {
+      const std::string_view line = f.Lines[static_cast<size_t>(i)];
+      auto& bucket = classes[f.Hashes[static_cast<size_t>(i)]];
+      auto it = std::find_if(bucket.begin(), bucket.end(),
+                             [&](const auto& c) { return equal(c.first, line); });
+      if (it == bucket.end()) {
+        if (next == 256) break;
+        bucket.emplace_back(line, static_cast<char>(next++));
+        it = bucket.end() - 1;
+      }
+      out.push_back(it->second);
+    }
+  };
+  std::string a, b;
+  symbolize(A, s, e1, a);
+  symbolize(B, s, e2, b);
+  TDiff diff;
+  if (next > 256 || static_cast<std::int32_t>(a.size()) != e1 - s ||
+      static_cast<std::int32_t>(b.size()) != e2 - s || !diff.Compare(a, b)) {
+    owner.AddBlockForFallback(s, e1, s, e2);
+    return;
+  }
+  std::int32_t i1 = s, i2 = s, b1 = -1, b2 = -1;
+  for (const TDiffItem& item : diff.Items()) {
+    if (item.Kind == dkSame) {
+      if (b1 >= 0) owner.AddBlockForFallback(b1, i1, b2, i2);
+      b1 = b2 = -1;
+      ++i1;
+      ++i2;
+      continue;
+    }
+    if (b1 < 0) {
+      b1 = i1;
+      b2 = i2;
+    }
+    if (item.Kind != dkAdded) ++i1;
+    if (item.Kind != dkDeleted) ++i2;
+  }
+  if (b1 >= 0) owner.AddBlockForFallback(b1, i1, b2, i2);
+}
 
 // ---------------------------------------------------------------------------
 // TCustomTextComparer
@@ -381,19 +454,27 @@ void TCustomTextComparer::Compare(TTextLines Lines1, TTextLines Lines2) {
   constexpr std::size_t kMaxLines = std::numeric_limits<std::int32_t>::max() / 2;
   if (Lines1.size() > kMaxLines || Lines2.size() > kMaxLines)
     throw ETextComparerError("Too many lines to compare");
-  if (OnHash && OnEqual) {
-    TFileInfo a(Lines1, OnHash), b(Lines2, OnHash);
+  auto run = [&](auto hash, const auto& equal) {
+    TFileInfo a(Lines1, hash), b(Lines2, hash);
     AddLevels(a, b);
-    TBlockFinder(*this, a, b).FindBlocks(OnEqual);
+    try {
+      TBlockFinder(*this, a, b).FindBlocks(equal);
+    } catch (const TTooMuchWork&) {
+      // A text of a few lines repeated thousands of times: the longest-block
+      // search would take minutes. A shortest edit script marks the same
+      // lines as different or not, so statuses do not change; only how a
+      // change is drawn may.
+      Clear();
+      FallbackBlocks(*this, a, b, equal);
+    }
+  };
+  if (OnHash && OnEqual) {
+    run(OnHash, OnEqual);
   } else {
     // Lambdas rather than function pointers, so that the hot loops inline
     // them.
-    auto hash = [](std::string_view line) { return HashLine(line); };
-    TFileInfo a(Lines1, hash), b(Lines2, hash);
-    AddLevels(a, b);
-    TBlockFinder(*this, a, b).FindBlocks([](std::string_view x, std::string_view y) {
-      return x == y;
-    });
+    run([](std::string_view line) { return HashLine(line); },
+        [](std::string_view x, std::string_view y) { return x == y; });
   }
 }
 

@@ -106,6 +106,13 @@ class TCustomTextComparer {
   void AddBlock(std::int32_t S1, std::int32_t E1, std::int32_t S2, std::int32_t E2);
   friend class TBlockFinder;
 
+ public:
+  // Used by the fallback of a comparison that would take too long.
+  void AddBlockForFallback(std::int32_t S1, std::int32_t E1, std::int32_t S2, std::int32_t E2) {
+    AddBlock(S1, E1, S2, E2);
+  }
+
+ private:
   std::vector<TDiffBlock> blocks_;
   std::int32_t capacity_ = 0;
 };

@@ -440,3 +440,32 @@ TEST(TDiffNavigation, StepsCyclically) {
 
 }  // namespace
 }  // namespace pelto
+
+namespace pelto {
+namespace {
+
+// A few lines repeated thousands of times make the longest-block search
+// examine every pairing again and again; past a budget of work a shortest
+// edit script is taken instead, which still marks exactly as many lines.
+TEST(TTextComparer, ManyEqualLinesStillCompareLineForLine) {
+  Lines a(8000, "x"), b(8000, "x");
+  for (int i = 0; i < 8000; i += 100) b[static_cast<size_t>(i)] = "y";
+  b.erase(b.begin() + 4050);  // and one line fewer
+  for (int limit : {0, 50}) {
+    TStandardTextComparer c;
+    c.MatchLimit = limit;
+    const Blocks got = CompareLines(c, a, b);
+    CheckInvariants(got, a, b);
+    if (limit > 0) continue;  // the first long-enough match is taken, wherever it is
+    int removed = 0, added = 0;
+    for (const TDiffBlock& blk : got) {
+      removed += blk.End1 - blk.Start1;
+      added += blk.End2 - blk.Start2;
+    }
+    EXPECT_EQ(removed, 81);  // 8000 x against 7919 x and 80 y
+    EXPECT_EQ(added, 80);
+  }
+}
+
+}  // namespace
+}  // namespace pelto
