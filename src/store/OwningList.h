@@ -27,7 +27,9 @@ class OwningList {
   T* Items(int index) const { return items_[static_cast<size_t>(index)].get(); }
   T* Last() const { return items_.empty() ? nullptr : items_.back().get(); }
 
-  void Reserve(int count) { items_.reserve(static_cast<size_t>(count)); }
+  void Reserve(int count) {
+    if (count > 0) items_.reserve(static_cast<size_t>(count));
+  }
 
   T& Add(std::unique_ptr<T> item) {
     Changed();

@@ -143,7 +143,7 @@ void TMyContaner::LoadFromBlob(std::shared_ptr<const TBlob> blob) {
     if (count > 0 && static_cast<std::size_t>(count) > r.Remaining() / kMinRecordBytes)
       r.Fail("the record count is larger than the file can hold");
 
-    Files.Reserve(count);
+    if (count > 0) Files.Reserve(count);
     for (std::int32_t i = 0; i < count; ++i) {
       TMyFile& f = Files.Add();
       f.SetFileName(r.String());
