@@ -112,8 +112,8 @@ void ReadEverything(TPelto_Engine& engine) {
     try {
       for (bool fromCache : {true, false}) {
         engine.ReadContent(f, fromCache);
-        budget.Charge(f.Content.Size());
-        f.Content.ReleasePlain();
+        // Inflated for the charge alone: the source record keeps nothing.
+        budget.Charge(f.Content.Unshared().Size());
       }
       engine.FindPreviousRecord(f);
     } catch (const EPeltoError&) {

@@ -12,7 +12,7 @@ bool TouchContents(const TMyContaner& c, InflateBudget& budget) {
   bool all = true;
   for (const TMyFile& f : c.Files) {
     if (budget.Spent()) return false;
-    const TContent& content = f.Content;
+    const TContent content = f.Content.Unshared();
     const bool wasEmpty = content.Empty();
     std::string_view bytes;
     try {
@@ -27,7 +27,6 @@ bool TouchContents(const TMyContaner& c, InflateBudget& budget) {
     FUZZ_CHECK(content.Size() == bytes.size(), f.FileName());
     const TDigest digest = CalcSha256(bytes);
     FUZZ_CHECK(IsZeroDigest(digest) == bytes.empty(), f.FileName());
-    content.ReleasePlain();
   }
   return all;
 }

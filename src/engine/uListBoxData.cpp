@@ -1,6 +1,7 @@
 #include "engine/uListBoxData.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "diff/uMyDiff.h"
 #include "platform/Files.h"
@@ -17,11 +18,17 @@ const char* StatusName(std::uint8_t status) {
 }
 
 const std::vector<std::string_view>& TMyFileData::Lines() const {
-  if (!lines_) {
-    lines_.emplace();
-    if (Owner && Owner->IsText) *lines_ = SplitLines(content_.Bytes());
+  if (!linesReady_.load(std::memory_order_acquire)) {
+    // One lock for every row: contended only while two threads split the
+    // same rows for the first time.
+    static std::mutex splitting;
+    std::lock_guard<std::mutex> g(splitting);
+    if (!linesReady_.load(std::memory_order_relaxed)) {
+      if (Owner && Owner->IsText) lines_ = SplitLines(content_.Bytes());
+      linesReady_.store(true, std::memory_order_release);
+    }
   }
-  return *lines_;
+  return lines_;
 }
 
 void TMyFileData::LoadFromWorkingFile(const std::string& path) {
@@ -30,7 +37,8 @@ void TMyFileData::LoadFromWorkingFile(const std::string& path) {
 
 void TMyFileData::SetFromContent(TContent content) {
   content_ = std::move(content);
-  lines_.reset();
+  lines_.clear();
+  linesReady_.store(false, std::memory_order_relaxed);
 }
 
 TListItemData::TListItemData() = default;

@@ -2,6 +2,7 @@
 // Change rows: one file's difference between two states, with both sides'
 // contents, their digests and, for text files, their line comparison.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,7 +47,8 @@ class TMyFileData {
 
   const TContent& Content() const { return content_; }
   // The text split into lines (CR LF, CR or LF) when the row is a text
-  // file; empty otherwise. Split on first use; views into the content.
+  // file; empty otherwise. Split on first use, safely from several threads
+  // at once; views into the content.
   const std::vector<std::string_view>& Lines() const;
 
   void LoadFromWorkingFile(const std::string& path);
@@ -56,7 +58,8 @@ class TMyFileData {
 
  private:
   TContent content_;
-  mutable std::optional<std::vector<std::string_view>> lines_;
+  mutable std::atomic<bool> linesReady_{false};
+  mutable std::vector<std::string_view> lines_;
 };
 
 class TListItemData {

@@ -23,12 +23,6 @@ namespace platform {
 class LockFile;
 }
 
-// The repository changed on disk since this engine read it.
-class EStaleError : public EPeltoError {
- public:
-  using EPeltoError::EPeltoError;
-};
-
 class TPelto_Engine {
  public:
   // Create: finds the repository root at or above `dir` (an upward search

@@ -264,8 +264,9 @@ class Verifier {
     ParallelFor(records.size(), [&](std::size_t i) {
       const TMyFile& f = *records[i];
       try {
-        mismatch[i] = CalcSha256(f.Content.Bytes()) != f.Digest;
-        f.Content.ReleasePlain();
+        // Inflated for this check alone, and let go with it.
+        const TContent probe = f.Content.Unshared();
+        mismatch[i] = CalcSha256(probe.Bytes()) != f.Digest;
       } catch (const std::exception& e) {
         errors[i] = e.what();
       }

@@ -5,6 +5,18 @@
 
 namespace pelto {
 
+TErrorKind ErrorKind(const std::exception& e) {
+  if (dynamic_cast<const ECancelled*>(&e)) return TErrorKind::Cancelled;
+  if (dynamic_cast<const EBusyError*>(&e)) return TErrorKind::Busy;
+  if (dynamic_cast<const EStaleError*>(&e)) return TErrorKind::Stale;
+  if (dynamic_cast<const ENotFound*>(&e)) return TErrorKind::NotFound;
+  if (dynamic_cast<const EDamaged*>(&e)) return TErrorKind::Damaged;
+  if (dynamic_cast<const ERefused*>(&e)) return TErrorKind::Refused;
+  if (dynamic_cast<const EInternalError*>(&e)) return TErrorKind::Internal;
+  if (dynamic_cast<const EPeltoError*>(&e)) return TErrorKind::Failed;
+  return TErrorKind::Internal;
+}
+
 std::string Format(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);

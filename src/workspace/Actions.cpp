@@ -1,0 +1,58 @@
+#include "workspace/Actions.h"
+
+#include "workspace/Workspace.h"
+
+namespace pelto {
+
+TEnabledActions EnabledActions(const TActionContext& c) {
+  TEnabledActions on;
+  // While long work runs the window takes no other command; quitting asks
+  // the work to stop first.
+  if (c.Busy) {
+    on.Set(TAction::Quit, true);
+    return on;
+  }
+  for (TAction always : {TAction::CreateNew, TAction::OpenExisting, TAction::RecentProjects,
+                         TAction::Quit, TAction::Options, TAction::UpdateCache,
+                         TAction::CheckUpdate, TAction::About, TAction::Rescan, TAction::Commit})
+    on.Set(always, true);
+
+  on.Set(TAction::ExplorerWorkingCopy, c.Loaded);
+  on.Set(TAction::BrowseFiles, c.Loaded);
+  on.Set(TAction::History, c.EngineOpen);
+  on.Set(TAction::RenameWizard, c.Loaded && c.HasBase);
+  on.Set(TAction::ChangeLastCommitMode, c.EngineOpen && c.HasVersions);
+
+  const bool selected = c.SelectedRows > 0;
+  const bool unstaged = selected && c.Focus == TListFocus::Unstaged;
+  const bool staged = selected && c.Focus == TListFocus::Staged;
+  on.Set(TAction::ShowChanges, unstaged || staged);
+  on.Set(TAction::AddToIgnore, unstaged);
+  on.Set(TAction::AddToCommit, unstaged);
+  on.Set(TAction::RevertChanges, unstaged);
+  on.Set(TAction::RemoveFromCommit, staged);
+  return on;
+}
+
+std::optional<TAction> DoubleClickAction(const TActionContext& c) {
+  if (c.SelectedRows != 1) return std::nullopt;
+  const TAction a = c.Focus == TListFocus::Unstaged ? TAction::AddToCommit
+                    : c.Focus == TListFocus::Staged ? TAction::RemoveFromCommit
+                                                    : TAction::Count;
+  if (a == TAction::Count || !EnabledActions(c)[a]) return std::nullopt;
+  return a;
+}
+
+TActionContext ActionContextOf(const TWorkspace& w, TListFocus focus, int selectedRows, bool busy) {
+  TActionContext c;
+  c.EngineOpen = w.HasEngine();
+  c.Loaded = w.IsLoaded();
+  c.HasBase = w.HasBase();
+  c.HasVersions = w.CanChangeLastCommit();
+  c.Focus = focus;
+  c.SelectedRows = selectedRows;
+  c.Busy = busy;
+  return c;
+}
+
+}  // namespace pelto

@@ -1,0 +1,74 @@
+#pragma once
+// The committed versions of a project, opened on an engine of their own
+// (the history window's, and pelto-cli's log, show and cat): listing them,
+// reading their records and contents, and the rewrites of a version: revert
+// a record to the version before, remove a record, edit a commit's comment,
+// author and date. Each rewrite writes the version's container first and
+// changes memory only once that succeeded, so a failure leaves both as
+// they were.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Time.h"
+
+namespace pelto {
+
+class TPelto_Engine;
+class TMyContaner;
+class TMyFile;
+class TOptions;
+
+class THistorySession {
+ public:
+  // Opens (and loads) an engine of its own for the working copy holding `dir`.
+  explicit THistorySession(std::string_view dir);
+  ~THistorySession();
+  THistorySession(const THistorySession&) = delete;
+  THistorySession& operator=(const THistorySession&) = delete;
+
+  TPelto_Engine& Engine() const { return *engine_; }
+  const std::string& RootDir() const;
+  // A .Pelto folder was found at or above the folder.
+  bool HasRepository() const;
+
+  // The versions, newest first, with their headers read.
+  std::vector<TMyContaner*> Versions();
+  // The newest version; none without one.
+  TMyContaner* Newest();
+  // Version `version`, loaded; raises ENotFound "Version %d not found".
+  TMyContaner& Version(std::int32_t version);
+  // The records of `version` that it changed (LinkVersion equal to its
+  // version), or all of them with `showLinked`.
+  std::vector<TMyFile*> Files(TMyContaner& version, bool showLinked);
+  // The content of a record as its version holds it; raises ENotFound when
+  // the version holding it is missing.
+  std::string_view Content(TMyFile& record);
+
+  // The history window's revert: the version takes the record's file as the
+  // version before had it (a committed deletion is removed). Rebuilds the
+  // status cache. False when there is nothing to go back to.
+  bool RevertRecord(TMyContaner& version, TMyFile& record);
+  // Takes the record out of its version.
+  void RemoveRecord(TMyContaner& version, TMyFile& record);
+  // Gives the version a new comment (blanks and control characters at both
+  // ends dropped), author, e-mail and date.
+  void EditCommit(TMyContaner& version, std::string_view comment, std::string_view userName,
+                  std::string_view eMail, FileTime date);
+
+  // The "Show Information" text of a record.
+  static std::string Information(const TMyContaner& version, const TMyFile& record);
+
+  // "Show Changes" of a record against the version before, with the
+  // comparer `options` choose. Returns false when the record is inherited
+  // or no comparer is configured.
+  bool ShowChanges(TMyContaner& version, TMyFile& record, const TOptions& options);
+
+ private:
+  std::unique_ptr<TPelto_Engine> engine_;
+};
+
+}  // namespace pelto

@@ -1,0 +1,207 @@
+#pragma once
+// One open working copy, as a front end holds it: the engine and the status
+// loader over it, the commit mode, and every operation a window or pelto-cli
+// runs on them. Each operation here is the one sequence of engine calls it
+// takes (stage then save the index, commit then rebuild the cache when it
+// lags, ...); front ends call these and never the engine's steps.
+//
+// Failures: an operation that raises leaves the workspace as it was before
+// the call: the engine's memory untouched, or, where a file on disk was
+// already replaced and could not be put back, read again from disk, so
+// that memory and disk agree. A failed or cancelled rescan leaves nothing
+// loaded (the project folder stays chosen), as the main window shows it.
+//
+// Threads: a workspace belongs to one thread (the user interface's). Long
+// work can run on one worker thread at a time in two ways:
+//   - a rescan: PrepareRescan on the owner, ScanProject on the worker (it
+//     builds a new engine and loader and touches nothing of the
+//     workspace), Apply on the owner;
+//   - CommitStaged and RebuildCacheOnly on the worker while the owner only
+//     reads the row lists and their contents (painting, the inline view);
+//     the owner then rescans.
+// Contents and the lines of rows may be read from both threads at once.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/uListBoxData.h"
+#include "platform/Time.h"
+#include "store/Progress.h"
+
+namespace pelto {
+
+class TPelto_Engine;
+class TPeltoEngine_Loader;
+class TMyContaner;
+class TOptions;
+
+enum class TCommitMode : std::uint8_t { NewCommit, ChangeLastCommit };
+
+// What a rescan needs, taken on the owning thread.
+struct TScanRequest {
+  std::string ProjectDir;
+  TCommitMode Mode = TCommitMode::NewCommit;
+  // While the last commit is being changed: a copy of what was staged, so
+  // that it survives the rescan.
+  std::unique_ptr<TMyContaner> Preserved;
+  TScanRequest();
+  ~TScanRequest();
+  TScanRequest(TScanRequest&&) noexcept;
+  TScanRequest& operator=(TScanRequest&&) noexcept;
+};
+
+// A scanned repository, ready to be swapped in.
+struct TScanResult {
+  std::unique_ptr<TPelto_Engine> Engine;
+  std::unique_ptr<TPeltoEngine_Loader> Loader;
+  TCommitMode Mode = TCommitMode::NewCommit;
+  TScanResult();
+  ~TScanResult();
+  TScanResult(TScanResult&&) noexcept;
+  TScanResult& operator=(TScanResult&&) noexcept;
+};
+
+// Opens the repository of request.ProjectDir with a new engine and loader
+// and scans it. Runs on any thread; shares nothing with any workspace.
+// Raises ENotFound "Project directory not exists.\n\r(%s)" for a folder that
+// does not exist, ECancelled when the token asks to stop (nothing was
+// written then), and whatever loading or scanning raises.
+TScanResult ScanProject(TScanRequest request, TProgress& progress = NoProgress());
+
+struct TCommitRequest {
+  std::string Comment;  // blanks and control characters at both ends are dropped
+  std::string UserName;  // empty: the default author
+  std::string EMail;     // empty: the default address
+  FileTime Date = 0;     // a new commit's date; 0: now
+};
+
+struct TCommitOutcome {
+  std::int32_t Version = 0;  // the version written or changed
+  bool Changed = false;      // the last commit was changed rather than a new one made
+  // What went wrong after the commit was made (a cache that could not be
+  // rebuilt): worth telling, not a failure.
+  std::vector<std::string> Warnings;
+};
+
+class TWorkspace {
+ public:
+  TWorkspace();
+  ~TWorkspace();
+  TWorkspace(const TWorkspace&) = delete;
+  TWorkspace& operator=(const TWorkspace&) = delete;
+
+  // ---- state ---------------------------------------------------------------
+
+  // The folder being opened or open, with a trailing separator once opened;
+  // empty when none was chosen.
+  const std::string& ProjectDir() const { return projectDir_; }
+  // An engine is open (with or without a scan).
+  bool HasEngine() const { return engine_ != nullptr; }
+  // A scan succeeded: the engine and the loader with its two lists.
+  bool IsLoaded() const { return loader_ != nullptr; }
+  TCommitMode Mode() const { return mode_; }
+  // The repository holds at least one version.
+  bool CanChangeLastCommit() const;
+  // The loader compares with a committed version.
+  bool HasBase() const;
+  TPelto_Engine* Engine() const { return engine_.get(); }
+  TPeltoEngine_Loader* Loader() const { return loader_.get(); }
+  // The unstaged rows in the order the lists show them; the staged rows in
+  // the loader's order. Empty when nothing is loaded.
+  std::vector<TListItemData*> UnstagedRows() const;
+  std::vector<TListItemData*> StagedRows() const;
+  // Entries the last scan skipped, as messages to show.
+  const std::vector<std::string>& Warnings() const;
+  // The comment of the last commit, shown while it is being changed.
+  std::string LastCommitComment() const;
+
+  // ---- opening and scanning ------------------------------------------------
+
+  // Chooses `dir`, selects New Commit and rescans. On failure nothing is
+  // loaded, and a missing folder is forgotten again.
+  void OpenProject(std::string_view dir, TProgress& progress = NoProgress());
+  // Scans again in the current mode; while the last commit is being
+  // changed, what was staged is kept. Raises ERefused "Repository is not
+  // loaded." when no folder was chosen. On failure nothing is loaded.
+  void Rescan(TProgress& progress = NoProgress());
+  // Selects the commit mode and rescans.
+  void SetMode(TCommitMode mode, TProgress& progress = NoProgress());
+  // Forgets the loader and the engine (the folder stays chosen).
+  void Close();
+  // Opens the engine alone, without a scan, for work that needs no lists
+  // (a new commit, ignoring names, renaming, the cache). Chooses `dir`.
+  void OpenEngine(std::string_view dir, bool loadCache = true);
+
+  // The pieces of Rescan for a worker thread: the request is taken here,
+  // ScanProject runs elsewhere, and its result is swapped in here. A
+  // failed or cancelled scan is followed by Close().
+  TScanRequest PrepareRescan() const;
+  void Apply(TScanResult result);
+
+  // ---- staging ---------------------------------------------------------------
+  // Rows are the loader's; each returns how many were handled (a rename pair
+  // counts once) and saves what it changed before it changes the lists.
+
+  // Moves unstaged rows to the staged list and saves the staged snapshot.
+  int Stage(std::span<TListItemData* const> rows);
+  // Moves staged rows back and saves the staged snapshot.
+  int Unstage(std::span<TListItemData* const> rows);
+  // Writes the older side of each unstaged row over its working file (a
+  // pending rename moves back) and drops the row.
+  int Revert(std::span<TListItemData* const> rows);
+  // Adds the rows' names to the ignore list, saves it once, and takes the
+  // rows out of the unstaged list (they stay away until the next rescan).
+  int Ignore(std::span<TListItemData* const> rows);
+  // Adds exact relative names (stored form) to the ignore list and saves it.
+  void IgnoreNames(std::span<const std::string> names);
+
+  // ---- committing ------------------------------------------------------------
+
+  // Commits what is staged as a new version, or changes the last commit in
+  // that mode; rebuilds the cache when it would lag; selects New Commit and
+  // rescans when a scan was loaded. Raises ERefused "Repository is not
+  // loaded." without an engine and "No files for commit." when nothing is
+  // staged.
+  TCommitOutcome Commit(const TCommitRequest& request, TProgress& progress = NoProgress());
+  // The commit alone, for a worker thread: the caller rescans afterwards
+  // (the mode is New Commit again). ECancelled only before anything is
+  // written.
+  TCommitOutcome CommitStaged(const TCommitRequest& request, TProgress& progress = NoProgress());
+
+  // Rebuilds the status cache, then rescans when a scan was loaded.
+  void RebuildCache(TProgress& progress = NoProgress());
+  // The rebuild alone, for a worker thread.
+  void RebuildCacheOnly(TProgress& progress = NoProgress());
+
+  // ---- renaming committed files ------------------------------------------------
+
+  // Moves a committed file (or folder) of the newest version and records the
+  // rename; rescans when a scan was loaded. Returns false when there was
+  // nothing to move. Raises ERefused "Only committed files can be renamed"
+  // without a version.
+  bool RenameFile(std::string_view oldName, std::string_view newName);
+  bool RenameFolder(std::string_view oldFolder, std::string_view newFolder);
+
+  // ---- comparing -----------------------------------------------------------------
+
+  // "Show Changes" of a row (of the staged list when `stagedList`) with the
+  // comparer `options` choose: both sides written to temporary files and
+  // the comparer started. Returns false when the row has nothing to compare
+  // or the options choose no comparer; raises when it cannot be started.
+  bool ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options);
+
+ private:
+  void RequireLoaded() const;
+  void RequireEngine() const;
+
+  std::string projectDir_;
+  TCommitMode mode_ = TCommitMode::NewCommit;
+  std::unique_ptr<TPelto_Engine> engine_;
+  std::unique_ptr<TPeltoEngine_Loader> loader_;  // destroyed before engine_
+};
+
+}  // namespace pelto
