@@ -17,7 +17,7 @@ bool TPeltoEngine_Loader::ScanRenames() {
     if (!r.Renamed || r.Deleted) continue;
     TMyFile* o = index.FindRenamed(r.LinkedFileName, true);
     if (!o)
-      throw EPeltoError(
+      throw EDamaged(
           Format("Corrupted data. Linked filename '%s' not founded.", r.LinkedFileName.c_str()));
     auto n = std::make_unique<TListItemData>();
     n->Status = lsRenamedNew;
@@ -51,11 +51,11 @@ bool TPeltoEngine_Loader::ScanRenames() {
   for (TMyRenameItem& e : Engine.Renames) {
     const std::string newPath = Engine.WorkingPath(e.NewName);
     if (!platform::FileExists(newPath))
-      throw EPeltoError(Format("Error: File was renambed but not found: \"%s\"->\"%s\"",
-                               e.OldName.c_str(), e.NewName.c_str()));
+      throw ENotFound(Format("Error: File was renambed but not found: \"%s\"->\"%s\"",
+                             e.OldName.c_str(), e.NewName.c_str()));
     TListItemData* sn = Staged.FindByName(e.NewName);
     TListItemData* so = Staged.FindByName(e.OldName);
-    if ((sn == nullptr) != (so == nullptr)) throw EPeltoError("Internal error");
+    if ((sn == nullptr) != (so == nullptr)) throw EInternalError("Internal error");
 
     if (sn) {
       auto m = std::make_unique<TListItemData>();
@@ -114,8 +114,8 @@ bool TPeltoEngine_Loader::ScanRenames() {
     if (!x) {
       x = Base ? Base->Files.Find(e.OldName) : nullptr;
       if (!x)
-        throw EPeltoError(Format("Error: File was renambed but not found in base: \"%s\"->\"%s\"",
-                                 e.OldName.c_str(), e.NewName.c_str()));
+        throw EDamaged(Format("Error: File was renambed but not found in base: \"%s\"->\"%s\"",
+                              e.OldName.c_str(), e.NewName.c_str()));
       if (Base->Version > x->LinkVersion) Engine.ReadContent(*x, true);
     }
     nRow.BaseLinkVersion = pRow.BaseLinkVersion = x->LinkVersion;
