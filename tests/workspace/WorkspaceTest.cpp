@@ -7,6 +7,7 @@
 
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
+#include "engine/uPeltoVerify.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 #include "workspace/Workspace.h"
@@ -105,6 +106,20 @@ TEST(Workspace, ProgressCountsEveryFileAndItsBytesEvenWhenNothingIsRead) {
     EXPECT_EQ(last.BytesTotal, 16u);  // "alpha two\n" and "bravo\n"
     EXPECT_EQ(last.BytesDone, 16u);
   }
+}
+
+TEST(Workspace, TheCheckOfARepositoryReportsItsStepsAndStopsWhenAsked) {
+  TempDir dir;
+  Prepare(dir);
+  TProgressCounts last;
+  TProgress progress([&](const TProgressCounts& c) { last = c; });
+  EXPECT_TRUE(VerifyRepository(dir.Path(), progress).Healthy());
+  EXPECT_EQ(last.FilesTotal, 3u);  // one version, the index, the cache
+  EXPECT_EQ(last.FilesDone, 3u);
+  TCancelToken cancel;
+  cancel.Cancel();
+  TProgress cancelled({}, &cancel);
+  EXPECT_THROW(VerifyRepository(dir.Path(), cancelled), ECancelled);
 }
 
 TEST(Workspace, ACancelledScanWritesNothingAndLeavesNothingLoaded) {
