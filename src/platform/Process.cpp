@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -19,6 +20,28 @@
 extern char** environ;
 
 namespace pelto::platform {
+
+namespace {
+
+// rchar and wchar of /proc/<pid>/io.
+void ReadIoCounters(pid_t pid, ProcessResult& result) {
+  std::string io;
+  try {
+    io = ReadFile("/proc/" + std::to_string(pid) + "/io");
+  } catch (const EPeltoError&) {
+    return;
+  }
+  auto field = [&](const char* name) -> unsigned long long {
+    const auto at = io.find(name);
+    return at == std::string::npos
+               ? 0
+               : std::strtoull(io.c_str() + at + std::strlen(name), nullptr, 10);
+  };
+  result.ReadBytes = field("rchar: ");
+  result.WrittenBytes = field("wchar: ");
+}
+
+}  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
                          const std::map<std::string, std::string>& env,
@@ -113,6 +136,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     }
   }
   if (inFd >= 0) ::close(inFd);
+  // Its I/O counters, read while it is a zombie: ended but not yet reaped.
+  siginfo_t ended{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  ReadIoCounters(pid, result);
   int status = 0;
   rusage usage{};
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

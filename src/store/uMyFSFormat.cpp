@@ -21,29 +21,47 @@ constexpr std::size_t kMaxBlock =
 // The fewest bytes one record and its content block can take.
 constexpr std::size_t kMinRecordBytes = 4 + 4 + 4 + 4 + 32 + 4 + 24 + 8 + 4;
 
-bool HoldsContent(const TMyContaner& c, const TMyFile& f) {
-  return f.LinkVersion == c.Version || f.ForceContents;
+// A stored string's bytes, in place.
+std::string_view ReadName(ByteReader& r) {
+  const std::int32_t n = r.I32();
+  return n <= 0 ? std::string_view() : r.Bytes(static_cast<std::size_t>(n));
 }
 
 }  // namespace
 
 void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
-  // Decide what is compressed, then compress what is not yet: records are
-  // independent, so both cores can work without changing a byte.
-  std::vector<TMyFile*> toCompress;
-  for (TMyFile& f : Files) {
-    f.Compressed = HoldsContent(*this, f) && f.Content.AtLeast(kCompressFrom);
-    if (f.Compressed && !f.Content.HasZlibBlock()) toCompress.push_back(&f);
+  const int count = Files.Count();
+  // What each record writes: records not made write their stored fields
+  // and, where this container holds their content, their stored block.
+  std::vector<TContent> held(static_cast<std::size_t>(count));
+  std::vector<char> compressed(static_cast<std::size_t>(count), 0);
+  std::vector<std::size_t> toCompress;
+  for (int i = 0; i < count; ++i) {
+    const TRecordView v = Files.ViewAt(i);
+    const bool holds = v.LinkVersion == Version || Files.ForceContentsAt(i);
+    if (!holds) continue;
+    TContent& c = held[static_cast<std::size_t>(i)] = Files.ContentAt(i);
+    compressed[static_cast<std::size_t>(i)] = c.AtLeast(kCompressFrom);
+    if (compressed[static_cast<std::size_t>(i)] && !c.HasZlibBlock())
+      toCompress.push_back(static_cast<std::size_t>(i));
   }
-  // Once compressed, a record's plain bytes can go: whatever else still
-  // holds them keeps them, and they inflate again if this record needs them.
-  ParallelFor(toCompress.size(), [&](std::size_t i) {
+  for (int i = 0; i < count; ++i)
+    if (Files.IsMade(i)) Files[i].Compressed = compressed[static_cast<std::size_t>(i)] != 0;
+  // Decide what is compressed, then compress what is not yet: records are
+  // independent, so both cores can work without changing a byte. Once
+  // compressed, a record's plain bytes can go: whatever else still holds
+  // them keeps them, and they inflate again if this record needs them.
+  ParallelFor(toCompress.size(), [&](std::size_t k) {
+    const std::size_t i = toCompress[k];
+    TContent& c = held[i];
     // What a reader may inflate bounds what is stored.
-    if (toCompress[i]->Content.Size() > kMaxContentSize)
-      throw ERefused(
-          Format("File '%s' is too large to be stored", toCompress[i]->FileName().c_str()));
-    toCompress[i]->Content.ZlibBlock();
-    toCompress[i]->Content.ReleasePlain();
+    if (!c.AtMost(kMaxContentSize))
+      throw ERefused(Format("File '%s' is too large to be stored",
+                            std::string(Files.NameAt(static_cast<int>(i))).c_str()));
+    c.ZlibBlock();
+    if (Files.IsMade(static_cast<int>(i))) Files[static_cast<int>(i)].Content = c;
+    c.ReleasePlain();
+    if (Files.IsMade(static_cast<int>(i))) Files[static_cast<int>(i)].Content.ReleasePlain();
   });
 
   // The header and the records are small and built here; the content
@@ -59,44 +77,54 @@ void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
   w.String(EMail);
   w.String(Comment);
   w.U64(Date);
-  w.I32(Files.Count());
+  w.I32(count);
 
-  std::vector<std::string_view> blocks;
-  blocks.reserve(static_cast<size_t>(Files.Count()));
-  for (TMyFile& f : Files) {
-    w.String(f.FileName());
-    w.I32(f.Revision);
-    w.U8(f.Deleted ? 1 : 0);
-    w.U8(f.Renamed ? 1 : 0);
-    w.U8(f.Compressed ? 1 : 0);
-    w.U8(f.ChangeKind);
-    w.I32(f.LinkVersion);
-    w.Raw(std::string_view(reinterpret_cast<const char*>(f.Digest.data()), f.Digest.size()));
-    w.U32(f.Attributes);
-    w.U64(f.LastWriteTime);
-    w.U64(f.CreationTime);
-    w.U64(f.LastAccessTime);
-    if (f.Renamed) w.String(f.LinkedFileName);
-    f.HeaderPos = static_cast<std::int64_t>(w.Position());
+  std::vector<std::string_view> blocks(static_cast<std::size_t>(count));
+  std::vector<std::size_t> headerPos(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const TRecordView v = Files.ViewAt(i);
+    w.String(v.Name);
+    w.I32(v.Revision);
+    w.U8(v.Deleted ? 1 : 0);
+    w.U8(v.Renamed ? 1 : 0);
+    w.U8(compressed[k]);
+    w.U8(v.ChangeKind);
+    w.I32(v.LinkVersion);
+    w.Raw(std::string_view(reinterpret_cast<const char*>(v.Digest.data()), v.Digest.size()));
+    w.U32(v.Attributes);
+    w.U64(v.LastWriteTime);
+    w.U64(v.CreationTime);
+    w.U64(v.LastAccessTime);
+    if (v.Renamed) w.String(v.LinkedFileName);
+    headerPos[k] = w.Position();
     w.I64(0);
-    std::string_view data;
-    if (HoldsContent(*this, f)) data = f.Compressed ? f.Content.ZlibBlock() : f.Content.Bytes();
+    const TContent& c = held[k];
+    const std::string_view data = c.Empty()       ? std::string_view()
+                                  : compressed[k] ? c.ZlibBlock()
+                                                  : c.Bytes();
     if (data.size() > kMaxBlock)
-      throw ERefused(Format("File '%s' is too large to be stored", f.FileName().c_str()));
-    blocks.push_back(data);
+      throw ERefused(Format("File '%s' is too large to be stored", std::string(v.Name).c_str()));
+    blocks[k] = data;
   }
 
   std::int64_t offset = static_cast<std::int64_t>(head.size());
-  for (int i = 0; i < Files.Count(); ++i) {
-    TMyFile& f = Files[i];
-    f.DataOffset = offset;
-    w.PatchI64(static_cast<std::size_t>(f.HeaderPos), offset);
-    offset += 4 + static_cast<std::int64_t>(blocks[static_cast<size_t>(i)].size());
+  for (int i = 0; i < count; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    w.PatchI64(headerPos[k], offset);
+    if (Files.IsMade(i)) {
+      TMyFile& f = Files[i];
+      f.HeaderPos = static_cast<std::int64_t>(headerPos[k]);
+      f.DataOffset = offset;
+    }
+    offset += 4 + static_cast<std::int64_t>(blocks[k].size());
   }
 
-  // Small pieces are gathered, large ones go through as they are.
+  // Small pieces are gathered, large ones go through as they are (and a
+  // large block read in place lets its pages go once written).
   std::string pending = std::move(head);
-  for (std::string_view data : blocks) {
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    const std::string_view data = blocks[k];
     ByteWriter(pending).I32(static_cast<std::int32_t>(data.size()));
     if (data.size() < 65536) {
       pending.append(data);
@@ -104,6 +132,7 @@ void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
       sink(pending);
       pending.clear();
       sink(data);
+      held[k].ReleaseStoredPages();
     }
     if (pending.size() >= (1u << 20)) {
       sink(pending);
@@ -122,74 +151,54 @@ std::string TMyContaner::SaveToBuffer() {
 void TMyContaner::LoadFromBlob(std::shared_ptr<const TBlob> blob) {
   Files.Clear();
   Loaded = false;
-  ByteReader r(blob->Data, blob->Origin);
-  try {
-    r.String();  // the magic, not checked
-    const std::int32_t format = r.I32();
-    if (format <= 0) {
-      Loaded = true;
-      return;
-    }
-    Version = r.I32();
-    PrevVersion = r.I32();
-    NextVersion = r.I32();
-    // Version 1 stored the author's name in the 8-bit code page; both forms
-    // are kept as the bytes they are.
-    UserName = r.String();
-    EMail = r.String();
-    Comment = r.String();
-    Date = r.U64();
-    const std::int32_t count = r.I32();
-    if (count > 0 && static_cast<std::size_t>(count) > r.Remaining() / kMinRecordBytes)
-      r.Fail("the record count is larger than the file can hold");
-
-    if (count > 0) Files.Reserve(count);
-    for (std::int32_t i = 0; i < count; ++i) {
-      TMyFile& f = Files.Add();
-      f.SetFileName(r.String());
-      f.Revision = r.I32();
-      f.Deleted = r.U8() != 0;
-      f.Renamed = r.U8() != 0;
-      f.Compressed = r.U8() != 0;
-      f.ChangeKind = r.U8();
-      f.LinkVersion = r.I32();
-      const auto digest = r.Bytes(f.Digest.size());
-      std::copy(digest.begin(), digest.end(), reinterpret_cast<char*>(f.Digest.data()));
-      f.Attributes = r.U32();
-      f.LastWriteTime = r.U64();
-      f.CreationTime = r.U64();
-      f.LastAccessTime = r.U64();
-      if (f.Renamed) f.LinkedFileName = r.String();
-      f.DataOffset = r.I64();
-      // Names lead to files of the working copy, and links to versions
-      // that can exist: anything else is damage, or an attack.
-      if (!platform::IsSafeRelativeName(f.FileName()) ||
-          (f.Renamed && !platform::IsSafeRelativeName(f.LinkedFileName)))
-        r.Fail(Format("a record names a file outside the working copy (\"%s\")",
-                      (platform::IsSafeRelativeName(f.FileName()) ? f.LinkedFileName : f.FileName())
-                          .c_str()));
-      if (Version >= 1 && (f.LinkVersion < 1 || f.LinkVersion > Version))
-        r.Fail(Format("the record of \"%s\" links to version %d, which version %d cannot hold",
-                      f.FileName().c_str(), f.LinkVersion, Version));
-    }
-
-    const std::string_view data = blob->Data;
-    for (TMyFile& f : Files) {
-      if (f.DataOffset < 0 || static_cast<std::uint64_t>(f.DataOffset) + 4 > data.size())
-        r.Fail("a content block lies outside the file");
-      ByteReader block(data.substr(static_cast<std::size_t>(f.DataOffset)), blob->Origin);
-      const std::int32_t len = block.I32();
-      if (len >= 1) {
-        if (static_cast<std::size_t>(len) > block.Remaining())
-          r.Fail("a content block runs past the end of the file");
-        f.Content =
-            TContent::FromStored(blob, block.Bytes(static_cast<std::size_t>(len)), f.Compressed);
-      }
-    }
-  } catch (...) {
-    Files.Clear();
-    throw;
+  const std::string_view data = blob->Bytes();
+  ByteReader r(data, blob->Origin);
+  r.String();  // the magic, not checked
+  const std::int32_t format = r.I32();
+  if (format <= 0) {
+    Loaded = true;
+    return;
   }
+  Version = r.I32();
+  PrevVersion = r.I32();
+  NextVersion = r.I32();
+  // Version 1 stored the author's name in the 8-bit code page; both forms
+  // are kept as the bytes they are.
+  UserName = r.String();
+  EMail = r.String();
+  Comment = r.String();
+  Date = r.U64();
+  const std::int32_t count = r.I32();
+  if (count > 0 && static_cast<std::size_t>(count) > r.Remaining() / kMinRecordBytes)
+    r.Fail("the record count is larger than the file can hold");
+
+  // The record table is read and checked here, once; the records are made
+  // from it when they are used, and no content block is touched.
+  auto table = std::make_shared<TRecordTable>(blob);
+  if (count > 0) table->Starts.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    table->Starts.push_back(r.Position());
+    const std::string_view name = ReadName(r);
+    r.Bytes(4);  // Revision
+    r.U8();      // Deleted
+    const bool renamed = r.U8() != 0;
+    r.Bytes(2);  // Compressed, ChangeKind
+    const std::int32_t link = r.I32();
+    r.Bytes(32 + 4 + 24);  // Digest, Attributes, the three times
+    const std::string_view linked = renamed ? ReadName(r) : std::string_view();
+    const std::int64_t dataOffset = r.I64();
+    // Names lead to files of the working copy, and links to versions
+    // that can exist: anything else is damage, or an attack.
+    if (!platform::IsSafeRelativeName(name) || (renamed && !platform::IsSafeRelativeName(linked)))
+      r.Fail(Format("a record names a file outside the working copy (\"%s\")",
+                    std::string(platform::IsSafeRelativeName(name) ? linked : name).c_str()));
+    if (Version >= 1 && (link < 1 || link > Version))
+      r.Fail(Format("the record of \"%s\" links to version %d, which version %d cannot hold",
+                    std::string(name).c_str(), link, Version));
+    if (dataOffset < 0 || static_cast<std::uint64_t>(dataOffset) + 4 > data.size())
+      r.Fail("a content block lies outside the file");
+  }
+  Files.AssignTable(std::move(table));
   Loaded = true;
 }
 
