@@ -41,6 +41,13 @@ void TMyFileData::SetFromContent(TContent content) {
   linesReady_.store(false, std::memory_order_relaxed);
 }
 
+void TMyFileData::Release() {
+  content_.ReleasePlain();
+  lines_.clear();
+  lines_.shrink_to_fit();
+  linesReady_.store(false, std::memory_order_relaxed);
+}
+
 TListItemData::TListItemData() = default;
 TListItemData::~TListItemData() = default;
 
@@ -49,10 +56,10 @@ void TListItemData::CalcDigests() {
   CalcAfterDigest();
 }
 void TListItemData::CalcBeforeDigest() {
-  BeforeDigest = CalcSha256(Before.Content().Bytes());
+  BeforeDigest = Before.Content().Sha256();
 }
 void TListItemData::CalcAfterDigest() {
-  AfterDigest = CalcSha256(After.Content().Bytes());
+  AfterDigest = After.Content().Sha256();
 }
 
 void TListItemData::CompareText() {

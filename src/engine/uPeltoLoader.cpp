@@ -1,5 +1,6 @@
 #include "engine/uPeltoLoader.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/uPeltoEngine.h"
@@ -15,18 +16,21 @@ namespace pelto {
 // One working file on its way to a row. The scan decides what each file
 // needs in enumeration order, reads and hashes the files on all cores, and
 // then builds the rows in enumeration order again, so that the lists come
-// out as a one-by-one scan would make them.
+// out as a one-by-one scan would make them. A job is small: a scan of many
+// clean files holds little more than the enumeration itself.
 struct TPeltoEngine_Loader::Job {
-  enum Kind { kSkip, kStagedDeleted, kStaged, kNew, kBase };
+  enum Kind : std::uint8_t { kSkip, kStagedDeleted, kStaged, kNew, kBase };
   TFileObject* File = nullptr;
-  std::string Name;
   TMyFile* S = nullptr;
-  TMyFile* B = nullptr;
+  std::int32_t B = -1;  // kBase: the base record's position
   Kind What = kSkip;
-  TContent Working;      // kept only where a row needs it
-  TDigest Digest{};      // of the working file, once read
-  TDigest BaseDigest{};  // kBase: of the content the base record resolves to
-  bool Clean = false;    // kBase: the working file has the base's digest
+  bool Clean = false;       // kBase: the working file has the base's content
+  bool Read = false;        // the file is to be read and hashed
+  bool Resolved = false;    // BaseDigest holds the base record's resolved digest
+  std::int64_t Known = -1;  // the stat cache's entry, when it holds what this scan found
+  TDigest Digest{};         // of the working file, once known
+  TDigest BaseDigest{};
+  std::unique_ptr<TContent> Working;  // kept only where a row needs it
   std::exception_ptr Error;
 };
 
@@ -81,6 +85,7 @@ void TPeltoEngine_Loader::Scan(TProgress& progress) {
   progress.Begin("Scanning", 0, 0);
   const bool indexChanged = ScanRenames();
   progress.CheckCancelled();
+  baseSeen_.assign(Base ? static_cast<std::size_t>(Base->Files.Count()) : 0, 0);
   WorkTree = TFolderObject::Enumerate(Engine.RootDir.substr(0, Engine.RootDir.size() - 1), "*.*",
                                       true, &IgnorePatterns, &Warnings);
   progress.CheckCancelled();
@@ -96,38 +101,43 @@ void TPeltoEngine_Loader::Scan(TProgress& progress) {
 }
 
 void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs,
-                                  std::unordered_map<std::string, std::size_t>& byName) {
+                                  std::unordered_map<std::string, std::size_t>* byName) {
   for (TFileObject& file : folder.Files) {
     Job job;
     job.File = &file;
-    job.Name = file.RelativePath();
-    job.S = StagedSnapshot->Files.Find(job.Name);
+    const std::string name = file.RelativePath();
+    job.S = StagedSnapshot->Files.Find(name);
     if (job.S && !job.S->Renamed) {
       job.What = job.S->Deleted ? Job::kStagedDeleted : Job::kStaged;
-    } else if (Engine.IgnoreList.Contains(job.Name) || Engine.Renames.FindByNew(job.Name)) {
+      job.Read = job.What == Job::kStaged;
+    } else if (Engine.IgnoreList.Contains(name) || Engine.Renames.FindByNew(name)) {
       job.What = Job::kSkip;
     } else {
-      job.B = Base ? Base->Files.Find(job.Name) : nullptr;
-      job.What = job.B ? Job::kBase : Job::kNew;
-      if (job.B) job.BaseDigest = Engine.ResolvedDigest(*job.B);
+      job.B = Base ? Base->Files.PositionOf(name) : -1;
+      job.What = job.B >= 0 ? Job::kBase : Job::kNew;
+      job.Read = true;
+      if (job.B >= 0) Decide(job, name);
     }
     // The repository tells names apart ignoring letter case: of two files
     // whose names differ in case only, one can be kept. The one the
     // repository knows by its exact name stays, else the first.
-    auto [it, fresh] = byName.emplace(UpperCase(job.Name), jobs.size());
-    if (!fresh) {
-      Job& first = jobs[it->second];
-      const TMyFile* known = job.S ? job.S : job.B;
-      const bool replaces =
-          known && known->FileName() == job.Name && known->FileName() != first.Name;
-      Job& dropped = replaces ? first : job;
-      Warnings.push_back(
-          Format("Skipped \"%s\": its name differs only in letter case from \"%s\", which the "
-                 "repository cannot tell apart",
-                 dropped.Name.c_str(), (replaces ? job : first).Name.c_str()));
-      dropped.What = Job::kSkip;
-      if (replaces) {
-        it->second = jobs.size();
+    if (byName) {
+      auto [it, fresh] = byName->emplace(UpperCase(name), jobs.size());
+      if (!fresh) {
+        Job& first = jobs[it->second];
+        const std::string firstName = first.File->RelativePath();
+        const std::string_view known = job.S        ? std::string_view(job.S->FileName())
+                                       : job.B >= 0 ? Base->Files.NameAt(job.B)
+                                                    : std::string_view();
+        const bool replaces = !known.empty() && known == name && known != firstName;
+        Job& dropped = replaces ? first : job;
+        Warnings.push_back(
+            Format("Skipped \"%s\": its name differs only in letter case from \"%s\", which the "
+                   "repository cannot tell apart",
+                   (replaces ? firstName : name).c_str(), (replaces ? name : firstName).c_str()));
+        dropped.What = Job::kSkip;
+        dropped.Read = false;
+        if (replaces) it->second = jobs.size();
       }
     }
     jobs.push_back(std::move(job));
@@ -135,32 +145,59 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs,
   for (TFolderObject& sub : folder.Folders) Prepare(sub, jobs, byName);
 }
 
-void TPeltoEngine_Loader::Read(Job& job) {
-  // Found by the enumeration, which follows no link to a folder.
-  const std::string path = job.File->FullPath();
-  if (job.What == Job::kStaged || job.What == Job::kNew) {
-    job.Working = TContent(platform::ReadFile(path));
-    job.Digest = CalcSha256(job.Working.Bytes());
-    return;
-  }
-  // A file of the base, unchanged since a scan that knew its digest: clean
-  // without being read.
-  if (const TDigest* known = Engine.StatCache.Lookup(job.Name, *job.File);
-      known && *known == job.BaseDigest) {
-    job.Digest = *known;
+void TPeltoEngine_Loader::Decide(Job& job, const std::string& name) {
+  // A file of the base, unchanged since a scan that found it equal to this
+  // very base record: clean without being read, and without resolving the
+  // record's content.
+  const TRecordKey b = Base->Files.KeyAt(job.B);
+  const TPelto_StatCache::Hit hit =
+      Engine.StatCache.Lookup(name, *job.File, b.LinkVersion, b.Digest);
+  if (hit.BaseClean && !b.Deleted) {
+    job.Digest = *hit.Digest;
     job.Clean = true;
+    job.Read = false;
+    job.Known = hit.Position;
     return;
   }
-  // Otherwise hashed as it streams by, and kept only when it differs, so
-  // that a clean scan holds no content.
-  TSha256 sha;
-  platform::ReadFileChunks(path, [&](std::string_view chunk) { sha.Update(chunk); });
-  job.Digest = sha.Final();
-  job.Clean = job.Digest == job.BaseDigest;
-  if (!job.Clean) {
-    job.Working = TContent(platform::ReadFile(path));
-    job.Digest = CalcSha256(job.Working.Bytes());
+  job.BaseDigest = Engine.ResolvedDigest(*Base, job.B);
+  job.Resolved = true;
+  // Unchanged since a scan that knew its digest: compared without reading.
+  if (hit.Digest && !b.Deleted) {
+    job.Digest = *hit.Digest;
+    job.Clean = job.Digest == job.BaseDigest;
+    job.Read = !job.Clean;
   }
+}
+
+// True when no folder holds two entries whose names differ in letter case
+// only: then no two paths of the tree do either.
+static bool NoCaseTwins(const TFolderObject& folder) {
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(folder.Files.Count() + folder.Folders.Count()));
+  for (const TFileObject& f : folder.Files) names.push_back(UpperCase(f.Name));
+  for (const TFolderObject& f : folder.Folders) names.push_back(UpperCase(f.Name));
+  std::sort(names.begin(), names.end());
+  if (std::adjacent_find(names.begin(), names.end()) != names.end()) return false;
+  for (const TFolderObject& f : folder.Folders)
+    if (!NoCaseTwins(f)) return false;
+  return true;
+}
+
+void TPeltoEngine_Loader::Read(Job& job) {
+  // Found by the enumeration, which follows no link to a folder. Hashed as
+  // it streams by and held by no one: a row that needs the content reads
+  // the file again (and finds it changed, should it be).
+  const std::string path = job.File->FullPath();
+  TSha256 sha;
+  std::uint64_t size = 0;
+  platform::ReadFileChunks(path, [&](std::string_view chunk) {
+    sha.Update(chunk);
+    size += chunk.size();
+  });
+  job.Digest = sha.Final();
+  job.Clean = job.What == Job::kBase && job.Digest == job.BaseDigest;
+  if (!job.Clean)
+    job.Working = std::make_unique<TContent>(TContent::FromFile(path, size, job.Digest));
 }
 
 void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder) {
@@ -168,88 +205,116 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder) {
 }
 
 void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress) {
+  if (Base && baseSeen_.size() != static_cast<std::size_t>(Base->Files.Count()))
+    baseSeen_.assign(static_cast<std::size_t>(Base->Files.Count()), 0);
   std::vector<Job> jobs;
   std::unordered_map<std::string, std::size_t> byName;
-  Prepare(folder, jobs, byName);
+  Prepare(folder, jobs, NoCaseTwins(folder) ? nullptr : &byName);
+  byName.clear();
 
   std::uint64_t files = 0, bytes = 0;
-  for (const Job& job : jobs)
-    if (job.What != Job::kSkip && job.What != Job::kStagedDeleted) {
-      ++files;
-      bytes += job.File->Size;
+  std::vector<std::size_t> toRead;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job& job = jobs[i];
+    if (job.What == Job::kSkip || job.What == Job::kStagedDeleted) continue;
+    ++files;
+    bytes += job.File->Size;
+    if (job.Read) {
+      // The base record's content is resolved here, on this thread: the
+      // readers only compare with it.
+      if (job.What == Job::kBase && !job.Resolved) {
+        jobs[i].BaseDigest = Engine.ResolvedDigest(*Base, job.B);
+        jobs[i].Resolved = true;
+      }
+      toRead.push_back(i);
     }
+  }
   progress.Begin("Scanning", files, bytes);
-  ParallelFor(jobs.size(), [&](std::size_t i) {
-    Job& job = jobs[i];
-    if (job.What == Job::kSkip || job.What == Job::kStagedDeleted) return;
+  // A file known without reading it is done all the same.
+  progress.Advance(files - toRead.size(), 0);
+  ParallelFor(toRead.size(), [&](std::size_t k) {
+    Job& job = jobs[toRead[k]];
     progress.CheckCancelled();
     try {
       Read(job);
     } catch (...) {
       job.Error = std::current_exception();
     }
-    // A file known clean without reading it is done all the same.
     progress.Advance(1, job.File->Size);
   });
   progress.CheckCancelled();
 
   for (Job& job : jobs) {
     if (job.Error) std::rethrow_exception(job.Error);
-    if (job.What == Job::kBase || job.What == Job::kNew || job.What == Job::kStaged)
-      Engine.StatCache.Record(job.Name, *job.File, job.Digest);
-    Place(job);
-    job.Working.Clear();
+    if (job.What == Job::kSkip) continue;
+    const std::string name = job.File->RelativePath();
+    if (job.Known >= 0) {
+      Engine.StatCache.Keep(job.Known);
+    } else if (job.What == Job::kBase) {
+      const TRecordKey b = Base->Files.KeyAt(job.B);
+      const bool clean = job.Clean && !b.Deleted;
+      Engine.StatCache.Record(name, *job.File, job.Digest, clean ? b.LinkVersion : 0, b.Digest);
+    } else if (job.What == Job::kNew || job.What == Job::kStaged) {
+      Engine.StatCache.Record(name, *job.File, job.Digest);
+    }
+    Place(job, name);
+    job.Working.reset();
   }
 }
 
-void TPeltoEngine_Loader::Place(Job& job) {
+void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   if (job.What == Job::kSkip) return;
+  if (job.What == Job::kBase) baseSeen_[static_cast<std::size_t>(job.B)] = 1;
+  if (job.What == Job::kBase && job.Clean && !Base->Files.KeyAt(job.B).Deleted) return;
   auto row = std::make_unique<TListItemData>();
   row->Owner = job.File;
   TListItemData& r = *row;
+  const TContent working = job.Working ? *job.Working : TContent();
 
   if (job.What == Job::kStagedDeleted || job.What == Job::kStaged) {
     if (job.What == Job::kStagedDeleted) {
       r.Status = lsMissing;
       // The file is there: this row stands for the staged deletion, and the
       // base record must not give it a second (lsDeleted) row.
-      if (TMyFile* b = Base ? Base->Files.Find(job.Name) : nullptr) b->Seen = true;
+      if (const int b = Base ? Base->Files.PositionOf(name) : -1; b >= 0)
+        baseSeen_[static_cast<std::size_t>(b)] = 1;
     } else {
-      CompareStagedWith(job.Name, *job.S, r, Base ? *Base : *StagedSnapshot, job.Working,
-                        job.Digest);
+      CompareStagedWith(name, *job.S, r, Base ? *Base : *StagedSnapshot, working, job.Digest);
     }
     job.S->Seen = true;
-    r.SetName(job.Name);
+    r.SetName(name);
     Staged.Add(std::move(row));
     return;
   }
 
   if (job.What == Job::kNew) {
-    r.IsText = FileTypes().IsText(job.Name);
-    r.Before.SetFromContent(job.Working);
+    r.IsText = FileTypes().IsText(name);
+    r.Before.SetFromContent(working);
     r.BeforeDigest = job.Digest;
-    r.SetName(job.Name);
+    r.SetName(name);
     Unstaged.Add(std::move(row));
     return;
   }
 
-  TMyFile& b = *job.B;
-  b.Seen = true;
+  TMyFile& b = Base->Files[job.B];
   // A file that the base has as deleted is back, even when it is empty (a
   // deleted record has the empty content's digest).
   const bool back = b.Deleted;
-  if (job.Clean && !back) return;
   if (Base->Version > b.LinkVersion) Engine.ReadContent(b, true);
   r.IsText = b.IsText();
   r.Before.SetFromContent(b.Content);
-  r.After.SetFromContent(job.Working);
-  r.CalcBeforeDigest();
+  r.After.SetFromContent(working);
+  r.BeforeDigest = job.Resolved ? job.BaseDigest : r.Before.Content().Sha256();
   r.AfterDigest = job.Digest;
   if (r.DigestsEqual() && !back) return;
   r.Status = lsModified;
-  r.SetName(job.Name);
+  r.SetName(name);
   if (r.IsText) {
     r.CompareText();
+    // Only the row being compared holds both texts: the comparison is kept,
+    // the texts are read again when shown.
+    r.Before.Release();
+    r.After.Release();
     if (!r.HasDifferences() && !back) return;
   }
   Unstaged.Add(std::move(row));
@@ -258,7 +323,7 @@ void TPeltoEngine_Loader::Place(Job& job) {
 void TPeltoEngine_Loader::CompareStaged(const std::string& name, TMyFile& s, TListItemData& row,
                                         TMyContaner& baseSource) {
   TContent working(platform::ReadFile(Engine.WorkingPath(name)));
-  const TDigest digest = CalcSha256(working.Bytes());
+  const TDigest digest = working.Sha256();
   CompareStagedWith(name, s, row, baseSource, working, digest);
 }
 
@@ -334,16 +399,20 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
 
 void TPeltoEngine_Loader::FindMissing() {
   if (!Base) return;
-  for (TMyFile& r : Base->Files) {
-    if (r.Seen || r.Deleted || Engine.IgnoreList.Contains(r.FileName())) continue;
-    TMyFile* s = StagedSnapshot->Files.Find(r.FileName());
+  baseSeen_.resize(static_cast<std::size_t>(Base->Files.Count()), 0);
+  for (int i = 0; i < Base->Files.Count(); ++i) {
+    if (baseSeen_[static_cast<std::size_t>(i)]) continue;
+    if (Base->Files.KeyAt(i).Deleted) continue;
+    const TRecordView r = Base->Files.ViewAt(i);
+    if (Engine.IgnoreList.Contains(r.Name)) continue;
+    TMyFile* s = StagedSnapshot->Files.Find(r.Name);
     if (s && !(s->Deleted && !s->Renamed)) continue;
     // A staged deletion whose file is back already has its row.
     if (s && s->Seen) continue;
-    if (Engine.Renames.FindByNew(r.FileName())) continue;
-    if (!s && Engine.Renames.FindByOld(r.FileName())) continue;
+    if (Engine.Renames.FindByNew(r.Name)) continue;
+    if (!s && Engine.Renames.FindByOld(r.Name)) continue;
     auto row = std::make_unique<TListItemData>();
-    row->SetName(r.FileName());
+    row->SetName(r.Name);
     if (s) {
       row->Status = lsDeleted;
       Staged.Add(std::move(row));

@@ -93,11 +93,16 @@ class TPeltoEngine_Loader {
   void AddChangedAfterStaging(TListItemData& stagedNew);
 
   struct Job;
+  // `byName` (upper-cased names) when two names of the tree may differ in
+  // letter case only.
   void Prepare(TFolderObject& folder, std::vector<Job>& jobs,
-               std::unordered_map<std::string, std::size_t>& byName);
+               std::unordered_map<std::string, std::size_t>* byName);
+  // Whether a file of the base is to be read, from what the stat cache
+  // knows of it.
+  void Decide(Job& job, const std::string& name);
   void ScanFolder(TFolderObject& folder, TProgress& progress);
   void Read(Job& job);
-  void Place(Job& job);
+  void Place(Job& job, const std::string& name);
   // CompareStaged with the working file already read.
   void CompareStagedWith(const std::string& name, TMyFile& staged, TListItemData& row,
                          TMyContaner& baseSource, const TContent& working,
@@ -129,6 +134,9 @@ class TPeltoEngine_Loader {
                        TListItemData* oldSide);
 
   std::unique_ptr<TMyContaner> ownedSnapshot_;
+  // Per record of Base: a working file (or a staged deletion's) stands for
+  // it.
+  std::vector<char> baseSeen_;
 };
 
 }  // namespace pelto

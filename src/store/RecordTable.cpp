@@ -1,5 +1,6 @@
 #include "store/RecordTable.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/Errors.h"
@@ -9,13 +10,16 @@ namespace pelto {
 namespace {
 
 // The loader checked every record it listed: reads here stay inside them.
+static_assert(std::endian::native == std::endian::little, "fields are read as stored");
 std::uint32_t U32At(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(p[i]);
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
   return v;
 }
 std::uint64_t U64At(const char* p) {
-  return U32At(p) | (static_cast<std::uint64_t>(U32At(p + 4)) << 32);
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
 // A stored string: a count (0 or less: empty), then the bytes.
@@ -33,6 +37,17 @@ std::string_view StringAt(const char*& p) {
 std::string_view TRecordTable::Name(std::uint32_t row) const {
   const char* p = Blob->Bytes().data() + Starts[row];
   return StringAt(p);
+}
+
+TRecordKey TRecordTable::Key(std::uint32_t row) const {
+  const char* p = Blob->Bytes().data() + Starts[row];
+  const auto n = static_cast<std::int32_t>(U32At(p));
+  p += 4 + (n > 0 ? n : 0);
+  TRecordKey k;
+  k.Deleted = p[4] != 0;
+  k.LinkVersion = static_cast<std::int32_t>(U32At(p + 8));
+  std::memcpy(k.Digest.data(), p + 12, k.Digest.size());
+  return k;
 }
 
 TRecordView TRecordTable::View(std::uint32_t row) const {

@@ -35,6 +35,13 @@ struct TRecordView {
   std::int64_t DataOffset = 0;
 };
 
+// What a scan compares of a record.
+struct TRecordKey {
+  std::int32_t LinkVersion = 0;
+  bool Deleted = false;
+  TDigest Digest{};
+};
+
 class TRecordTable {
  public:
   explicit TRecordTable(std::shared_ptr<const TBlob> blob) : Blob(std::move(blob)) {}
@@ -45,6 +52,7 @@ class TRecordTable {
   std::uint32_t Count() const { return static_cast<std::uint32_t>(Starts.size()); }
   std::string_view Name(std::uint32_t row) const;
   TRecordView View(std::uint32_t row) const;
+  TRecordKey Key(std::uint32_t row) const;
   // The record's content as the file stores it, viewed in place; a block
   // running past the end of the file gives a content whose every use
   // raises EDamaged naming the file.

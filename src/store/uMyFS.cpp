@@ -245,6 +245,12 @@ TRecordView TMyFileList::ViewAt(int index) const {
   return v;
 }
 
+TRecordKey TMyFileList::KeyAt(int index) const {
+  const Slot& slot = slots_[static_cast<std::size_t>(index)];
+  if (const TMyFile* f = slot.Made.get()) return TRecordKey{f->LinkVersion, f->Deleted, f->Digest};
+  return tables_[slot.Table]->Key(slot.Row);
+}
+
 TContent TMyFileList::ContentAt(int index) const {
   const Slot& slot = slots_[static_cast<std::size_t>(index)];
   if (slot.Made) return slot.Made->Content;

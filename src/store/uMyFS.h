@@ -143,6 +143,7 @@ class TMyFileList {
   // content as it would be written; the views hold while the list does.
   std::string_view NameAt(int index) const;
   TRecordView ViewAt(int index) const;
+  TRecordKey KeyAt(int index) const;
   TContent ContentAt(int index) const;
   bool ForceContentsAt(int index) const;
   bool IsMade(int index) const { return slots_[static_cast<size_t>(index)].Made != nullptr; }
