@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -104,15 +105,20 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
-std::optional<FileInfo> StatPath(const std::string& path) {
+namespace {
+
+// Metadata of `name` in the folder open as `dirFd` (AT_FDCWD: a path); a
+// folder's entries are looked up from the folder itself, which spares the
+// kernel walking the whole path for each.
+std::optional<FileInfo> StatAt(int dirFd, const char* name, std::string_view baseName) {
   struct statx sx {};
   const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME |
                         STATX_CTIME | STATX_BTIME | STATX_INO;
-  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return std::nullopt;
+  if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return std::nullopt;
   FileInfo info;
   if (S_ISLNK(sx.stx_mode)) {
     info.IsSymlink = true;
-    if (statx(AT_FDCWD, path.c_str(), 0, mask, &sx) != 0) return std::nullopt;
+    if (statx(dirFd, name, 0, mask, &sx) != 0) return std::nullopt;
   }
   info.IsDirectory = S_ISDIR(sx.stx_mode);
   info.IsRegular = S_ISREG(sx.stx_mode);
@@ -121,14 +127,19 @@ std::optional<FileInfo> StatPath(const std::string& path) {
   info.Size = sx.stx_size;
   info.Attributes = info.IsDirectory ? kAttrDirectory : kAttrArchive;
   if (!(sx.stx_mode & S_IWUSR)) info.Attributes |= kAttrReadOnly;
-  const std::string_view base = BaseName(path);
-  if (!base.empty() && base.front() == '.') info.Attributes |= kAttrHidden;
+  if (!baseName.empty() && baseName.front() == '.') info.Attributes |= kAttrHidden;
   info.LastWriteTime = FromTimestamp(sx.stx_mtime);
   info.LastAccessTime = FromTimestamp(sx.stx_atime);
   info.ChangeTime = FromTimestamp(sx.stx_ctime);
   info.CreationTime =
       (sx.stx_mask & STATX_BTIME) ? FromTimestamp(sx.stx_btime) : FromTimestamp(sx.stx_ctime);
   return info;
+}
+
+}  // namespace
+
+std::optional<FileInfo> StatPath(const std::string& path) {
+  return StatAt(AT_FDCWD, path.c_str(), BaseName(path));
 }
 
 bool FileExists(const std::string& path) {
@@ -254,6 +265,54 @@ void AtomicFile::Write(std::string_view data) {
   if (!WriteAll(fd_, data)) Fail(kWriteError, path_, errno);
 }
 
+void AtomicFile::CopyFrom(const std::string& source, std::uint64_t offset, std::uint64_t count) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) Fail(kOpenError, source, errno);
+  // A crash in the middle of this file: half of it, then gone.
+  if (crashHere_) count /= 2;
+  auto from = static_cast<off_t>(offset);
+  while (count > 0) {
+    const ssize_t n = ::copy_file_range(in, &from, fd_, nullptr, count, 0);
+    if (n > 0) {
+      count -= static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) {
+      ::close(in);
+      throw EFileError(Format("Cannot read file \"%s\". %s", source.c_str(),
+                              "it ends before the bytes to copy"));
+    }
+    if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
+      const int err = errno;
+      ::close(in);
+      Fail(kWriteError, path_, err);
+    }
+    // Not between these file systems: through a buffer.
+    std::string buffer(1 << 20, '\0');
+    while (count > 0) {
+      const ssize_t r =
+          ::pread(in, buffer.data(), std::min<std::uint64_t>(count, buffer.size()), from);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        const int err = r < 0 ? errno : EIO;
+        ::close(in);
+        throw EFileError(
+            Format("Cannot read file \"%s\". %s", source.c_str(), SysMessage(err).c_str()));
+      }
+      if (!WriteAll(fd_, std::string_view(buffer.data(), static_cast<size_t>(r)))) {
+        const int err = errno;
+        ::close(in);
+        Fail(kWriteError, path_, err);
+      }
+      from += r;
+      count -= static_cast<std::uint64_t>(r);
+    }
+  }
+  ::close(in);
+  if (crashHere_) _exit(86);
+}
+
 void AtomicFile::Commit() {
   if (crashHere_) _exit(86);
   if (::fsync(fd_) != 0) Fail(kWriteError, path_, errno);
@@ -318,11 +377,10 @@ std::vector<DirEntry> ListDirectory(const std::string& path) {
   std::vector<DirEntry> out;
   DIR* d = ::opendir(path.c_str());
   if (!d) return out;
-  const std::string prefix = WithTrailingSeparator(path);
   while (dirent* e = ::readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    auto info = StatPath(prefix + std::string(name));
+    auto info = StatAt(::dirfd(d), e->d_name, name);
     if (!info) continue;  // vanished, or a dangling link
     out.push_back(DirEntry{std::string(name), *info});
   }

@@ -65,6 +65,10 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
   void Write(std::string_view data);
+  // Appends `count` bytes of file `source` from `offset`, copied by the
+  // kernel where it can (no pages of the process's own). Raises EFileError
+  // naming the file that failed, and when `source` is shorter.
+  void CopyFrom(const std::string& source, std::uint64_t offset, std::uint64_t count);
   void Commit();
 
  private:

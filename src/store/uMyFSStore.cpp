@@ -77,6 +77,39 @@ void TMyFS_Engine::LoadContainer(TMyContaner& c) const {
   RaiseWrongVersion(path, held);
 }
 
+void TMyFS_Engine::LinkToNext(TMyContaner& c, std::int32_t next) {
+  constexpr std::uint64_t kFormatOffset = 9, kNextOffset = 21;
+  const std::string path = VersionFile(c.Version);
+  const auto info = platform::StatPath(path);
+  const std::string head = info ? platform::ReadFileRange(path, kFormatOffset, 16) : std::string();
+  bool inPlace = false;
+  if (head.size() == 16 && info->Size > kNextOffset + 4) {
+    ByteReader r(head, path);
+    const std::int32_t format = r.I32(), version = r.I32(), previous = r.I32(), was = r.I32();
+    inPlace = (format == 1 || format == 2) && version == c.Version && previous == c.PrevVersion &&
+              was == c.NextVersion;
+  }
+  if (!inPlace) {
+    const std::int32_t was = c.NextVersion;
+    c.NextVersion = next;
+    try {
+      c.SaveToFile(path);
+    } catch (...) {
+      c.NextVersion = was;
+      throw;
+    }
+    return;
+  }
+  std::string link;
+  ByteWriter(link).I32(next);
+  platform::AtomicFile out(path);
+  out.CopyFrom(path, 0, kNextOffset);
+  out.Write(link);
+  out.CopyFrom(path, kNextOffset + 4, info->Size - kNextOffset - 4);
+  out.Commit();
+  c.NextVersion = next;
+}
+
 TMyContaner* TMyFS_Engine::FindContainer(std::int32_t version) const {
   for (TMyContaner& c : Containers)
     if (c.Version == version) return &c;

@@ -49,6 +49,13 @@ class TMyFS_Engine {
   // then stays registered.
   void LoadContainer(TMyContaner& c) const;
 
+  // Rewrites the file of loaded container `c` with NextVersion `next`, and
+  // sets it in memory once written. The file is what `c` holds (containers
+  // are written before memory follows), so it is copied by the kernel with
+  // only those four bytes changed; a file in a layout this program does not
+  // write is written whole from `c` instead.
+  void LinkToNext(TMyContaner& c, std::int32_t next);
+
   TMyContaner* FindContainer(std::int32_t version) const;
   // FindContainer, loading the container from its file when needed.
   TMyContaner* LoadedContainer(std::int32_t version);
