@@ -1,26 +1,50 @@
 #include "store/uMyFileObjects.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/Names.h"
+#include "store/Parallel.h"
 #include "store/TextLines.h"
 
 namespace pelto {
 
 // ---- tree ----------------------------------------------------------------------
 
+namespace {
+
+// The names from the one below the root (or the root itself) down to
+// `object`, joined by `separator`, built in one piece.
+std::string JoinPath(const TFileObject& object, bool withRoot, char separator) {
+  std::size_t size = 0;
+  int depth = 0;
+  for (const TFileObject* o = &object; o && (withRoot || o->Parent); o = o->Parent) {
+    size += o->Name.size() + 1;
+    ++depth;
+  }
+  std::string path;
+  if (depth == 0) return path;
+  path.resize(size - 1);
+  std::size_t end = path.size();
+  for (const TFileObject* o = &object; o && (withRoot || o->Parent); o = o->Parent) {
+    end -= o->Name.size();
+    path.replace(end, o->Name.size(), o->Name);
+    if (end > 0) path[--end] = separator;
+  }
+  return path;
+}
+
+}  // namespace
+
 std::string TFileObject::FullPath() const {
-  if (!Parent) return Name;
-  return Parent->FullPath() + platform::kHostSeparator + Name;
+  return JoinPath(*this, true, platform::kHostSeparator);
 }
 
 std::string TFileObject::RelativePath() const {
-  if (!Parent) return {};
-  if (!Parent->Parent) return Name;
-  return Parent->RelativePath() + '\\' + Name;
+  return JoinPath(*this, false, '\\');
 }
 
 void TFolderObject::SetName(std::string_view name) {
@@ -44,8 +68,13 @@ bool MaskMatches(std::string_view mask, std::string_view name) {
   return MaskMatches(mask.substr(1), name.substr(1));
 }
 
-void Fill(TFolderObject& folder, std::string_view mask, bool recursive,
-          const TFileIgnoreList* ignore, std::vector<std::string>* warnings) {
+// What listing one folder tells: its warnings, and (as empty strings) the
+// places where its sub-folders' own warnings come in a depth-first listing.
+using Notes = std::vector<std::string>;
+
+// Lists one folder: its files, and its sub-folders without their entries.
+void ListFolder(TFolderObject& folder, std::string_view mask, const TFileIgnoreList* ignore,
+                Notes* warnings) {
   auto entries = platform::ListDirectory(folder.FullPath());
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return CompareOrdinal(a.Name, b.Name) < 0; });
@@ -72,10 +101,10 @@ void Fill(TFolderObject& folder, std::string_view mask, bool recursive,
       continue;
     }
     std::unique_ptr<TFileObject> obj;
-    TFolderObject* sub = nullptr;
+    bool sub = false;
     if (e.Info.IsDirectory) {
       auto f = std::make_unique<TFolderObject>();
-      sub = f.get();
+      sub = true;
       obj = std::move(f);
     } else {
       obj = std::make_unique<TFileObject>();
@@ -92,7 +121,7 @@ void Fill(TFolderObject& folder, std::string_view mask, bool recursive,
     if (sub) {
       folder.Folders.Add(
           std::unique_ptr<TFolderObject>(static_cast<TFolderObject*>(obj.release())));
-      if (recursive) Fill(*sub, mask, recursive, ignore, warnings);
+      if (warnings) warnings->emplace_back();
     } else {
       folder.Files.Add(std::move(obj));
     }
@@ -100,6 +129,42 @@ void Fill(TFolderObject& folder, std::string_view mask, bool recursive,
 }
 
 }  // namespace
+
+// The warnings of `folder` and those below it, in depth-first order.
+void Collect(const TFolderObject& folder, std::unordered_map<const TFolderObject*, Notes>& notes,
+             std::vector<std::string>& warnings) {
+  auto it = notes.find(&folder);
+  if (it == notes.end()) return;
+  int sub = 0;
+  for (std::string& note : it->second) {
+    if (!note.empty())
+      warnings.push_back(std::move(note));
+    else if (sub < folder.Folders.Count())
+      Collect(folder.Folders[sub++], notes, warnings);
+  }
+}
+
+// Lists the tree level by level, the folders of a level on all cores: the
+// stat calls of a large working copy are most of its scan.
+void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFileIgnoreList* ignore,
+          std::vector<std::string>* warnings) {
+  std::unordered_map<const TFolderObject*, Notes> notes;
+  std::vector<TFolderObject*> level{&root};
+  while (!level.empty()) {
+    std::vector<Notes> found(level.size());
+    ParallelFor(level.size(), [&](std::size_t i) {
+      ListFolder(*level[i], mask, ignore, warnings ? &found[i] : nullptr);
+    });
+    std::vector<TFolderObject*> next;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      if (!found[i].empty()) notes.emplace(level[i], std::move(found[i]));
+      if (recursive)
+        for (TFolderObject& sub : level[i]->Folders) next.push_back(&sub);
+    }
+    level = std::move(next);
+  }
+  if (warnings) Collect(root, notes, *warnings);
+}
 
 std::unique_ptr<TFolderObject> TFolderObject::Enumerate(const std::string& rootPath,
                                                         std::string_view mask, bool recursive,
