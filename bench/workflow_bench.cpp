@@ -10,6 +10,7 @@
 //     --log-versions V  a repository of V versions for log (default 1000; 0 leaves it out)
 //     --large           the two large files as well (100 MB text, 300 MB random)
 //     --no-tree         only the parts that do not need the tree (log, large files)
+//     --keep DIR        work in DIR and leave it there (for a closer look)
 //
 // Each line says what is measured, both figures, the ratio and the target
 // it must meet; a line over its target ends with OVER, and the program then
@@ -398,7 +399,7 @@ int main(int argc, char** argv) {
   hash_tree = argv[2];
   int files = 5000, runs = 5, firstRuns = -1, logVersions = 1000;
   bool large = false, tree = true;
-  std::string source;
+  std::string source, keep;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string {
@@ -422,6 +423,8 @@ int main(int argc, char** argv) {
       large = true;
     else if (a == "--no-tree")
       tree = false;
+    else if (a == "--keep")
+      keep = next();
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -429,12 +432,14 @@ int main(int argc, char** argv) {
   }
   if (firstRuns < 0) firstRuns = files >= 20000 ? 1 : 3;
 
-  const std::string work = pelto::platform::MakeTempDirectory("pelto-workflow");
+  const std::string work =
+      keep.empty() ? pelto::platform::MakeTempDirectory("pelto-workflow") : keep;
+  if (!keep.empty()) pelto::platform::CreateDirectories(work);
   std::printf("runs: %d of each quick command, %d of the first commit\n", runs, firstRuns);
   if (tree) TreeWork(work, source, files, runs, firstRuns);
   if (logVersions > 0) LogWork(work, logVersions, runs);
   if (large) LargeWork(work);
-  pelto::platform::RemoveTree(work);
+  if (keep.empty()) pelto::platform::RemoveTree(work);
   std::printf("\n%d figure%s over target\n", over, over == 1 ? "" : "s");
   return over > 0 ? 1 : 0;
 }
