@@ -90,7 +90,7 @@ void TPelto_Engine::Load(bool loadCache, bool repair) {
   LoadIndex();
   RecoverJournal();
   if (loadCache) LoadCache();
-  StatCache.LoadFromFile(StatFile);
+  StatCache.LoadLater(StatFile);
 }
 
 void TPelto_Engine::SaveStatCache() {
@@ -108,7 +108,7 @@ void TPelto_Engine::SaveStatCache() {
 void TPelto_Engine::ForgetStatCache() {
   WriteLock lock(*this);
   platform::RemoveFile(StatFile);
-  StatCache.LoadFromFile(StatFile);
+  StatCache.LoadLater(StatFile);
 }
 
 void TPelto_Engine::LoadIgnoreList() {

@@ -88,7 +88,13 @@ bool TPelto_StatCache::Parse(std::shared_ptr<const TBlob> file) {
   return true;
 }
 
+void TPelto_StatCache::BeginScan(FileTime now) {
+  if (!deferred_.empty()) LoadFromFile(std::string(deferred_));
+  scanStart_ = now;
+}
+
 void TPelto_StatCache::LoadFromFile(const std::string& path) {
+  deferred_.clear();
   file_.reset();
   starts_.clear();
   index_.clear();

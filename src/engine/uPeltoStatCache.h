@@ -51,6 +51,8 @@ class TPelto_StatCache {
   };
 
   void LoadFromFile(const std::string& path);
+  // Only a scan needs the cache: it is read when the next scan begins.
+  void LoadLater(const std::string& path) { deferred_ = path; }
   void SaveToFile(const std::string& path) const;
 
   // What is known of `name` when the file is as it was recorded and the
@@ -61,7 +63,7 @@ class TPelto_StatCache {
              const TDigest& baseDigest = {}) const;
 
   // Starts the entries of a scan that begins now.
-  void BeginScan(FileTime now) { scanStart_ = now; }
+  void BeginScan(FileTime now);
   // Records what the scan found for a file it hashed or trusted, with the
   // base record it was found equal to (baseLink 0: none).
   void Record(std::string_view name, const TFileObject& file, const TDigest& digest,
@@ -96,6 +98,7 @@ class TPelto_StatCache {
   std::vector<std::pair<std::string, Entry>> fresh_;
   FileTime written_ = 0;  // when the scan that recorded the entries began
   FileTime scanStart_ = 0;
+  std::string deferred_;
 };
 
 }  // namespace pelto

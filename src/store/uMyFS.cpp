@@ -425,6 +425,7 @@ std::unique_ptr<TMyContaner> TMyContaner::Duplicate() const {
   c->EMail = EMail;
   c->Comment = Comment;
   c->Loaded = Loaded;
+  c->HeaderRead = HeaderRead;
   c->NextVersion = NextVersion;
   c->PrevVersion = PrevVersion;
   Files.DuplicateInto(c->Files);
@@ -438,6 +439,7 @@ void TMyContaner::TakeFrom(TMyContaner& other) {
   EMail = std::move(other.EMail);
   Comment = std::move(other.Comment);
   Loaded = other.Loaded;
+  HeaderRead = other.HeaderRead;
   NextVersion = other.NextVersion;
   PrevVersion = other.PrevVersion;
   Files.TakeFrom(other.Files);

@@ -22,6 +22,7 @@ namespace pelto {
 class TMyFileList;
 class TMyContaner;
 class TMyContanerList;
+class ByteReader;
 
 // What a commit did to a record.
 enum TChangeKind : std::uint8_t {
@@ -237,6 +238,8 @@ class TMyContaner {
   std::string EMail;
   std::string Comment;
   bool Loaded = false;
+  // The header fields are known (Loaded, or a header read alone).
+  bool HeaderRead = false;
   std::int32_t NextVersion = 0;
   std::int32_t PrevVersion = 0;
 
@@ -252,6 +255,9 @@ class TMyContaner {
   // damaged; the container is then empty and not Loaded.
   void LoadFromBlob(std::shared_ptr<const TBlob> blob);
   void LoadFromFile(const std::string& path);
+  // Takes the header fields from the first bytes of a container file;
+  // false when they end before the header does.
+  bool LoadHeader(std::string_view head, std::string_view origin);
   // Reads the length of every content block of a container read from a
   // file, which loading leaves to the first use of each content: raises
   // EDamaged naming the file when one runs past its end.
@@ -269,6 +275,9 @@ class TMyContaner {
   // The container's file: "<root>/.Pelto/Objects/<Version>.dat"; empty
   // when Version is 0 or the owner is not the store's list.
   std::string FileName() const;
+
+ private:
+  bool ReadHeader(ByteReader& r);
 };
 
 // The version stored at byte offset 13 of a container file.

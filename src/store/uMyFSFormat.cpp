@@ -148,17 +148,12 @@ std::string TMyContaner::SaveToBuffer() {
   return out;
 }
 
-void TMyContaner::LoadFromBlob(std::shared_ptr<const TBlob> blob) {
-  Files.Clear();
-  Loaded = false;
-  const std::string_view data = blob->Bytes();
-  ByteReader r(data, blob->Origin);
+// Reads the header up to the record count; false for a format without
+// records (0 or less).
+bool TMyContaner::ReadHeader(ByteReader& r) {
   r.String();  // the magic, not checked
   const std::int32_t format = r.I32();
-  if (format <= 0) {
-    Loaded = true;
-    return;
-  }
+  if (format <= 0) return false;
   Version = r.I32();
   PrevVersion = r.I32();
   NextVersion = r.I32();
@@ -168,6 +163,37 @@ void TMyContaner::LoadFromBlob(std::shared_ptr<const TBlob> blob) {
   EMail = r.String();
   Comment = r.String();
   Date = r.U64();
+  return true;
+}
+
+bool TMyContaner::LoadHeader(std::string_view head, std::string_view origin) {
+  TMyContaner c;
+  ByteReader r(head, origin);
+  try {
+    if (c.ReadHeader(r)) r.I32();  // the record count ends the header
+  } catch (const EDamaged&) {
+    return false;  // ends early: more is to be read
+  }
+  Version = c.Version;
+  PrevVersion = c.PrevVersion;
+  NextVersion = c.NextVersion;
+  UserName = std::move(c.UserName);
+  EMail = std::move(c.EMail);
+  Comment = std::move(c.Comment);
+  Date = c.Date;
+  HeaderRead = true;
+  return true;
+}
+
+void TMyContaner::LoadFromBlob(std::shared_ptr<const TBlob> blob) {
+  Files.Clear();
+  Loaded = false;
+  const std::string_view data = blob->Bytes();
+  ByteReader r(data, blob->Origin);
+  if (!ReadHeader(r)) {
+    Loaded = HeaderRead = true;
+    return;
+  }
   const std::int32_t count = r.I32();
   if (count > 0 && static_cast<std::size_t>(count) > r.Remaining() / kMinRecordBytes)
     r.Fail("the record count is larger than the file can hold");
@@ -199,7 +225,7 @@ void TMyContaner::LoadFromBlob(std::shared_ptr<const TBlob> blob) {
       r.Fail("a content block lies outside the file");
   }
   Files.AssignTable(std::move(table));
-  Loaded = true;
+  Loaded = HeaderRead = true;
 }
 
 }  // namespace pelto

@@ -38,8 +38,8 @@ class TMyFS_Engine {
   std::string VersionFile(std::int32_t version) const;
 
   // Rebuilds the list from the history's container file names: registers
-  // each existing file by the version at offset 13, sorts by version and
-  // loads the newest in full. Raises EPeltoError naming a file that is not
+  // each existing file by the version at offset 13, with its header, sorts
+  // by version and loads the newest in full. Raises EPeltoError naming a file that is not
   // the file of the version it holds.
   void Load(std::span<const std::string> historyNames);
 
@@ -57,6 +57,8 @@ class TMyFS_Engine {
   void LinkToNext(TMyContaner& c, std::int32_t next);
 
   TMyContaner* FindContainer(std::int32_t version) const;
+  // FindContainer with its header read (its records not necessarily).
+  TMyContaner* HeaderOf(std::int32_t version);
   // FindContainer, loading the container from its file when needed.
   TMyContaner* LoadedContainer(std::int32_t version);
   // The version a commit gets: the newest plus 1, or 1. Raises when the
