@@ -25,6 +25,10 @@ Author CommitAuthor(const std::string& name, const std::string& eMail);
 // error unless `quiet`; enumeration warnings go to standard error.
 void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet = false);
 
+// Scans the names alone (stored names) in the workspace's open engine, as
+// OpenAndScan does the whole working copy.
+void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::string>& names);
+
 // The terminal's progress line for long work, when standard error is one;
 // a TProgress that shows nothing otherwise.
 class ProgressLine {

@@ -32,10 +32,17 @@ int RunAdd(Context& ctx) {
   args.Flag("-A");
   args.Parse();
   TWorkspace workspace;
-  OpenAndScan(workspace, ctx, false);
+  if (args.Has("-A") || args.Positional().empty()) {
+    OpenAndScan(workspace, ctx, false);
+  } else {
+    // Named files: only they are read, not the whole working copy.
+    workspace.OpenEngine(ctx.Dir);
+    ScanNames(workspace, ctx, StoredNames(args.Positional(), workspace.ProjectDir()));
+  }
   const auto rows =
       Chosen(args, workspace.UnstagedRows(), workspace.ProjectDir(), "unstaged change");
-  workspace.Stage(rows);
+  ProgressLine progress(ctx);
+  workspace.Stage(rows, progress.Progress());
   return 0;
 }
 

@@ -79,7 +79,7 @@ class TPelto_Engine {
   void SaveIndex();
   // Writes `index` as Index.dat (this engine's index or the one that is to
   // replace it).
-  void SaveIndexFrom(TMyContaner& index);
+  void SaveIndexFrom(TMyContaner& index, TProgress& progress = NoProgress());
   void DeleteIndex();
   void SaveHistory();
   // Writes Rename.txt, or deletes it when no rename is pending.

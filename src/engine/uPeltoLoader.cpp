@@ -80,14 +80,17 @@ void TPeltoEngine_Loader::Open(const TMyContaner* preserved, bool changingLastCo
   StagedSnapshot = ownedSnapshot_.get();
 }
 
-void TPeltoEngine_Loader::Scan(TProgress& progress) {
+void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string> only) {
   Engine.StatCache.BeginScan(platform::NowFileTime());
   progress.Begin("Scanning", 0, 0);
+  scope_.assign(only.begin(), only.end());
   const bool indexChanged = ScanRenames();
   progress.CheckCancelled();
   baseSeen_.assign(Base ? static_cast<std::size_t>(Base->Files.Count()) : 0, 0);
-  WorkTree = TFolderObject::Enumerate(Engine.RootDir.substr(0, Engine.RootDir.size() - 1), "*.*",
-                                      true, &IgnorePatterns, &Warnings);
+  const std::string root = Engine.RootDir.substr(0, Engine.RootDir.size() - 1);
+  WorkTree = scope_.empty()
+                 ? TFolderObject::Enumerate(root, "*.*", true, &IgnorePatterns, &Warnings)
+                 : TFolderObject::EnumerateNames(root, scope_, &IgnorePatterns, &Warnings);
   progress.CheckCancelled();
   ScanFolder(*WorkTree, progress);
   FindMissing();
@@ -95,9 +98,19 @@ void TPeltoEngine_Loader::Scan(TProgress& progress) {
   SortLists(Staged);
   progress.CheckCancelled();
   if (!Engine.CacheWarning.empty()) Warnings.push_back(Engine.CacheWarning);
-  // Past the last chance to cancel: what the scan learnt is written.
+  // Past the last chance to cancel: what the scan learnt is written (of a
+  // part of the tree, the stat cache would learn to forget the rest).
   if (indexChanged) Engine.SaveIndex();
-  Engine.SaveStatCache();
+  if (scope_.empty()) Engine.SaveStatCache();
+}
+
+bool TPeltoEngine_Loader::InScope(std::string_view name) const {
+  if (scope_.empty()) return true;
+  for (const std::string& s : scope_)
+    if (SameText(name.substr(0, s.size()), s) &&
+        (name.size() == s.size() || name[s.size()] == '\\'))
+      return true;
+  return false;
 }
 
 void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs,
@@ -404,7 +417,7 @@ void TPeltoEngine_Loader::FindMissing() {
     if (baseSeen_[static_cast<std::size_t>(i)]) continue;
     if (Base->Files.KeyAt(i).Deleted) continue;
     const TRecordView r = Base->Files.ViewAt(i);
-    if (Engine.IgnoreList.Contains(r.Name)) continue;
+    if (!InScope(r.Name) || Engine.IgnoreList.Contains(r.Name)) continue;
     TMyFile* s = StagedSnapshot->Files.Find(r.Name);
     if (s && !(s->Deleted && !s->Renamed)) continue;
     // A staged deletion whose file is back already has its row.

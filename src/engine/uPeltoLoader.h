@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,7 +56,11 @@ class TPeltoEngine_Loader {
   // their bytes; a cancellation, checked between files, raises ECancelled
   // before anything is written (the scan writes only at its end: the index
   // when a staged change followed its file's rename, and the stat cache).
-  void Scan(TProgress& progress = NoProgress());
+  // With `only` (stored names of files or folders), the rows of those
+  // alone (and of every rename): the rest of the working copy is not read.
+  void Scan(TProgress& progress = NoProgress(), std::span<const std::string> only = {});
+  // Whether a name is one the scan was asked for.
+  bool InScope(std::string_view name) const;
   // The rows of staged and pending renames; true when a staged change was
   // moved to its file's new name (the index is then to be saved).
   bool ScanRenames();
@@ -137,6 +142,7 @@ class TPeltoEngine_Loader {
   // Per record of Base: a working file (or a staged deletion's) stands for
   // it.
   std::vector<char> baseSeen_;
+  std::vector<std::string> scope_;  // the names a partial scan was asked for
 };
 
 }  // namespace pelto

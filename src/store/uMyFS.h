@@ -15,6 +15,7 @@
 #include "store/Content.h"
 #include "store/Digest.h"
 #include "store/OwningList.h"
+#include "store/Progress.h"
 #include "store/RecordTable.h"
 
 namespace pelto {
@@ -243,12 +244,14 @@ class TMyContaner {
   std::int32_t NextVersion = 0;
   std::int32_t PrevVersion = 0;
 
-  // Writes the container in format version 2, piece by piece, to `sink`.
-  void SaveTo(const std::function<void(std::string_view)>& sink);
+  // Writes the container in format version 2, piece by piece, to `sink`;
+  // `progress` sees the contents compressed ("Compressing": records and
+  // their bytes), and may cancel until the first piece is written.
+  void SaveTo(const std::function<void(std::string_view)>& sink, TProgress* progress = nullptr);
   // The whole file as bytes.
   std::string SaveToBuffer();
   // Writes the whole file (to a temporary file that then replaces `path`).
-  void SaveToFile(const std::string& path);
+  void SaveToFile(const std::string& path, TProgress* progress = nullptr);
 
   // Reads a container from its bytes; `blob` stays shared by the contents
   // read from it. Raises EPeltoError naming blob->Origin when the data is

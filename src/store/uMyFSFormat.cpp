@@ -29,7 +29,7 @@ std::string_view ReadName(ByteReader& r) {
 
 }  // namespace
 
-void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
+void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink, TProgress* progress) {
   const int count = Files.Count();
   // What each record writes: records not made write their stored fields
   // and, where this container holds their content, their stored block.
@@ -51,18 +51,27 @@ void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
   // independent, so both cores can work without changing a byte. Once
   // compressed, a record's plain bytes can go: whatever else still holds
   // them keeps them, and they inflate again if this record needs them.
+  if (progress) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i : toCompress) bytes += held[i].Size();
+    progress->Begin("Compressing", toCompress.size(), bytes);
+  }
   ParallelFor(toCompress.size(), [&](std::size_t k) {
+    if (progress) progress->CheckCancelled();
     const std::size_t i = toCompress[k];
     TContent& c = held[i];
+    const std::size_t size = c.Size();
     // What a reader may inflate bounds what is stored.
-    if (!c.AtMost(kMaxContentSize))
+    if (size > kMaxContentSize)
       throw ERefused(Format("File '%s' is too large to be stored",
                             std::string(Files.NameAt(static_cast<int>(i))).c_str()));
     c.ZlibBlock();
     if (Files.IsMade(static_cast<int>(i))) Files[static_cast<int>(i)].Content = c;
     c.ReleasePlain();
     if (Files.IsMade(static_cast<int>(i))) Files[static_cast<int>(i)].Content.ReleasePlain();
+    if (progress) progress->Advance(1, size);
   });
+  if (progress) progress->CheckCancelled();
 
   // The header and the records are small and built here; the content
   // blocks follow them straight from where they are held.

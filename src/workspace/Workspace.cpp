@@ -137,6 +137,16 @@ void TWorkspace::OpenEngine(std::string_view dir, bool loadCache) {
   projectDir_ = engine_->RootDir;
 }
 
+void TWorkspace::ScanOnly(std::span<const std::string> names, TProgress& progress) {
+  RequireEngine();
+  loader_.reset();
+  mode_ = TCommitMode::NewCommit;
+  auto loader = std::make_unique<TPeltoEngine_Loader>(*engine_);
+  loader->Open(nullptr, false);
+  loader->Scan(progress, names);
+  loader_ = std::move(loader);
+}
+
 TScanRequest TWorkspace::PrepareRescan() const {
   TScanRequest request;
   request.ProjectDir = projectDir_;
@@ -168,14 +178,15 @@ std::vector<TListItemData*> Selection(std::span<TListItemData* const> rows) {
 // The staged snapshot reaches Index.dat when it is the engine's index; while
 // the last commit is changed it lives in memory only.
 static TPeltoEngine_Loader::TSaveSnapshot IndexSaver(TPelto_Engine& engine,
-                                                     const TPeltoEngine_Loader& loader) {
+                                                     const TPeltoEngine_Loader& loader,
+                                                     TProgress& progress = NoProgress()) {
   if (loader.StagedSnapshot != engine.Index.get()) return {};
-  return [&engine](TMyContaner& next) { engine.SaveIndexFrom(next); };
+  return [&engine, &progress](TMyContaner& next) { engine.SaveIndexFrom(next, progress); };
 }
 
-int TWorkspace::Stage(std::span<TListItemData* const> rows) {
+int TWorkspace::Stage(std::span<TListItemData* const> rows, TProgress& progress) {
   RequireLoaded();
-  return loader_->AddToCommit(Selection(rows), IndexSaver(*engine_, *loader_));
+  return loader_->AddToCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
 }
 
 int TWorkspace::Unstage(std::span<TListItemData* const> rows) {

@@ -138,6 +138,12 @@ class TWorkspace {
   // (a new commit, ignoring names, renaming, the cache). Chooses `dir`.
   void OpenEngine(std::string_view dir, bool loadCache = true);
 
+  // Scans the open engine's working copy for the rows of `names` alone
+  // (stored names of files or folders; see TPeltoEngine_Loader::Scan), in
+  // New Commit mode: what a verb that names its files needs, without
+  // reading the rest of the tree. On failure nothing is loaded.
+  void ScanOnly(std::span<const std::string> names, TProgress& progress = NoProgress());
+
   // The pieces of Rescan for a worker thread: the request is taken here,
   // ScanProject runs elsewhere, and its result is swapped in here. A
   // failed or cancelled scan is followed by Close().
@@ -148,8 +154,9 @@ class TWorkspace {
   // Rows are the loader's; each returns how many were handled (a rename pair
   // counts once) and saves what it changed before it changes the lists.
 
-  // Moves unstaged rows to the staged list and saves the staged snapshot.
-  int Stage(std::span<TListItemData* const> rows);
+  // Moves unstaged rows to the staged list and saves the staged snapshot;
+  // `progress` sees the compression of what is staged.
+  int Stage(std::span<TListItemData* const> rows, TProgress& progress = NoProgress());
   // Moves staged rows back and saves the staged snapshot.
   int Unstage(std::span<TListItemData* const> rows);
   // Writes the older side of each unstaged row over its working file (a
