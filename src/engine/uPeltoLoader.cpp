@@ -22,17 +22,31 @@ struct TPeltoEngine_Loader::Job {
   enum Kind : std::uint8_t { kSkip, kStagedDeleted, kStaged, kNew, kBase };
   TFileObject* File = nullptr;
   TMyFile* S = nullptr;
-  std::int32_t B = -1;  // kBase: the base record's position
+  std::int32_t B = -1;       // kBase: the base record's position
+  std::int32_t Known = -1;   // the stat cache's entry, when it holds what this scan found
+  std::uint32_t NameAt = 0;  // the relative name, in the scan's names
+  std::uint32_t NameLength = 0;
   Kind What = kSkip;
-  bool Clean = false;       // kBase: the working file has the base's content
-  bool Read = false;        // the file is to be read and hashed
-  bool Resolved = false;    // BaseDigest holds the base record's resolved digest
-  std::int64_t Known = -1;  // the stat cache's entry, when it holds what this scan found
-  TDigest Digest{};         // of the working file, once known
-  TDigest BaseDigest{};
-  std::unique_ptr<TContent> Working;  // kept only where a row needs it
-  std::exception_ptr Error;
+  bool Clean = false;     // kBase: the working file has the base's content
+  bool Read = false;      // the file is to be read and hashed
+  bool Resolved = false;  // BaseDigest holds the base record's resolved digest
+  // What a file the stat cache does not know clean needs.
+  struct Detail {
+    TDigest Digest{};  // of the working file, once known
+    TDigest BaseDigest{};
+    TContent Working;  // kept only where a row needs it
+    std::exception_ptr Error;
+  };
+  std::unique_ptr<Detail> More;
+  Detail& D() {
+    if (!More) More = std::make_unique<Detail>();
+    return *More;
+  }
 };
+
+std::string_view TPeltoEngine_Loader::NameOf(const Job& job, const std::string& names) {
+  return std::string_view(names).substr(job.NameAt, job.NameLength);
+}
 
 TPeltoEngine_Loader::TPeltoEngine_Loader(TPelto_Engine& engine) : Engine(engine) {
   Clear();
@@ -113,12 +127,19 @@ bool TPeltoEngine_Loader::InScope(std::string_view name) const {
   return false;
 }
 
-void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs,
+void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std::vector<Job>& jobs,
+                                  std::string& names,
                                   std::unordered_map<std::string, std::size_t>* byName) {
+  const std::size_t folderLength = path.size();
   for (TFileObject& file : folder.Files) {
     Job job;
     job.File = &file;
-    const std::string name = file.RelativePath();
+    path.resize(folderLength);
+    path += file.Name;
+    const std::string& name = path;
+    job.NameAt = static_cast<std::uint32_t>(names.size());
+    job.NameLength = static_cast<std::uint32_t>(name.size());
+    names += name;
     job.S = StagedSnapshot->Files.Find(name);
     if (job.S && !job.S->Renamed) {
       job.What = job.S->Deleted ? Job::kStagedDeleted : Job::kStaged;
@@ -138,7 +159,7 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs,
       auto [it, fresh] = byName->emplace(UpperCase(name), jobs.size());
       if (!fresh) {
         Job& first = jobs[it->second];
-        const std::string firstName = first.File->RelativePath();
+        const std::string firstName(NameOf(first, names));
         const std::string_view known = job.S        ? std::string_view(job.S->FileName())
                                        : job.B >= 0 ? Base->Files.NameAt(job.B)
                                                     : std::string_view();
@@ -155,10 +176,16 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs,
     }
     jobs.push_back(std::move(job));
   }
-  for (TFolderObject& sub : folder.Folders) Prepare(sub, jobs, byName);
+  for (TFolderObject& sub : folder.Folders) {
+    path.resize(folderLength);
+    path += sub.Name;
+    path += '\\';
+    Prepare(sub, path, jobs, names, byName);
+  }
+  path.resize(folderLength);
 }
 
-void TPeltoEngine_Loader::Decide(Job& job, const std::string& name) {
+void TPeltoEngine_Loader::Decide(Job& job, std::string_view name) {
   // A file of the base, unchanged since a scan that found it equal to this
   // very base record: clean without being read, and without resolving the
   // record's content.
@@ -166,31 +193,35 @@ void TPeltoEngine_Loader::Decide(Job& job, const std::string& name) {
   const TPelto_StatCache::Hit hit =
       Engine.StatCache.Lookup(name, *job.File, b.LinkVersion, b.Digest);
   if (hit.BaseClean && !b.Deleted) {
-    job.Digest = *hit.Digest;
     job.Clean = true;
     job.Read = false;
-    job.Known = hit.Position;
+    job.Known = static_cast<std::int32_t>(hit.Position);
     return;
   }
-  job.BaseDigest = Engine.ResolvedDigest(*Base, job.B);
+  Job::Detail& d = job.D();
+  d.BaseDigest = Engine.ResolvedDigest(*Base, job.B);
   job.Resolved = true;
   // Unchanged since a scan that knew its digest: compared without reading.
   if (hit.Digest && !b.Deleted) {
-    job.Digest = *hit.Digest;
-    job.Clean = job.Digest == job.BaseDigest;
+    d.Digest = *hit.Digest;
+    job.Clean = d.Digest == d.BaseDigest;
     job.Read = !job.Clean;
   }
 }
 
 // True when no folder holds two entries whose names differ in letter case
-// only: then no two paths of the tree do either.
+// only: then no two paths of the tree do either. Names are compared by a
+// hash ignoring case first, and only names of equal hashes letter by letter.
 static bool NoCaseTwins(const TFolderObject& folder) {
-  std::vector<std::string> names;
+  auto hash = [](std::string_view name) { return NameHash(name); };
+  std::vector<std::pair<std::uint64_t, const std::string*>> names;
   names.reserve(static_cast<std::size_t>(folder.Files.Count() + folder.Folders.Count()));
-  for (const TFileObject& f : folder.Files) names.push_back(UpperCase(f.Name));
-  for (const TFolderObject& f : folder.Folders) names.push_back(UpperCase(f.Name));
+  for (const TFileObject& f : folder.Files) names.emplace_back(hash(f.Name), &f.Name);
+  for (const TFolderObject& f : folder.Folders) names.emplace_back(hash(f.Name), &f.Name);
   std::sort(names.begin(), names.end());
-  if (std::adjacent_find(names.begin(), names.end()) != names.end()) return false;
+  for (std::size_t i = 1; i < names.size(); ++i)
+    if (names[i].first == names[i - 1].first && SameText(*names[i].second, *names[i - 1].second))
+      return false;
   for (const TFolderObject& f : folder.Folders)
     if (!NoCaseTwins(f)) return false;
   return true;
@@ -207,10 +238,10 @@ void TPeltoEngine_Loader::Read(Job& job) {
     sha.Update(chunk);
     size += chunk.size();
   });
-  job.Digest = sha.Final();
-  job.Clean = job.What == Job::kBase && job.Digest == job.BaseDigest;
-  if (!job.Clean)
-    job.Working = std::make_unique<TContent>(TContent::FromFile(path, size, job.Digest));
+  Job::Detail& d = *job.More;
+  d.Digest = sha.Final();
+  job.Clean = job.What == Job::kBase && d.Digest == d.BaseDigest;
+  if (!job.Clean) d.Working = TContent::FromFile(path, size, d.Digest);
 }
 
 void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder) {
@@ -221,8 +252,10 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   if (Base && baseSeen_.size() != static_cast<std::size_t>(Base->Files.Count()))
     baseSeen_.assign(static_cast<std::size_t>(Base->Files.Count()), 0);
   std::vector<Job> jobs;
+  std::string names, path;
+  if (folder.Parent) path = folder.RelativePath() + '\\';
   std::unordered_map<std::string, std::size_t> byName;
-  Prepare(folder, jobs, NoCaseTwins(folder) ? nullptr : &byName);
+  Prepare(folder, path, jobs, names, NoCaseTwins(folder) ? nullptr : &byName);
   byName.clear();
 
   std::uint64_t files = 0, bytes = 0;
@@ -235,8 +268,9 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
     if (job.Read) {
       // The base record's content is resolved here, on this thread: the
       // readers only compare with it.
+      Job::Detail& d = jobs[i].D();
       if (job.What == Job::kBase && !job.Resolved) {
-        jobs[i].BaseDigest = Engine.ResolvedDigest(*Base, job.B);
+        d.BaseDigest = Engine.ResolvedDigest(*Base, job.B);
         jobs[i].Resolved = true;
       }
       toRead.push_back(i);
@@ -251,38 +285,43 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
     try {
       Read(job);
     } catch (...) {
-      job.Error = std::current_exception();
+      job.More->Error = std::current_exception();
     }
     progress.Advance(1, job.File->Size);
   });
   progress.CheckCancelled();
 
   for (Job& job : jobs) {
-    if (job.Error) std::rethrow_exception(job.Error);
+    if (job.More && job.More->Error) std::rethrow_exception(job.More->Error);
     if (job.What == Job::kSkip) continue;
-    const std::string name = job.File->RelativePath();
+    const std::string_view name = NameOf(job, names);
     if (job.Known >= 0) {
       Engine.StatCache.Keep(job.Known);
     } else if (job.What == Job::kBase) {
       const TRecordKey b = Base->Files.KeyAt(job.B);
-      const bool clean = job.Clean && !b.Deleted;
-      Engine.StatCache.Record(name, *job.File, job.Digest, clean ? b.LinkVersion : 0, b.Digest);
+      const TDigest& digest = job.D().Digest;
+      // Remembered as equal to the record when the record says so itself.
+      const bool clean = job.Clean && !b.Deleted && b.Digest == digest;
+      Engine.StatCache.Record(name, *job.File, digest, clean ? b.LinkVersion : 0);
     } else if (job.What == Job::kNew || job.What == Job::kStaged) {
-      Engine.StatCache.Record(name, *job.File, job.Digest);
+      Engine.StatCache.Record(name, *job.File, job.D().Digest);
     }
-    Place(job, name);
-    job.Working.reset();
+    if (job.What == Job::kBase) {
+      baseSeen_[static_cast<std::size_t>(job.B)] = 1;
+      if (job.Clean && !Base->Files.KeyAt(job.B).Deleted) continue;
+    }
+    Place(job, std::string(name));
+    job.More.reset();
   }
 }
 
 void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   if (job.What == Job::kSkip) return;
-  if (job.What == Job::kBase) baseSeen_[static_cast<std::size_t>(job.B)] = 1;
-  if (job.What == Job::kBase && job.Clean && !Base->Files.KeyAt(job.B).Deleted) return;
   auto row = std::make_unique<TListItemData>();
   row->Owner = job.File;
   TListItemData& r = *row;
-  const TContent working = job.Working ? *job.Working : TContent();
+  Job::Detail& d = job.D();
+  const TContent working = d.Working;
 
   if (job.What == Job::kStagedDeleted || job.What == Job::kStaged) {
     if (job.What == Job::kStagedDeleted) {
@@ -292,7 +331,7 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
       if (const int b = Base ? Base->Files.PositionOf(name) : -1; b >= 0)
         baseSeen_[static_cast<std::size_t>(b)] = 1;
     } else {
-      CompareStagedWith(name, *job.S, r, Base ? *Base : *StagedSnapshot, working, job.Digest);
+      CompareStagedWith(name, *job.S, r, Base ? *Base : *StagedSnapshot, working, d.Digest);
     }
     job.S->Seen = true;
     r.SetName(name);
@@ -303,7 +342,7 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   if (job.What == Job::kNew) {
     r.IsText = FileTypes().IsText(name);
     r.Before.SetFromContent(working);
-    r.BeforeDigest = job.Digest;
+    r.BeforeDigest = d.Digest;
     r.SetName(name);
     Unstaged.Add(std::move(row));
     return;
@@ -317,8 +356,8 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   r.IsText = b.IsText();
   r.Before.SetFromContent(b.Content);
   r.After.SetFromContent(working);
-  r.BeforeDigest = job.Resolved ? job.BaseDigest : r.Before.Content().Sha256();
-  r.AfterDigest = job.Digest;
+  r.BeforeDigest = job.Resolved ? d.BaseDigest : r.Before.Content().Sha256();
+  r.AfterDigest = d.Digest;
   if (r.DigestsEqual() && !back) return;
   r.Status = lsModified;
   r.SetName(name);

@@ -100,11 +100,14 @@ class TPeltoEngine_Loader {
   struct Job;
   // `byName` (upper-cased names) when two names of the tree may differ in
   // letter case only.
-  void Prepare(TFolderObject& folder, std::vector<Job>& jobs,
+  // `path`: the folder's relative name with its separator (empty for the
+  // root); `names` collects every job's name.
+  void Prepare(TFolderObject& folder, std::string& path, std::vector<Job>& jobs, std::string& names,
                std::unordered_map<std::string, std::size_t>* byName);
+  static std::string_view NameOf(const Job& job, const std::string& names);
   // Whether a file of the base is to be read, from what the stat cache
   // knows of it.
-  void Decide(Job& job, const std::string& name);
+  void Decide(Job& job, std::string_view name);
   void ScanFolder(TFolderObject& folder, TProgress& progress);
   void Read(Job& job);
   void Place(Job& job, const std::string& name);

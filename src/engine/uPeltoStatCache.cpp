@@ -16,9 +16,9 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "entries are read as stored");
 constexpr std::string_view kMagic = "PeltoStat";
-constexpr std::int32_t kFormat = 2;
+constexpr std::int32_t kFormat = 3;
 // A name, then the fixed part of an entry.
-constexpr std::size_t kFixedBytes = 4 * 8 + 32 + 4 + 32;
+constexpr std::size_t kFixedBytes = 4 * 8 + 32 + 4;
 // File times are taken from a coarse clock: a file changed in the same
 // tick as the scan could keep its times. Only files at least this much
 // older than the scan are trusted.
@@ -50,7 +50,6 @@ void WriteEntry(ByteWriter& w, std::string_view name, const TPelto_StatCache::En
   w.U64(e.Identity);
   w.Raw(std::string_view(reinterpret_cast<const char*>(e.Digest.data()), e.Digest.size()));
   w.I32(e.BaseLink);
-  w.Raw(std::string_view(reinterpret_cast<const char*>(e.BaseDigest.data()), e.BaseDigest.size()));
 }
 
 }  // namespace
@@ -66,8 +65,8 @@ bool TPelto_StatCache::Parse(std::shared_ptr<const TBlob> file) {
   starts.reserve(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) {
     starts.push_back(r.Position());
-    r.String();
-    r.Bytes(kFixedBytes);
+    const std::int32_t n = r.I32();
+    r.Bytes((n > 0 ? static_cast<std::size_t>(n) : 0) + kFixedBytes);
   }
   file_ = std::move(file);
   starts_ = std::move(starts);
@@ -139,7 +138,6 @@ TPelto_StatCache::Loaded TPelto_StatCache::LoadedAt(std::size_t i) const {
   std::memcpy(&e.Identity, p + 24, 8);
   std::memcpy(e.Digest.data(), p + 32, 32);
   std::memcpy(&e.BaseLink, p + 64, 4);
-  std::memcpy(e.BaseDigest.data(), p + 68, 32);
   return l;
 }
 
@@ -181,17 +179,17 @@ TPelto_StatCache::Hit TPelto_StatCache::Lookup(std::string_view name, const TFil
   // The digest, in place in the file's bytes.
   hit.Digest =
       reinterpret_cast<const TDigest*>(file_->Bytes().data() + start + 4 + l.Name.size() + 4 * 8);
-  hit.BaseClean = baseLink != 0 && e.BaseLink == baseLink && e.BaseDigest == baseDigest;
+  // Equal to a record of that LinkVersion carrying its digest: the same.
+  hit.BaseClean = baseLink != 0 && e.BaseLink == baseLink && e.Digest == baseDigest;
   hit.Position = at;
   return hit;
 }
 
 void TPelto_StatCache::Record(std::string_view name, const TFileObject& file, const TDigest& digest,
-                              std::int32_t baseLink, const TDigest& baseDigest) {
+                              std::int32_t baseLink) {
   Entry e = EntryOf(file);
   e.Digest = digest;
   e.BaseLink = baseLink;
-  if (baseLink != 0) e.BaseDigest = baseDigest;
   // A file too young to be trusted later is not worth keeping.
   if (e.LastWriteTime + kRacyTicks > scanStart_ || e.ChangeTime + kRacyTicks > scanStart_) return;
   const std::int64_t at = Find(name);

@@ -1,8 +1,8 @@
 #pragma once
 // What the last scans learnt of the working files: size, times and file
-// identity with the digest of the content they had, and the base record
-// (its LinkVersion and the digest it carries) that content was found equal
-// to. A file whose size, last-write time, change time and identity are all
+// identity with the digest of the content they had, and the LinkVersion of
+// the base record that content was found equal to (a record carrying that
+// same digest). A file whose size, last-write time, change time and identity are all
 // as recorded, and that was already older than the scan that recorded it,
 // has the recorded digest without being read again; and when the base
 // record it is compared with now is the one recorded, it is clean without
@@ -37,10 +37,9 @@ class TPelto_StatCache {
     FileTime ChangeTime = 0;
     std::uint64_t Identity = 0;
     TDigest Digest{};
-    // The base record the content was equal to: its LinkVersion (0: none)
-    // and the digest it carried.
+    // The LinkVersion of the base record the content was equal to, which
+    // carried the same digest (0: none).
     std::int32_t BaseLink = 0;
-    TDigest BaseDigest{};
     bool operator==(const Entry&) const = default;
   };
 
@@ -65,9 +64,10 @@ class TPelto_StatCache {
   // Starts the entries of a scan that begins now.
   void BeginScan(FileTime now);
   // Records what the scan found for a file it hashed or trusted, with the
-  // base record it was found equal to (baseLink 0: none).
+  // LinkVersion of the base record it was found equal to (0: none), when
+  // that record carries `digest`.
   void Record(std::string_view name, const TFileObject& file, const TDigest& digest,
-              std::int32_t baseLink = 0, const TDigest& baseDigest = {});
+              std::int32_t baseLink = 0);
   // Records a file found as Lookup's entry at `position` says, with the
   // same base record.
   void Keep(std::int64_t position);

@@ -68,19 +68,6 @@ void TMyFile::CopyAllTo(TMyFile& target) const {
 
 // ---- TMyFileList -------------------------------------------------------------
 
-namespace {
-
-std::uint64_t NameHash(std::string_view name) {
-  std::uint64_t h = 1469598103934665603ULL;
-  for (char c : name) {
-    h ^= static_cast<std::uint8_t>(UpperAscii(c));
-    h *= 1099511628211ULL;
-  }
-  return h ^ (h >> 29);
-}
-
-}  // namespace
-
 TMyFileList::TMyFileList(TMyContaner* owner) : Owner(owner) {}
 TMyFileList::~TMyFileList() = default;
 
@@ -266,7 +253,7 @@ bool TMyFileList::ForceContentsAt(int index) const {
 void TMyFileList::BuildIndex() const {
   std::size_t capacity = 16;
   while (capacity < slots_.size() * 2) capacity *= 2;
-  index_.assign(capacity, -1);
+  index_.assign(capacity, IndexEntry{});
   indexValid_ = true;
   for (int i = 0; i < Count(); ++i) IndexInsert(i);
 }
@@ -278,13 +265,16 @@ void TMyFileList::IndexInsert(int position) const {
   }
   const std::string_view name = NameAt(position);
   if (name.empty()) return;
+  const std::uint64_t hash = NameHash(name);
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
   const std::size_t mask = index_.size() - 1;
-  for (std::size_t j = NameHash(name) & mask;; j = (j + 1) & mask) {
-    if (index_[j] < 0) {
-      index_[j] = position;
+  for (std::size_t j = hash & mask;; j = (j + 1) & mask) {
+    IndexEntry& e = index_[j];
+    if (e.Position < 0) {
+      e = IndexEntry{position, tag};
       return;
     }
-    if (SameText(NameAt(index_[j]), name)) return;  // the first one stays
+    if (e.Hash == tag && SameText(NameAt(e.Position), name)) return;  // the first one stays
   }
 }
 
@@ -296,10 +286,13 @@ int TMyFileList::PositionOf(std::string_view name) const {
   }
   if (name.empty()) return -1;
   if (!indexValid_) BuildIndex();
+  const std::uint64_t hash = NameHash(name);
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
   const std::size_t mask = index_.size() - 1;
-  for (std::size_t j = NameHash(name) & mask;; j = (j + 1) & mask) {
-    if (index_[j] < 0) return -1;
-    if (SameText(NameAt(index_[j]), name)) return index_[j];
+  for (std::size_t j = hash & mask;; j = (j + 1) & mask) {
+    const IndexEntry& e = index_[j];
+    if (e.Position < 0) return -1;
+    if (e.Hash == tag && SameText(NameAt(e.Position), name)) return e.Position;
   }
 }
 

@@ -216,9 +216,13 @@ class TMyFileList {
 
   mutable std::vector<Slot> slots_;
   std::vector<std::shared_ptr<const TRecordTable>> tables_;
-  // Open addressing over positions by name ignoring case (-1: empty); the
-  // first record of a name wins.
-  mutable std::vector<std::int32_t> index_;
+  // Open addressing over positions by name ignoring case, with the name's
+  // hash (Position -1: empty); the first record of a name wins.
+  struct IndexEntry {
+    std::int32_t Position = -1;
+    std::uint32_t Hash = 0;
+  };
+  mutable std::vector<IndexEntry> index_;
   mutable bool indexValid_ = false;
 };
 

@@ -124,8 +124,9 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
 void ListFolder(TFolderObject& folder, std::string_view mask, const TFileIgnoreList* ignore,
                 Notes* warnings) {
   auto entries = platform::ListDirectory(folder.FullPath());
+  // Bytes as unsigned values, a prefix first (CompareOrdinal's order).
   std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return CompareOrdinal(a.Name, b.Name) < 0; });
+            [](const auto& a, const auto& b) { return a.Name < b.Name; });
   for (const auto& e : entries) AddEntry(folder, e, mask, ignore, warnings);
 }
 
