@@ -6,6 +6,7 @@
 // Then they write in an order that a failure at any step leaves readable
 // (see uPeltoJournal.cpp for the point after which the commit counts).
 
+#include <algorithm>
 #include <set>
 
 #include "engine/uPeltoEngine.h"
@@ -33,21 +34,30 @@ void PrepareHeldContents(TMyContaner& c, TProgress& progress) {
   for (int i = 0; i < c.Files.Count(); ++i)
     if (c.Files.ViewAt(i).LinkVersion == c.Version) held.push_back(c.Files.Items(i));
   progress.Begin("Compressing", held.size(), 0);
-  ParallelFor(held.size(), [&](std::size_t i) {
-    progress.CheckCancelled();
-    TMyFile& f = *held[i];
-    // Hashed as it streams by: a large content is not held whole for it.
-    TSha256 sha;
-    std::uint64_t size = 0;
-    f.Content.ReadPieces([&](std::string_view piece) {
-      sha.Update(piece);
-      size += piece.size();
+  // A batch at a time, so that the pages of the stored blocks read for it
+  // go before the next.
+  constexpr std::size_t kBatch = 512;
+  TStoredPages pages;
+  for (std::size_t from = 0; from < held.size(); from += kBatch) {
+    const std::size_t n = std::min(kBatch, held.size() - from);
+    ParallelFor(n, [&](std::size_t i) {
+      progress.CheckCancelled();
+      TMyFile& f = *held[from + i];
+      // Hashed as it streams by: a large content is not held whole for it.
+      TSha256 sha;
+      std::uint64_t size = 0;
+      f.Content.ReadPieces([&](std::string_view piece) {
+        sha.Update(piece);
+        size += piece.size();
+      });
+      f.Digest = sha.Final();
+      if (size >= kCompressFrom) f.Content.ZlibBlock();
+      f.Content.ReleasePlain();
+      progress.Advance(1, size);
     });
-    f.Digest = sha.Final();
-    if (size >= kCompressFrom) f.Content.ZlibBlock();
-    f.Content.ReleasePlain();
-    progress.Advance(1, size);
-  });
+    for (std::size_t i = 0; i < n; ++i) pages.Used(held[from + i]->Content);
+    pages.Flush();
+  }
   progress.CheckCancelled();
 }
 
@@ -339,11 +349,9 @@ TPelto_Engine::TCommitInfo TPelto_Engine::ChangeLastCommit(
   // aside first, so that the journal can name the bytes it will hold.
   const std::string file = Store->VersionFile(last.Version);
   platform::AtomicFile out(file);
+  staged.WriteTo(out);
   TSha256 sha;
-  staged.SaveTo([&](std::string_view piece) {
-    sha.Update(piece);
-    out.Write(piece);
-  });
+  out.ReadBack([&](std::string_view piece) { sha.Update(piece); });
   WriteJournal("Objects\\" + std::to_string(last.Version) + ".dat", sha.Final(), consumed);
   try {
     out.Commit();
@@ -355,6 +363,7 @@ TPelto_Engine::TCommitInfo TPelto_Engine::ChangeLastCommit(
     throw;
   }
   Remember(file);
+  staged.HoldFrom(file);
   // This engine goes on seeing the version as it now is, so that the cache
   // rebuilt after this copies the changed commit.
   staged.Loaded = true;

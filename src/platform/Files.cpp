@@ -313,6 +313,36 @@ void AtomicFile::CopyFrom(const std::string& source, std::uint64_t offset, std::
   if (crashHere_) _exit(86);
 }
 
+void AtomicFile::WriteAt(std::uint64_t offset, std::string_view data) {
+  if (crashHere_) {
+    WriteAll(fd_, data.substr(0, data.size() / 2));
+    _exit(86);
+  }
+  while (!data.empty()) {
+    const ssize_t n = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(kWriteError, path_, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+}
+
+void AtomicFile::ReadBack(const std::function<void(std::string_view)>& sink) const {
+  std::string buffer(1 << 20, '\0');
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      throw EFileError(
+          Format("Cannot read file \"%s\". %s", tmp_.c_str(), SysMessage(errno).c_str()));
+    if (n == 0) return;
+    sink(std::string_view(buffer.data(), static_cast<size_t>(n)));
+    at += n;
+  }
+}
+
 void AtomicFile::Commit() {
   if (crashHere_) _exit(86);
   if (::fsync(fd_) != 0) Fail(kWriteError, path_, errno);

@@ -69,6 +69,11 @@ class AtomicFile {
   // kernel where it can (no pages of the process's own). Raises EFileError
   // naming the file that failed, and when `source` is shorter.
   void CopyFrom(const std::string& source, std::uint64_t offset, std::uint64_t count);
+  // Writes `data` over bytes already written, from `offset`.
+  void WriteAt(std::uint64_t offset, std::string_view data);
+  // Hands what was written so far to `sink`, piece by piece, from the
+  // start: for a writer that must name the bytes before they count.
+  void ReadBack(const std::function<void(std::string_view)>& sink) const;
   void Commit();
 
  private:

@@ -271,6 +271,30 @@ void TContent::ReleasePlain() {
   }
 }
 
+std::pair<const TBlob*, std::string_view> TContent::StoredBlock() const {
+  for (const Slice* s : {&zlib_, &plain_})
+    if (s->Owner && !s->View.empty()) return {s->Owner.get(), s->View};
+  return {nullptr, {}};
+}
+
+void TStoredPages::Used(const TContent& content) {
+  const auto [blob, block] = content.StoredBlock();
+  if (!blob || !blob->File) return;
+  if (blob != blob_ || block.data() < end_) {
+    Flush();
+    blob_ = blob;
+    begin_ = block.data();
+  }
+  end_ = block.data() + block.size();
+  if (end_ - begin_ >= (8 << 20)) Flush();
+}
+
+void TStoredPages::Flush() {
+  if (blob_ && end_ > begin_)
+    blob_->Release(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)));
+  begin_ = end_;
+}
+
 void TContent::ReleaseStoredPages() const {
   for (const Slice* s : {&plain_, &zlib_})
     if (s->Owner) s->Owner->Release(s->View);

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/Mapping.h"
 #include "store/Digest.h"
@@ -116,6 +117,9 @@ class TContent {
   // Lets the pages of a stored block read in place go (it is read again
   // when wanted): for a large block once it was written elsewhere.
   void ReleaseStoredPages() const;
+  // The stored block the content was given (its file and its bytes); none
+  // for a content given otherwise.
+  std::pair<const TBlob*, std::string_view> StoredBlock() const;
 
   // A copy that shares the bytes but not the forms made on first use: what
   // it inflates goes when it goes, whatever the other copies hold.
@@ -147,6 +151,25 @@ class TContent {
   Slice zlib_;   // the zlib block, when the content was given it
   std::shared_ptr<const TContentSource> source_;  // else where the bytes are read from
   mutable std::atomic<std::shared_ptr<Made>> made_;
+};
+
+// Lets go of the pages of stored blocks read in place once they were used,
+// a run at a time: the blocks of a container come in file order, so the
+// pages from the first of a run to the last go together (a block alone is
+// mostly smaller than a page).
+class TStoredPages {
+ public:
+  TStoredPages() = default;
+  ~TStoredPages() { Flush(); }
+  TStoredPages(const TStoredPages&) = delete;
+  TStoredPages& operator=(const TStoredPages&) = delete;
+  void Used(const TContent& content);
+  void Flush();
+
+ private:
+  const TBlob* blob_ = nullptr;
+  const char* begin_ = nullptr;
+  const char* end_ = nullptr;
 };
 
 }  // namespace pelto

@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Mapping.h"
+#include "store/ByteStream.h"
 #include "store/Names.h"
 #include "store/uMyFileTypes.h"
 
@@ -448,10 +449,56 @@ void TMyContaner::SortFiles() {
   Files.SortByName();
 }
 
+namespace {
+
+class FileSink : public TContainerSink {
+ public:
+  explicit FileSink(platform::AtomicFile& file) : file_(file) {}
+  void Write(std::string_view data) override { file_.Write(data); }
+  void WriteAt(std::uint64_t offset, std::string_view data) override {
+    file_.WriteAt(offset, data);
+  }
+
+ private:
+  platform::AtomicFile& file_;
+};
+
+}  // namespace
+
+void TMyContaner::WriteTo(platform::AtomicFile& out, TProgress* progress) {
+  FileSink sink(out);
+  WriteTo(sink, progress);
+}
+
 void TMyContaner::SaveToFile(const std::string& path, TProgress* progress) {
   platform::AtomicFile file(path);
-  SaveTo([&](std::string_view piece) { file.Write(piece); }, progress);
+  WriteTo(file, progress);
   file.Commit();
+  HoldFrom(path);
+}
+
+void TMyContaner::HoldFrom(const std::string& path) {
+  try {
+    std::shared_ptr<TBlob> blob;
+    for (int i = 0; i < Files.Count(); ++i) {
+      if (!Files.IsMade(i)) continue;
+      TMyFile& f = Files[i];
+      if ((f.LinkVersion != Version && !f.ForceContents) || f.Content.Empty()) continue;
+      if (!blob) {
+        blob = std::make_shared<TBlob>();
+        blob->Origin = path;
+        blob->File = platform::MappedFile::Open(path);
+      }
+      const std::string_view data = blob->Bytes();
+      const auto at = static_cast<std::size_t>(f.DataOffset);
+      if (f.DataOffset < 0 || at + 4 > data.size()) return;
+      ByteReader r(data.substr(at), path);
+      const auto length = static_cast<std::size_t>(r.I32());
+      f.Content = TContent::FromStored(blob, r.Bytes(length), f.Compressed);
+    }
+  } catch (const EPeltoError&) {
+    // The file is written; its contents stay as they were held.
+  }
 }
 
 void TMyContaner::CheckBlocks() const {

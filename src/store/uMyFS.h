@@ -24,6 +24,9 @@ class TMyFileList;
 class TMyContaner;
 class TMyContanerList;
 class ByteReader;
+namespace platform {
+class AtomicFile;
+}
 
 // What a commit did to a record.
 enum TChangeKind : std::uint8_t {
@@ -226,6 +229,15 @@ class TMyFileList {
   mutable bool indexValid_ = false;
 };
 
+// Where a container is written: bytes appended, and bytes written earlier
+// written over.
+class TContainerSink {
+ public:
+  virtual ~TContainerSink() = default;
+  virtual void Write(std::string_view data) = 0;
+  virtual void WriteAt(std::uint64_t offset, std::string_view data) = 0;
+};
+
 // One snapshot.
 class TMyContaner {
  public:
@@ -248,14 +260,23 @@ class TMyContaner {
   std::int32_t NextVersion = 0;
   std::int32_t PrevVersion = 0;
 
-  // Writes the container in format version 2, piece by piece, to `sink`;
-  // `progress` sees the contents compressed ("Compressing": records and
-  // their bytes), and may cancel until the first piece is written.
-  void SaveTo(const std::function<void(std::string_view)>& sink, TProgress* progress = nullptr);
+  // Writes the container in format version 2 to `out`: the content blocks
+  // in record order, each compressed where it is not yet (a window of them
+  // at a time on all cores, the compressed bytes let go once written), then
+  // the header and the record table over the room kept for them at the
+  // start. `progress` sees the contents compressed ("Compressing": records
+  // and their bytes) and may cancel while they are.
+  void WriteTo(TContainerSink& out, TProgress* progress = nullptr);
+  void WriteTo(platform::AtomicFile& out, TProgress* progress = nullptr);
   // The whole file as bytes.
   std::string SaveToBuffer();
-  // Writes the whole file (to a temporary file that then replaces `path`).
+  // Writes the whole file (to a temporary file that then replaces `path`),
+  // then HoldFrom(path).
   void SaveToFile(const std::string& path, TProgress* progress = nullptr);
+  // After this container was written to `path`: the records made in memory
+  // take their contents from the file's blocks, so that writing them again
+  // reuses the compressed bytes instead of holding them meanwhile.
+  void HoldFrom(const std::string& path);
 
   // Reads a container from its bytes; `blob` stays shared by the contents
   // read from it. Raises EPeltoError naming blob->Origin when the data is

@@ -29,53 +29,139 @@ std::string_view ReadName(ByteReader& r) {
 
 }  // namespace
 
-void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink, TProgress* progress) {
+namespace {
+
+// The bytes of one record's entry in the record table.
+std::size_t RecordBytes(const TRecordView& v) {
+  return 4 + v.Name.size() + 4 + 4 + 4 + 32 + 4 + 3 * 8 +
+         (v.Renamed ? 4 + v.LinkedFileName.size() : 0) + 8;
+}
+
+// What a window of blocks may hold compressed before it is written.
+constexpr std::size_t kWindowRecords = 256;
+constexpr std::uint64_t kWindowBytes = 32u << 20;
+
+}  // namespace
+
+void TMyContaner::WriteTo(TContainerSink& out, TProgress* progress) {
   const int count = Files.Count();
-  // What each record writes: records not made write their stored fields
-  // and, where this container holds their content, their stored block.
-  std::vector<TContent> held(static_cast<std::size_t>(count));
-  std::vector<char> compressed(static_cast<std::size_t>(count), 0);
-  std::vector<std::size_t> toCompress;
+  // The records holding their content, in order, and whether each block is
+  // stored compressed (decided before anything is compressed).
+  struct Held {
+    int Index;
+    TContent Content;
+    bool Compressed;
+    TContent Made;  // the block made for this write alone
+    std::int64_t Offset = 0;
+    std::size_t Length = 0;  // of the block written
+  };
+  std::vector<Held> held;
+  std::uint64_t headSize =
+      9 + 4 + 3 * 4 + 4 + UserName.size() + 4 + EMail.size() + 4 + Comment.size() + 8 + 4;
+  std::uint64_t toCompressBytes = 0, toCompressCount = 0;
   for (int i = 0; i < count; ++i) {
     const TRecordView v = Files.ViewAt(i);
-    const bool holds = v.LinkVersion == Version || Files.ForceContentsAt(i);
-    if (!holds) continue;
-    TContent& c = held[static_cast<std::size_t>(i)] = Files.ContentAt(i);
-    compressed[static_cast<std::size_t>(i)] = c.AtLeast(kCompressFrom);
-    if (compressed[static_cast<std::size_t>(i)] && !c.HasZlibBlock())
-      toCompress.push_back(static_cast<std::size_t>(i));
+    headSize += RecordBytes(v);
+    if (v.LinkVersion != Version && !Files.ForceContentsAt(i)) continue;
+    TContent c = Files.ContentAt(i);
+    if (c.Empty()) continue;
+    const bool compressed = c.AtLeast(kCompressFrom);
+    if (compressed && !c.HasZlibBlock()) {
+      ++toCompressCount;
+      toCompressBytes += c.Size();
+    }
+    held.push_back(Held{i, std::move(c), compressed, {}, 0, 0});
   }
   for (int i = 0; i < count; ++i)
-    if (Files.IsMade(i)) Files[i].Compressed = compressed[static_cast<std::size_t>(i)] != 0;
-  // Decide what is compressed, then compress what is not yet: records are
-  // independent, so both cores can work without changing a byte. Once
-  // compressed, a record's plain bytes can go: whatever else still holds
-  // them keeps them, and they inflate again if this record needs them.
+    if (Files.IsMade(i)) Files[i].Compressed = false;
+  for (const Held& h : held)
+    if (Files.IsMade(h.Index)) Files[h.Index].Compressed = h.Compressed;
   if (progress) {
-    std::uint64_t bytes = 0;
-    for (std::size_t i : toCompress) bytes += held[i].Size();
-    progress->Begin("Compressing", toCompress.size(), bytes);
+    progress->Begin("Compressing", toCompressCount, toCompressBytes);
+    progress->CheckCancelled();
   }
-  ParallelFor(toCompress.size(), [&](std::size_t k) {
-    if (progress) progress->CheckCancelled();
-    const std::size_t i = toCompress[k];
-    TContent& c = held[i];
-    const std::size_t size = c.Size();
-    // What a reader may inflate bounds what is stored.
-    if (size > kMaxContentSize)
-      throw ERefused(Format("File '%s' is too large to be stored",
-                            std::string(Files.NameAt(static_cast<int>(i))).c_str()));
-    c.ZlibBlock();
-    if (Files.IsMade(static_cast<int>(i))) Files[static_cast<int>(i)].Content = c;
-    c.ReleasePlain();
-    if (Files.IsMade(static_cast<int>(i))) Files[static_cast<int>(i)].Content.ReleasePlain();
-    if (progress) progress->Advance(1, size);
-  });
-  if (progress) progress->CheckCancelled();
 
-  // The header and the records are small and built here; the content
-  // blocks follow them straight from where they are held.
+  // The record table is written last, over room kept for it: its offsets
+  // wait for the sizes of the compressed blocks.
+  out.Write(std::string(static_cast<std::size_t>(headSize), '\0'));
+  std::int64_t offset = static_cast<std::int64_t>(headSize);
+  std::string pending;
+  TStoredPages pages;
+  auto flush = [&] {
+    if (!pending.empty()) out.Write(pending);
+    pending.clear();
+    pages.Flush();
+  };
+  int next = 0;  // the first record whose block is not yet written
+  std::size_t k = 0;
+  while (k < held.size() || next < count) {
+    // A window of held records: those without a zlib block yet are
+    // compressed on all cores, into a block of this write's alone (the
+    // contents shared with rows are not made to keep it).
+    std::size_t end = k;
+    std::uint64_t bytes = 0;
+    std::vector<std::size_t> work;
+    while (end < held.size() && end - k < kWindowRecords && bytes < kWindowBytes) {
+      Held& h = held[end];
+      if (h.Compressed && !h.Content.HasZlibBlock()) {
+        work.push_back(end);
+        bytes += h.Content.Size();
+      }
+      ++end;
+    }
+    ParallelFor(work.size(), [&](std::size_t w) {
+      if (progress) progress->CheckCancelled();
+      Held& h = held[work[w]];
+      const std::size_t size = h.Content.Size();
+      // What a reader may inflate bounds what is stored.
+      if (size > kMaxContentSize)
+        throw ERefused(Format("File '%s' is too large to be stored",
+                              std::string(Files.NameAt(h.Index)).c_str()));
+      h.Made = h.Content.Unshared();
+      h.Made.ZlibBlock();
+      if (progress) progress->Advance(1, size);
+    });
+    if (progress) progress->CheckCancelled();
+    // The blocks of every record up to the window's last, in order (a
+    // record holding nothing has a length of 0).
+    const int until = end < held.size() ? held[end].Index : count;
+    std::size_t h = k;
+    for (; next < until; ++next) {
+      std::string_view data;
+      Held* written = nullptr;
+      if (h < end && held[h].Index == next) {
+        written = &held[h++];
+        const TContent& c = written->Made.HasZlibBlock() ? written->Made : written->Content;
+        data = written->Compressed ? c.ZlibBlock() : c.Bytes();
+        if (data.size() > kMaxBlock)
+          throw ERefused(Format("File '%s' is too large to be stored",
+                                std::string(Files.NameAt(next)).c_str()));
+        written->Offset = offset;
+        written->Length = data.size();
+      }
+      if (Files.IsMade(next)) Files[next].DataOffset = offset;
+      ByteWriter(pending).I32(static_cast<std::int32_t>(data.size()));
+      if (data.size() < 65536) {
+        pending.append(data);
+      } else {
+        flush();
+        out.Write(data);
+      }
+      if (written) {
+        pages.Used(written->Content);
+        written->Made = TContent();  // this write's block goes once written
+        written->Content.ReleasePlain();
+      }
+      offset += 4 + static_cast<std::int64_t>(data.size());
+      if (pending.size() >= (1u << 20)) flush();
+    }
+    k = end;
+  }
+  flush();
+
+  // The header and the record table, with every block's place.
   std::string head;
+  head.reserve(static_cast<std::size_t>(headSize));
   ByteWriter w(head);
   w.String("Pelto");
   w.I32(kFormatVersion);
@@ -87,17 +173,16 @@ void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink, TPro
   w.String(Comment);
   w.U64(Date);
   w.I32(count);
-
-  std::vector<std::string_view> blocks(static_cast<std::size_t>(count));
-  std::vector<std::size_t> headerPos(static_cast<std::size_t>(count));
+  std::size_t h = 0;
+  std::int64_t emptyAt = static_cast<std::int64_t>(headSize);
   for (int i = 0; i < count; ++i) {
-    const auto k = static_cast<std::size_t>(i);
     const TRecordView v = Files.ViewAt(i);
+    const bool holds = h < held.size() && held[h].Index == i;
     w.String(v.Name);
     w.I32(v.Revision);
     w.U8(v.Deleted ? 1 : 0);
     w.U8(v.Renamed ? 1 : 0);
-    w.U8(compressed[k]);
+    w.U8(holds && held[h].Compressed ? 1 : 0);
     w.U8(v.ChangeKind);
     w.I32(v.LinkVersion);
     w.Raw(std::string_view(reinterpret_cast<const char*>(v.Digest.data()), v.Digest.size()));
@@ -106,54 +191,35 @@ void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink, TPro
     w.U64(v.CreationTime);
     w.U64(v.LastAccessTime);
     if (v.Renamed) w.String(v.LinkedFileName);
-    headerPos[k] = w.Position();
-    w.I64(0);
-    const TContent& c = held[k];
-    const std::string_view data = c.Empty()       ? std::string_view()
-                                  : compressed[k] ? c.ZlibBlock()
-                                                  : c.Bytes();
-    if (data.size() > kMaxBlock)
-      throw ERefused(Format("File '%s' is too large to be stored", std::string(v.Name).c_str()));
-    blocks[k] = data;
+    if (Files.IsMade(i)) Files[i].HeaderPos = static_cast<std::int64_t>(w.Position());
+    const std::int64_t at = holds ? held[h].Offset : emptyAt;
+    w.I64(at);
+    emptyAt = at + 4 + (holds ? static_cast<std::int64_t>(held[h].Length) : 0);
+    if (holds) ++h;
   }
-
-  std::int64_t offset = static_cast<std::int64_t>(head.size());
-  for (int i = 0; i < count; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    w.PatchI64(headerPos[k], offset);
-    if (Files.IsMade(i)) {
-      TMyFile& f = Files[i];
-      f.HeaderPos = static_cast<std::int64_t>(headerPos[k]);
-      f.DataOffset = offset;
-    }
-    offset += 4 + static_cast<std::int64_t>(blocks[k].size());
-  }
-
-  // Small pieces are gathered, large ones go through as they are (and a
-  // large block read in place lets its pages go once written).
-  std::string pending = std::move(head);
-  for (std::size_t k = 0; k < blocks.size(); ++k) {
-    const std::string_view data = blocks[k];
-    ByteWriter(pending).I32(static_cast<std::int32_t>(data.size()));
-    if (data.size() < 65536) {
-      pending.append(data);
-    } else {
-      sink(pending);
-      pending.clear();
-      sink(data);
-      held[k].ReleaseStoredPages();
-    }
-    if (pending.size() >= (1u << 20)) {
-      sink(pending);
-      pending.clear();
-    }
-  }
-  if (!pending.empty()) sink(pending);
+  out.WriteAt(0, head);
 }
+
+namespace {
+
+class BufferSink : public TContainerSink {
+ public:
+  explicit BufferSink(std::string& out) : out_(out) {}
+  void Write(std::string_view data) override { out_.append(data); }
+  void WriteAt(std::uint64_t offset, std::string_view data) override {
+    out_.replace(static_cast<std::size_t>(offset), data.size(), data);
+  }
+
+ private:
+  std::string& out_;
+};
+
+}  // namespace
 
 std::string TMyContaner::SaveToBuffer() {
   std::string out;
-  SaveTo([&](std::string_view piece) { out.append(piece); });
+  BufferSink sink(out);
+  WriteTo(sink);
   return out;
 }
 
