@@ -245,7 +245,8 @@ std::string_view TContent::ZlibBlock() const {
       else if (cell->PlainReady.load(std::memory_order_relaxed))
         block = ZlibCompress(cell->Plain.View);
       else
-        block = ZlibCompressStream([&](const TByteSink& sink) { source_->Read(sink); });
+        block = ZlibCompressStream([&](const TByteSink& sink) { source_->Read(sink); },
+                                   static_cast<std::size_t>(source_->Size()));
       auto blob = MakeBlob(std::move(block));
       cell->Zlib = Slice{blob, blob->Data};
       cell->ZlibReady.store(true, std::memory_order_release);

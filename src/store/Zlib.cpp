@@ -53,7 +53,10 @@ std::string DeflatePiece(std::string_view piece, std::string_view dictionary, bo
 // Pieces gathered, then compressed a batch at a time on all cores.
 class StreamCompressor {
  public:
-  StreamCompressor() : batch_(std::max(2u, std::thread::hardware_concurrency()) * 2) {
+  explicit StreamCompressor(std::size_t expected)
+      : batch_(std::max(2u, std::thread::hardware_concurrency()) * 2) {
+    // A piece that does not compress grows by a few bytes a block.
+    if (expected > kPiece) out_.reserve(expected + expected / 1000 + 64 * 1024);
     out_ = "\x78\xDA";  // deflate, 32 KB window, level 9
     adler_ = adler32(0, nullptr, 0);
   }
@@ -77,7 +80,8 @@ class StreamCompressor {
     if (!current_.empty() || pieces_.empty()) pieces_.push_back(std::move(current_));
     Flush(true);
     for (int i = 3; i >= 0; --i) out_.push_back(static_cast<char>((adler_ >> (8 * i)) & 0xFF));
-    out_.shrink_to_fit();
+    // Taken to the size it has when it is much smaller than its room.
+    if (out_.capacity() > 2 * out_.size() + kPiece) out_.shrink_to_fit();
     return std::move(out_);
   }
 
@@ -113,14 +117,14 @@ class StreamCompressor {
 
 }  // namespace
 
-std::string ZlibCompressStream(const TByteSource& source) {
-  StreamCompressor c;
+std::string ZlibCompressStream(const TByteSource& source, std::size_t expected) {
+  StreamCompressor c(expected);
   source([&](std::string_view piece) { c.Add(piece); });
   return c.Finish();
 }
 
 std::string ZlibCompress(std::string_view data) {
-  return ZlibCompressStream([&](const TByteSink& sink) { sink(data); });
+  return ZlibCompressStream([&](const TByteSink& sink) { sink(data); }, data.size());
 }
 
 void ZlibInflateStream(std::string_view block, std::string_view origin, const TByteSink& sink,

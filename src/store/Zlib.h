@@ -23,7 +23,9 @@ using TByteSource = std::function<void(const TByteSink&)>;
 // pieces of its plain bytes at a time; a content of one piece gives exactly
 // the bytes of a one-call compression. The bytes do not depend on the
 // number of cores.
-std::string ZlibCompressStream(const TByteSource& source);
+// `expected`: the number of bytes to come, when known, so that the stream's
+// room is taken once (a content that does not compress is its own size).
+std::string ZlibCompressStream(const TByteSource& source, std::size_t expected = 0);
 std::string ZlibCompress(std::string_view data);
 
 // Inflates one zlib stream. Raises EPeltoError, naming `origin`, when the
