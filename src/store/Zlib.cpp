@@ -167,11 +167,12 @@ void ZlibInflateStream(std::string_view block, std::string_view origin, const TB
 
 std::string ZlibInflate(std::string_view block, std::string_view origin, std::size_t limit) {
   std::string out;
-  // Source text usually inflates to 3-5 times its stored size.
-  out.reserve(std::min(limit, std::max<std::size_t>(block.size() * 4, 4096)));
+  // Source text usually inflates to 3-5 times its stored size; room that is
+  // never written costs no memory, a text outgrowing its room a copy.
+  out.reserve(std::min(limit, std::max<std::size_t>(block.size() * 8, 4096)));
   ZlibInflateStream(
       block, origin, [&](std::string_view piece) { out.append(piece); }, limit);
-  out.shrink_to_fit();
+  if (out.size() < kPiece) out.shrink_to_fit();
   return out;
 }
 
