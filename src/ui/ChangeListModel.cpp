@@ -11,6 +11,13 @@ void TChangeListModel::Fill(std::vector<TListItemData*> rows) {
   endResetModel();
 }
 
+void TChangeListModel::RemoveRow(int index) {
+  if (index < 0 || index >= Count()) return;
+  beginRemoveRows(QModelIndex(), index, index);
+  rows_.erase(rows_.begin() + index);
+  endRemoveRows();
+}
+
 TListItemData* TChangeListModel::Row(int index) const {
   return index >= 0 && index < Count() ? rows_[static_cast<size_t>(index)] : nullptr;
 }

@@ -22,6 +22,8 @@ class TChangeListModel : public QAbstractListModel {
   // Shows `rows`, in their order.
   void Fill(std::vector<TListItemData*> rows);
   void Clear() { Fill({}); }
+  // Takes out the row at `index`.
+  void RemoveRow(int index);
 
   int Count() const { return static_cast<int>(rows_.size()); }
   // The row at `index`; null outside the list.

@@ -90,6 +90,21 @@ void TFileChangesListBox::currentChanged(const QModelIndex& current, const QMode
     emit Clicked();
 }
 
+void TFileChangesListBox::RemoveRows(std::vector<int> indexes) {
+  std::sort(indexes.begin(), indexes.end());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  settingFromCode_ = true;
+  for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) model_.RemoveRow(*it);
+  settingFromCode_ = false;
+  emit SelectionChanged();
+}
+
+void TFileChangesListBox::contextMenuEvent(QContextMenuEvent* event) {
+  emit PopupRequested();
+  if (popup_) popup_->exec(event->globalPos());
+  event->accept();
+}
+
 void TFileChangesListBox::RightButtonSelect(const QPoint& pos) {
   if (!hasFocus()) setFocus(Qt::MouseFocusReason);
   // A position below the last row counts as no row.

@@ -10,6 +10,7 @@
 // from code is not.
 
 #include <QListView>
+#include <QMenu>
 #include <memory>
 #include <vector>
 
@@ -49,11 +50,19 @@ class TFileChangesListBox : public QListView {
   int SelectedCount() const;
   // The row at the item index; null when there is none.
   TListItemData* CurrentRow() const { return model_.Row(ItemIndex()); }
+  // Takes the rows at `indexes` out of the list at once, the others
+  // keeping their order, selection and place.
+  void RemoveRows(std::vector<int> indexes);
+
+  // The pop-up menu the right mouse button and the menu keys open.
+  void SetPopupMenu(QMenu* menu) { popup_ = menu; }
 
  signals:
   void Clicked();
   void DoubleClicked();
   void SelectionChanged();
+  // Just before the pop-up menu opens.
+  void PopupRequested();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -62,6 +71,7 @@ class TFileChangesListBox : public QListView {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   // The right mouse button chooses the rows the pop-up menu acts on.
@@ -70,6 +80,7 @@ class TFileChangesListBox : public QListView {
   TChangeListModel model_;
   std::unique_ptr<TChangeListDelegate> delegate_;
   bool settingFromCode_ = false;
+  QMenu* popup_ = nullptr;
 };
 
 }  // namespace pelto::ui

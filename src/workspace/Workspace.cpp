@@ -95,13 +95,21 @@ void TWorkspace::RequireEngine() const {
 // ---- opening and scanning --------------------------------------------------------
 
 void TWorkspace::OpenProject(std::string_view dir, TProgress& progress, TCommitMode mode) {
-  Close();
-  projectDir_ = std::string(dir);
-  mode_ = mode;
+  ChooseProject(dir, mode);
   Rescan(progress);
 }
 
+void TWorkspace::ChooseProject(std::string_view dir, TCommitMode mode) {
+  Close();
+  projectDir_ = std::string(dir);
+  mode_ = mode;
+}
+
 void TWorkspace::Rescan(TProgress& progress) {
+  Apply(ScanProject(BeginRescan(), progress));
+}
+
+TScanRequest TWorkspace::BeginRescan() {
   if (projectDir_.empty()) {
     Close();
     NotLoaded();
@@ -112,7 +120,7 @@ void TWorkspace::Rescan(TProgress& progress) {
     const std::string missing = std::exchange(projectDir_, {});
     CheckProjectDir(missing);
   }
-  Apply(ScanProject(std::move(request), progress));
+  return request;
 }
 
 void TWorkspace::SetMode(TCommitMode mode, TProgress& progress) {

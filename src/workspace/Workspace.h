@@ -143,6 +143,16 @@ class TWorkspace {
   // failed or cancelled scan is followed by Close().
   TScanRequest PrepareRescan() const;
   void Apply(TScanResult result);
+  // Rescan's part on the owner before the worker: the request, then
+  // Close(). Refuses and forgets as Rescan does: ERefused "Repository is not
+  // loaded." without a folder, ENotFound for a folder that does not exist
+  // (which is forgotten).
+  TScanRequest BeginRescan();
+  // Chooses the folder and the mode of the next rescan without scanning
+  // (what is loaded is closed), for a front end that runs the scan on a
+  // worker: OpenProject's and SetMode's first halves.
+  void ChooseProject(std::string_view dir, TCommitMode mode = TCommitMode::NewCommit);
+  void SelectMode(TCommitMode mode) { mode_ = mode; }
 
   // ---- staging ---------------------------------------------------------------
   // Rows are the loader's; each returns how many were handled (a rename pair
