@@ -33,6 +33,7 @@ libqt6svg6
 fonts-dejavu-core
 xvfb
 xauth
+x11-utils
 desktop-file-utils
 "
 

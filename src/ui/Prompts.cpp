@@ -38,12 +38,18 @@ void TQtPrompts::Message(TMessageKind kind, const std::string& text) {
   box.exec();
 }
 
+std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, const std::string& caption,
+                                         const std::string& text) {
+  auto box =
+      std::make_unique<QMessageBox>(QMessageBox::Warning, DecodeBytes(caption), MessageText(text),
+                                    QMessageBox::Yes | QMessageBox::No, parent);
+  box->setDefaultButton(QMessageBox::No);
+  box->setEscapeButton(QMessageBox::No);
+  return box;
+}
+
 bool TQtPrompts::AskYesNo(const std::string& caption, const std::string& text) {
-  QMessageBox box(QMessageBox::Warning, DecodeBytes(caption), MessageText(text),
-                  QMessageBox::Yes | QMessageBox::No, parent_);
-  box.setDefaultButton(QMessageBox::No);
-  box.setEscapeButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  return QuestionBox(parent_, caption, text)->exec() == QMessageBox::Yes;
 }
 
 std::optional<std::string> TQtPrompts::ChooseFolder(const std::string& caption,

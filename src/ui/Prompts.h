@@ -5,8 +5,10 @@
 // addresses. The program uses the Qt dialogs (TQtPrompts); tests give the
 // windows a scripted stand-in, so no test ever waits for a dialog.
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,6 +57,10 @@ class TQtPrompts : public IPrompts {
  private:
   QPointer<QWidget> parent_;
 };
+
+// The question box AskYesNo shows (for pictures of it, too).
+std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, const std::string& caption,
+                                         const std::string& text);
 
 // A message's line breaks (CR LF, LF CR, CR) as one line feed each, as a
 // message box shows them.
