@@ -630,8 +630,10 @@ bool TfrmMain::Rescan() {
   }
 
   UpdateCaption();
+  const std::vector<std::string> before = recentProjects_.Items;
   recentProjects_.Add(workspace_.ProjectDir());
-  SaveRecentProjects();
+  // Rescanning the project at the top of the list changes nothing there.
+  if (recentProjects_.Items != before) SaveRecentProjects();
   BuildRecentProjectsMenu(true);
   const bool changing = workspace_.Mode() == TCommitMode::ChangeLastCommit;
   (changing ? rbChangeLastCommit_ : rbNewCommit_)->setChecked(true);
