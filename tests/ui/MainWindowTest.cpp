@@ -4,6 +4,7 @@
 // the recent projects, the warnings, long work and its cancelling. After
 // each step the repository is read again through a workspace of its own.
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -360,6 +361,93 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.windowTitle(), QStringLiteral("Pelto"));
     QVERIFY(window.RescanButton().isEnabled());
     QVERIFY(window.Rescan());
+  }
+
+  void StagingTheLastRowKeepsTheIndexOnTheNewLastRow() {
+    pelto::test::TempDir wc;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) wc.Write(name, "x\n");
+    TfrmMain window({}, &prompts_);
+    Show(window);
+    QVERIFY(window.OpenProject(wc.Path()));
+    Select(window.SourceFiles(), {"c.txt"});
+    window.Action(TAction::AddToCommit).trigger();
+    QCOMPARE(Names(window.SourceFiles()), (Lines{"a.txt", "b.txt"}));
+    QCOMPARE(window.SourceFiles().ItemIndex(), 1);
+    QCOMPARE(window.SourceFiles().SelectedIndexes(), std::vector<int>{1});
+    // Both at once, then back: the staged list empties and forgets its index.
+    Select(window.SourceFiles(), {"a.txt", "b.txt"});
+    window.Action(TAction::AddToCommit).trigger();
+    QCOMPARE(window.SourceFiles().Count(), 0);
+    QCOMPARE(window.SourceFiles().ItemIndex(), -1);
+    Select(window.CommitFiles(), {"a.txt", "b.txt", "c.txt"});
+    window.Action(TAction::RemoveFromCommit).trigger();
+    QCOMPARE(window.CommitFiles().Count(), 0);
+    QCOMPARE(window.CommitFiles().ItemIndex(), -1);
+    QCOMPARE(StatusOf(wc.Path()),
+             (Lines{"unstaged lsNew a.txt", "unstaged lsNew b.txt", "unstaged lsNew c.txt"}));
+  }
+
+  void ShowChangesWithTheInternalComparer() {
+    pelto::test::TempDir wc;
+    wc.Write("a.txt", "a\n");
+    TfrmMain window({}, &prompts_);
+    Show(window);
+    QVERIFY(window.OpenProject(wc.Path()));
+    DoubleClick(window.SourceFiles(), "a.txt");
+    QTest::mouseClick(&window.CommitButton(), Qt::LeftButton);
+    wc.Write("a.txt", "b\n");
+    QVERIFY(window.Rescan());
+    Select(window.SourceFiles(), {"a.txt"});
+    window.Action(TAction::ShowChanges).trigger();
+    QCOMPARE(prompts_.Messages.size(), size_t{1});
+    QCOMPARE(prompts_.Messages[0].Kind, TMessageKind::Information);
+    QCOMPARE(prompts_.Take(),
+             Lines{"The side-by-side comparison window is not available in this version of "
+                   "Pelto yet."});
+    // Update Cache rebuilds and rescans.
+    window.Action(TAction::UpdateCache).trigger();
+    QVERIFY(prompts_.Messages.empty());
+    QCOMPARE(Names(window.SourceFiles()), Lines{"a.txt"});
+  }
+
+  void EveryControlHasANameAndTheTabOrderFollowsTheLayout() {
+    TfrmMain window({}, &prompts_);
+    Show(window);
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+      if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(&window)) continue;
+      if (qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue;  // viewports
+      QVERIFY2(!w->accessibleName().isEmpty() || !w->property("text").toString().isEmpty(),
+               qPrintable(w->metaObject()->className() + QStringLiteral(" ") + w->objectName()));
+    }
+    std::vector<QWidget*> order;
+    QWidget* w = &window.SourceFiles();
+    for (int i = 0; i < 7; ++i) {
+      order.push_back(w);
+      w = w->nextInFocusChain();
+      while (!w->isVisible() || w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
+    }
+    QCOMPARE(order[1], &window.CommitFiles());
+    QCOMPARE(order[2], &window.DiffView().CodeList());  // Prev and Next hidden: no change shown
+    QCOMPARE(order[3], &window.RescanButton());
+    QCOMPARE(order[4], &window.CommitButton());
+    QCOMPARE(order[5], &window.NewCommitButton());
+  }
+
+  void QuittingWhileBusyClosesWhenTheWorkEnds() {
+    pelto::test::TempDir wc;
+    wc.Write("a.txt", "a\n");
+    TfrmMain window({}, &prompts_);
+    Show(window);
+    QVERIFY(window.OpenProject(wc.Path()));
+    auto connection = connect(&window.LongWork(), &TLongWork::Starting, this, [&] {
+      QVERIFY(window.Action(TAction::Quit).isEnabled());
+      window.Action(TAction::Quit).trigger();
+      QVERIFY(window.isVisible());  // not while the work runs
+    });
+    window.Rescan();
+    disconnect(connection);
+    QTRY_VERIFY(!window.isVisible());
+    QVERIFY(!window.Workspace().IsLoaded());
   }
 
  private:
