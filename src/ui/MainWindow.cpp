@@ -228,9 +228,11 @@ void TfrmMain::CreateControls() {
   longWork_ = new TLongWork(*statusBar());
   connect(longWork_, &TLongWork::BusyChanged, this, &TfrmMain::SetBusy);
 
-  connect(sbtnRescan_, &QPushButton::clicked, this, [this] { Guarded([this] { Rescan(); }); });
+  // The buttons run their actions, so that the enabling rules hold for them too.
+  connect(sbtnRescan_, &QPushButton::clicked, this,
+          [this] { Action(TAction::Rescan).trigger(); });
   connect(sbtnCommit_, &QPushButton::clicked, this,
-          [this] { Guarded([this] { Commit(); }, true); });
+          [this] { Action(TAction::Commit).trigger(); });
   connect(rbNewCommit_, &QRadioButton::clicked, this,
           [this] { ModeClicked(TCommitMode::NewCommit); });
   connect(rbChangeLastCommit_, &QRadioButton::clicked, this,
@@ -658,7 +660,7 @@ void TfrmMain::UpdateCaption() {
   std::string dir = workspace_.ProjectDir();
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   setWindowTitle(QString::fromLatin1(kTitle) + QStringLiteral(" - [") +
-                 QString::fromLocal8Bit(dir) + QStringLiteral("]"));
+                 DecodeBytes(dir) + QStringLiteral("]"));
 }
 
 void TfrmMain::ModeClicked(TCommitMode mode) {
@@ -698,7 +700,7 @@ void TfrmMain::BuildRecentProjectsMenu(bool hasCurrentProject) {
   mmiRecentProjects_->clear();
   const TRecentProjectsMenu menu = recentProjects_.FillMenu(hasCurrentProject);
   for (const TRecentProjectsMenuItem& item : menu.Items) {
-    QString caption = QString::fromLocal8Bit(item.Caption);
+    QString caption = DecodeBytes(item.Caption);
     caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* action = mmiRecentProjects_->addAction(caption);
     action->setEnabled(item.Enabled);
