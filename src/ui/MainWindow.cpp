@@ -114,7 +114,7 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, IPrompts* prompts)
   tmrMainFormShowed_.setSingleShot(true);
   tmrMainFormShowed_.setInterval(125);
   connect(&tmrMainFormShowed_, &QTimer::timeout, this, &TfrmMain::StartupTimerFired);
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+  focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (now == lbSourceFiles_)
       focus_ = TListFocus::Unstaged;
     else if (now == lbCommitFiles_)
@@ -127,6 +127,8 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, IPrompts* prompts)
 }
 
 TfrmMain::~TfrmMain() {
+  // QWidget's destructor still moves the focus, when this is no TfrmMain.
+  disconnect(focusConnection_);
   if (TInternalComparer* internal = InternalComparer()) internal->ShowWindow = nullptr;
   // The lists and the view let go of the rows before the workspace frees them.
   lbSourceFiles_->Clear();

@@ -140,6 +140,7 @@ class TfrmMain : public QMainWindow {
   bool closeWhenIdle_ = false;
   bool shownOnce_ = false;
   QTimer tmrMainFormShowed_;
+  QMetaObject::Connection focusConnection_;
 
   std::array<QAction*, static_cast<size_t>(TAction::Count)> actions_{};
   QSplitter* splitter1_ = nullptr;

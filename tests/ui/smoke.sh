@@ -13,6 +13,10 @@ mkdir -p "$WORK/repo" "$WORK/settings"
 printf 'hello\n' >"$WORK/repo/a.txt"
 export PELTO_SETTINGS_DIR="$WORK/settings" HOME="$WORK" XDG_RUNTIME_DIR="$WORK"
 unset QT_QPA_PLATFORM
+# Under AddressSanitizer: Debian 12's libxkbcommon-x11 hands strndup names
+# that are not NUL-terminated within the bound, which the sanitizer's
+# strndup reports although nothing past the bound is used.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_strndup=0"
 "$CLI" -C "$WORK/repo" add -A >/dev/null
 "$CLI" -C "$WORK/repo" commit -m "first" >/dev/null
 printf 'hello again\n' >"$WORK/repo/a.txt"
