@@ -105,7 +105,7 @@ class TPelto_Engine {
   // content; otherwise that of the record holding it, which a record written
   // by another program may contradict), found without inflating anything:
   // from the status cache, else from the holding container's records. The
-  // empty content's (zero) when the holder is missing.
+  // record's own when the holder is missing.
   TDigest ResolvedDigest(const TMyFile& file);
   // The record of the same name in version LinkVersion - 1; none when
   // LinkVersion is 1 or less or nothing is there.

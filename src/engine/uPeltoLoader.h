@@ -88,6 +88,7 @@ class TPeltoEngine_Loader {
 
  private:
   void ScanStagedRenames();
+  void ForgetUndoneRenames();
   // True when a staged change moved to its file's new name.
   bool ScanPendingRenames();
   void AddChangedAfterStaging(TListItemData& stagedNew);
@@ -129,6 +130,7 @@ class TPeltoEngine_Loader {
                        TListItemData* oldSide);
 
   std::unique_ptr<TMyContaner> ownedSnapshot_;
+  bool renamesChanged_ = false;  // the scan forgot a pending rename
 };
 
 }  // namespace pelto

@@ -74,6 +74,18 @@ void CheckRenameNotStaged(const TPelto_Engine& engine, const std::string& commit
                committedName.c_str()));
 }
 
+// Where the committed file `committedName` is in the working copy: at its
+// pending rename's new name, unless that rename was undone (the file is back
+// under its committed name and the new name is empty).
+std::string CurrentName(const TPelto_Engine& engine, const TMyRenameItem* item,
+                        const std::string& committedName) {
+  if (!item) return committedName;
+  if (!platform::FileExists(engine.WorkingPath(item->NewName)) &&
+      platform::FileExists(engine.WorkingPath(committedName)))
+    return committedName;
+  return item->NewName;
+}
+
 // The working file at a committed name that another file's pending rename
 // has taken is that other file, not the committed one.
 const TMyRenameItem* TakenBy(const TPelto_Engine& engine, const std::string& current,
@@ -98,7 +110,7 @@ bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::st
     throw ENotFound(Format("'%.*s' is not a file of the last commit",
                            static_cast<int>(oldName.size()), oldName.data()));
   const TMyRenameItem* item = engine.Renames.FindByOld(record->FileName());
-  const std::string current = item ? item->NewName : record->FileName();
+  const std::string current = CurrentName(engine, item, record->FileName());
   if (newName == current) return false;
   // Names are compared ignoring case: the two sides of such a rename would
   // be one name.
@@ -140,7 +152,7 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
   for (const TMyFile& r : base.Files) {
     if (r.Deleted) continue;
     const TMyRenameItem* item = engine.Renames.FindByOld(r.FileName());
-    const std::string current = item ? item->NewName : r.FileName();
+    const std::string current = CurrentName(engine, item, r.FileName());
     if (current.compare(0, prefix.size(), prefix) != 0) continue;
     if (!platform::FileExists(engine.WorkingPath(current))) continue;
     if (TakenBy(engine, current, r.FileName())) continue;  // moves as that other file

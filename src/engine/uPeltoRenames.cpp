@@ -68,6 +68,7 @@ void TPeltoEngine_Loader::ScanStagedRenames() {
 
 bool TPeltoEngine_Loader::ScanPendingRenames() {
   bool indexChanged = false;
+  ForgetUndoneRenames();
   for (TMyRenameItem& rename : Engine.Renames) {
     const std::string workingFile = Engine.WorkingPath(rename.NewName);
     if (!platform::FileExists(workingFile))
@@ -116,6 +117,28 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
     Compare(renamed);
   }
   return indexChanged;
+}
+
+void TPeltoEngine_Loader::ForgetUndoneRenames() {
+  // A pending rename whose file is back under its old name (moved back
+  // outside the program, or by a revert that was stopped before it could
+  // record it) is over: forgotten here, and in Rename.txt at the end of the
+  // scan, instead of failing every scan until the file is edited by hand.
+  // One that is staged keeps its records, and its error.
+  std::vector<const TMyRenameItem*> undone;
+  for (const TMyRenameItem& rename : Engine.Renames) {
+    if (platform::FileExists(Engine.WorkingPath(rename.NewName))) continue;
+    if (!platform::FileExists(Engine.WorkingPath(rename.OldName))) continue;
+    if (Engine.Index->Files.FindRenamed(rename.NewName, false)) continue;
+    Warnings.push_back(
+        Format("The rename of '%s' to '%s' was undone: '%s' is back and '%s' is "
+               "not there; the rename is forgotten",
+               rename.OldName.c_str(), rename.NewName.c_str(), rename.OldName.c_str(),
+               rename.NewName.c_str()));
+    undone.push_back(&rename);
+  }
+  for (const TMyRenameItem* item : undone) Engine.Renames.Remove(item);
+  if (!undone.empty()) renamesChanged_ = true;
 }
 
 void TPeltoEngine_Loader::AddChangedAfterStaging(TListItemData& stagedNew) {
