@@ -133,7 +133,7 @@ void FillTarget(const std::string& work, int runs) {
     workspace.ChooseProject(tree + "/");
     QElapsedTimer t;
     t.start();
-    workspace.Apply(ScanProject(workspace.BeginRescan()));
+    workspace.Apply(ScanProject(workspace.PrepareRescan()));
     scan.push_back(Seconds(t));
     t.restart();
     list.Fill(workspace.UnstagedRows());

@@ -70,9 +70,10 @@ std::string TPelto_Engine::WorkingPath(std::string_view name) const {
   return platform::HostPathNoLinks(RootDir, name);
 }
 
-void TPelto_Engine::Load(bool loadCache) {
-  if (loaded_) throw EPeltoError("The repository is already loaded");
+void TPelto_Engine::Load(bool loadCache, bool repair) {
+  if (loaded_) throw EInternalError("The repository is already loaded");
   loaded_ = true;
+  repair_ = repair;
   for (const std::string& folder : {RootDir + kRepositoryFolder, Store->ObjectsDir()}) {
     std::string bare = folder;
     while (bare.size() > 1 && bare.back() == platform::kHostSeparator) bare.pop_back();
@@ -297,9 +298,15 @@ TDigest TPelto_Engine::ResolvedDigest(const TMyFile& file) {
   const TMyContaner* owner = file.Container();
   if (!owner || owner->Version <= file.LinkVersion) return file.Digest;
   if (const TMyFile* cached = FromCache(file)) return cached->Digest;
-  const TMyContaner* source = Store->LoadedContainer(file.LinkVersion);
-  const TMyFile* found = source ? source->Files.Find(file.FileName()) : nullptr;
-  return found ? found->Digest : TDigest{};
+  const TMyFile* found = nullptr;
+  try {
+    const TMyContaner* source = Store->LoadedContainer(file.LinkVersion);
+    found = source ? source->Files.Find(file.FileName()) : nullptr;
+  } catch (const EDamaged&) {
+    // A damaged holder says nothing; reading the content says why.
+  }
+  // Out of reach: the record's own word is all there is.
+  return found ? found->Digest : file.Digest;
 }
 
 void TPelto_Engine::ResetCache() {
@@ -309,6 +316,10 @@ void TPelto_Engine::ResetCache() {
 void TPelto_Engine::LoadCache() {
   ResetCache();
   if (!platform::FileExists(CacheFile)) {
+    if (!repair_) {
+      Cache = BuildCache(nullptr, NoProgress());
+      return;
+    }
     try {
       RebuildCache();
     } catch (const EBusyError&) {
@@ -373,8 +384,11 @@ std::unique_ptr<TPelto_Cache> TPelto_Engine::BuildCache(TPelto_Cache* previous,
     // program) does not hide a change from the scan.
     const TMyContaner* source = Store->LoadedContainer(c.LinkVersion);
     const TMyFile* holder = source ? source->Files.Find(c.FileName()) : nullptr;
+    // Without its holder the content is out of reach: the cache keeps the
+    // record's own digest, which an empty content does not match, so that
+    // nothing takes the empty content for the committed one.
     c.Content = holder ? holder->Content : TContent();
-    c.Digest = holder ? holder->Digest : TDigest{};
+    if (holder) c.Digest = holder->Digest;
   }
   return cache;
 }

@@ -61,7 +61,7 @@ void TPelto_Engine::WriteJournal(std::string_view pointName, const TDigest& done
 TPelto_Engine::TJournal TPelto_Engine::ReadJournal() const {
   TJournal j;
   const std::string text = platform::ReadFile(JournalFile);
-  const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
+  const std::string_view first = std::string_view(text).substr(0, text.find_first_of("\r\n"));
   const auto space = first.rfind(' ');
   const std::string_view name = first.substr(0, space == std::string_view::npos ? 0 : space);
   const std::string_view hex = space == std::string_view::npos ? "" : first.substr(space + 1);
@@ -93,10 +93,12 @@ void TPelto_Engine::RecoverJournal() {
     return;  // unreadable now: the next writer decides
   }
   if (j.Counted) ApplyCountedJournal(j);
-  // Disk follows when nobody else writes: a writer that holds the lock is
-  // in the middle of its own commit, and this engine only reads.
+  // Disk follows before this engine's first write, and now when nobody else
+  // writes (a writer that holds the lock is in the middle of its own
+  // commit).
   journalPending_ = true;
   journalCounted_ = j.Counted;
+  if (!repair_) return;
   try {
     WriteLock lock(*this);  // finishes the journal
   } catch (const EPeltoError&) {

@@ -87,6 +87,12 @@ class TPeltoEngine_Loader {
   void Clear();
 
  private:
+  void ScanStagedRenames();
+  void ForgetUndoneRenames();
+  // True when a staged change moved to its file's new name.
+  bool ScanPendingRenames();
+  void AddChangedAfterStaging(TListItemData& stagedNew);
+
   struct Job;
   void Prepare(TFolderObject& folder, std::vector<Job>& jobs,
                std::unordered_map<std::string, std::size_t>& byName);
@@ -124,6 +130,7 @@ class TPeltoEngine_Loader {
                        TListItemData* oldSide);
 
   std::unique_ptr<TMyContaner> ownedSnapshot_;
+  bool renamesChanged_ = false;  // the scan forgot a pending rename
 };
 
 }  // namespace pelto

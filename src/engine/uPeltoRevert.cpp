@@ -73,6 +73,9 @@ int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
       older = committed->Content;
     }
     const std::string path = Engine.WorkingPath(row.FileName);
+    // A link in the working copy is the user's: never replaced by a file.
+    if (platform::IsLink(path))
+      throw ERefused(Format("'%s' is a symbolic link; it was left as it is", row.FileName.c_str()));
     if (row.Status == lsModified && committed && committed->Deleted) {
       // The last commit has the file as deleted: going back to it takes the
       // file away again, rather than leaving an empty one.

@@ -613,7 +613,7 @@ bool TfrmMain::Rescan() {
   diffView_->Reset();
   std::optional<TScanRequest> request;
   try {
-    request = workspace_.BeginRescan();
+    request = workspace_.PrepareRescan();
   } catch (const std::exception& e) {
     CloseRepository();
     ReportError(e);
@@ -626,8 +626,9 @@ bool TfrmMain::Rescan() {
         [&request](TProgress& progress) { return ScanProject(std::move(*request), progress); });
     workspace_.Apply(std::move(result));
   } catch (const std::exception& e) {
-    // A failed or cancelled scan leaves nothing loaded.
-    workspace_.Close();
+    // A failed or cancelled scan leaves nothing loaded, and a folder that
+    // is gone is forgotten.
+    workspace_.ScanFailed();
     UpdateActions();
     ReportError(e);
     return false;

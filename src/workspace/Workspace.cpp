@@ -106,21 +106,21 @@ void TWorkspace::ChooseProject(std::string_view dir, TCommitMode mode) {
 }
 
 void TWorkspace::Rescan(TProgress& progress) {
-  Apply(ScanProject(BeginRescan(), progress));
+  TScanRequest request;
+  try {
+    request = PrepareRescan();
+    Close();
+    Apply(ScanProject(std::move(request), progress));
+  } catch (...) {
+    ScanFailed();
+    throw;
+  }
 }
 
-TScanRequest TWorkspace::BeginRescan() {
-  if (projectDir_.empty()) {
-    Close();
-    NotLoaded();
-  }
-  TScanRequest request = PrepareRescan();
+void TWorkspace::ScanFailed() {
   Close();
-  if (!platform::DirectoryExists(projectDir_)) {
-    const std::string missing = std::exchange(projectDir_, {});
-    CheckProjectDir(missing);
-  }
-  return request;
+  // A folder that is gone is forgotten, as the window forgets it.
+  if (!projectDir_.empty() && !platform::DirectoryExists(projectDir_)) projectDir_.clear();
 }
 
 void TWorkspace::SetMode(TCommitMode mode, TProgress& progress) {
@@ -143,6 +143,7 @@ void TWorkspace::OpenEngine(std::string_view dir, bool loadCache) {
 }
 
 TScanRequest TWorkspace::PrepareRescan() const {
+  if (projectDir_.empty()) NotLoaded();
   TScanRequest request;
   request.ProjectDir = projectDir_;
   request.Mode = mode_;

@@ -138,16 +138,13 @@ class TWorkspace {
   // (a new commit, ignoring names, renaming, the cache). Chooses `dir`.
   void OpenEngine(std::string_view dir, bool loadCache = true);
 
-  // The pieces of Rescan for a worker thread: the request is taken here,
-  // ScanProject runs elsewhere, and its result is swapped in here. A
-  // failed or cancelled scan is followed by Close().
+  // The pieces of Rescan for a worker thread: the request is taken here
+  // (raising as Rescan does without a folder), ScanProject runs elsewhere,
+  // and its result is swapped in here. A failed or cancelled scan is
+  // followed by ScanFailed, which leaves the workspace as a failed Rescan.
   TScanRequest PrepareRescan() const;
   void Apply(TScanResult result);
-  // Rescan's part on the owner before the worker: the request, then
-  // Close(). Refuses and forgets as Rescan does: ERefused "Repository is not
-  // loaded." without a folder, ENotFound for a folder that does not exist
-  // (which is forgotten).
-  TScanRequest BeginRescan();
+  void ScanFailed();
   // Chooses the folder and the mode of the next rescan without scanning
   // (what is loaded is closed), for a front end that runs the scan on a
   // worker: OpenProject's and SetMode's first halves.
