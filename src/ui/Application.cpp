@@ -16,7 +16,6 @@ int RunPelto(int argc, char** argv) {
   // Qt has taken its own options out of argv by now.
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   QApplication::setApplicationName(QStringLiteral("Pelto"));
-  QApplication::setApplicationDisplayName(QString());
   QApplication::setDesktopFileName(QStringLiteral("pelto"));
   QApplication::setWindowIcon(TResources::AppIcon());
   ReadScreenScale();

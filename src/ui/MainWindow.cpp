@@ -72,12 +72,6 @@ QPushButton* BlueButton(const QString& text, const char* name, QWidget* parent) 
   return button;
 }
 
-// `dir` with one trailing '/'.
-std::string WithDelimiter(std::string dir) {
-  if (dir.empty() || dir.back() != '/') dir.push_back('/');
-  return dir;
-}
-
 TInternalComparer* InternalComparer() {
   for (TExternalComparer& c : Comparers())
     if (auto* internal = dynamic_cast<TInternalComparer*>(&c)) return internal;
@@ -114,15 +108,16 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, IPrompts* prompts)
   tmrMainFormShowed_.setSingleShot(true);
   tmrMainFormShowed_.setInterval(125);
   connect(&tmrMainFormShowed_, &QTimer::timeout, this, &TfrmMain::StartupTimerFired);
-  focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    if (now == lbSourceFiles_)
-      focus_ = TListFocus::Unstaged;
-    else if (now == lbCommitFiles_)
-      focus_ = TListFocus::Staged;
-    else if (now && !qobject_cast<QMenu*>(now) && now->window() == this)
-      focus_ = TListFocus::None;
-    UpdateActions();
-  });
+  focusConnection_ =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == lbSourceFiles_)
+          focus_ = TListFocus::Unstaged;
+        else if (now == lbCommitFiles_)
+          focus_ = TListFocus::Staged;
+        else if (now && !qobject_cast<QMenu*>(now) && now->window() == this)
+          focus_ = TListFocus::None;
+        UpdateActions();
+      });
   UpdateActions();
 }
 
@@ -231,10 +226,8 @@ void TfrmMain::CreateControls() {
   connect(longWork_, &TLongWork::BusyChanged, this, &TfrmMain::SetBusy);
 
   // The buttons run their actions, so that the enabling rules hold for them too.
-  connect(sbtnRescan_, &QPushButton::clicked, this,
-          [this] { Action(TAction::Rescan).trigger(); });
-  connect(sbtnCommit_, &QPushButton::clicked, this,
-          [this] { Action(TAction::Commit).trigger(); });
+  connect(sbtnRescan_, &QPushButton::clicked, this, [this] { Action(TAction::Rescan).trigger(); });
+  connect(sbtnCommit_, &QPushButton::clicked, this, [this] { Action(TAction::Commit).trigger(); });
   connect(rbNewCommit_, &QRadioButton::clicked, this,
           [this] { ModeClicked(TCommitMode::NewCommit); });
   connect(rbChangeLastCommit_, &QRadioButton::clicked, this,
@@ -402,7 +395,8 @@ void TfrmMain::StartupTimerFired() {
   const TCommandLineParameter* open = parser.Find("open");
   // An empty value names no folder (it would otherwise be the root).
   if (!open || open->Value.empty()) return;
-  workspace_.ChooseProject(WithDelimiter(open->Value));
+  // A relative folder is taken from the current directory, once.
+  workspace_.ChooseProject(platform::WithTrailingSeparator(platform::AbsolutePath(open->Value)));
   Guarded([this] { Rescan(); });
 }
 
@@ -662,8 +656,8 @@ void TfrmMain::FillFileLists() {
 void TfrmMain::UpdateCaption() {
   std::string dir = workspace_.ProjectDir();
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  setWindowTitle(QString::fromLatin1(kTitle) + QStringLiteral(" - [") +
-                 DecodeBytes(dir) + QStringLiteral("]"));
+  setWindowTitle(QString::fromLatin1(kTitle) + QStringLiteral(" - [") + DecodeBytes(dir) +
+                 QStringLiteral("]"));
 }
 
 void TfrmMain::ModeClicked(TCommitMode mode) {
