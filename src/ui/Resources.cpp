@@ -43,7 +43,7 @@ void InitResources() {
   std::call_once(once, RegisterPictures);
 }
 
-TImageList::TImageList(TImageSet set, int size, double ratio) : size_(size), ratio_(ratio) {
+TImageList::TImageList(TImageSet set, int size, double ratio) : size_(size) {
   InitResources();
   const int count = set == TImageSet::Status ? kStatusCount : kExplorerCount;
   for (int i = 0; i < count; ++i) pixmaps_.push_back(Render(PicturePath(set, i), size, ratio));

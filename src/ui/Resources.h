@@ -25,12 +25,9 @@ class TImageList {
   int Size() const { return size_; }
   // The picture at `index`; an empty pixmap for an index outside the list.
   const QPixmap& Pixmap(int index) const;
-  // The picture's size in logical pixels.
-  double LogicalSize() const { return size_ / ratio_; }
 
  private:
   int size_;
-  double ratio_;
   std::vector<QPixmap> pixmaps_;
 };
 
