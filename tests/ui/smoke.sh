@@ -17,6 +17,8 @@ unset QT_QPA_PLATFORM
 # that are not NUL-terminated within the bound, which the sanitizer's
 # strndup reports although nothing past the bound is used.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_strndup=0"
+# And D-Bus, which Qt talks to on a real display, keeps a buffer to the end.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
 "$CLI" -C "$WORK/repo" add -A >/dev/null
 "$CLI" -C "$WORK/repo" commit -m "first" >/dev/null
 printf 'hello again\n' >"$WORK/repo/a.txt"
