@@ -187,20 +187,7 @@ int TWorkspace::Unstage(std::span<TListItemData* const> rows) {
 
 int TWorkspace::Revert(std::span<TListItemData* const> rows) {
   RequireLoaded();
-  try {
-    return loader_->Revert(Selection(rows));
-  } catch (...) {
-    // A rename whose undo failed half way leaves disk as memory does not
-    // know it: read it again.
-    if (loader_->NeedsRescan) {
-      try {
-        Rescan();
-      } catch (const EPeltoError&) {
-        Close();
-      }
-    }
-    throw;
-  }
+  return loader_->Revert(Selection(rows));
 }
 
 int TWorkspace::Ignore(std::span<TListItemData* const> rows) {
