@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Files.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
@@ -66,7 +66,7 @@ TEST(CliDiffTool, StartsTheChosenProgramWithBothVersions) {
   test::TempDir tools;
   tools.Write("compare.sh",
               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
-  platform::RunProcess({"chmod", "+x", tools / "compare.sh"});
+  test::RunProcess({"chmod", "+x", tools / "compare.sh"});
   const std::string settings = test::ScratchSettingsDir();
   platform::CreateDirectories(settings);
   platform::WriteFileAtomic(settings + "/Options.json",
@@ -76,7 +76,7 @@ TEST(CliDiffTool, StartsTheChosenProgramWithBothVersions) {
   std::string args;
   for (int i = 0; i < 100 && args.empty(); ++i) {
     if (tools.Exists("compare.sh.args")) args = tools.Read("compare.sh.args");
-    if (args.empty()) platform::RunProcess({"sleep", "0.05"});
+    if (args.empty()) test::RunProcess({"sleep", "0.05"});
   }
   // The older version from a temporary file; the working file itself.
   EXPECT_NE(args.find("a.txt-rev0.txt\n" + wc / "a.txt" + "\n--extra\ntwo words\n"),

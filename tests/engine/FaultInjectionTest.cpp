@@ -12,7 +12,7 @@
 #include "engine/uPeltoRenameWizard.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
@@ -131,7 +131,7 @@ void MakeTemplate(const WorkingCopy& wc) {
 
 void Copy(const std::string& from, const std::string& to) {
   platform::RemoveTree(to);
-  ASSERT_EQ(platform::RunProcess({"cp", "-a", from, to}).ExitCode, 0);
+  ASSERT_EQ(test::RunProcess({"cp", "-a", from, to}).ExitCode, 0);
 }
 
 TEST(FaultInjection, EveryFailingStepLeavesARepositoryThatRecovers) {
