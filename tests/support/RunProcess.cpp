@@ -12,26 +12,27 @@
 #include <cstring>
 
 #include "platform/Errors.h"
+#include "platform/Fd.h"
 
 extern char** environ;
 
 namespace pelto::test {
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
-                         const std::map<std::string, std::string>& env,
-                         const std::string& workingDir) {
-  if (argv.empty()) throw EPeltoError("No program to run");
-  int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
-    throw EPeltoError(Format("Cannot run \"%s\". %s", argv[0].c_str(), std::strerror(errno)));
+namespace {
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+struct Pipe {
+  platform::UniqueFd Read, Write;
+};
 
+Pipe MakePipe(const std::string& program) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    throw EPeltoError(Format("Cannot run \"%s\". %s", program.c_str(), std::strerror(errno)));
+  return {platform::UniqueFd(fds[0]), platform::UniqueFd(fds[1])};
+}
+
+// The environment of this process with `env` laid over it, as NAME=value.
+std::vector<std::string> Environment(const std::map<std::string, std::string>& env) {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {
     const std::string kv = *e;
@@ -44,8 +45,20 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     else
       vars[k] = v;
   }
-  std::vector<std::string> envStrings;
-  for (const auto& [k, v] : vars) envStrings.push_back(k + "=" + v);
+  std::vector<std::string> out;
+  for (const auto& [k, v] : vars) out.push_back(k + "=" + v);
+  return out;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                         const std::map<std::string, std::string>& env,
+                         const std::string& workingDir) {
+  if (argv.empty()) throw EPeltoError("No program to run");
+  Pipe in = MakePipe(argv[0]), out = MakePipe(argv[0]), err = MakePipe(argv[0]);
+
+  std::vector<std::string> envStrings = Environment(env);
   std::vector<char*> envp, args;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -53,63 +66,58 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   for (auto& s : argCopy) args.push_back(s.data());
   args.push_back(nullptr);
 
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in.Read.Get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, out.Write.Get(), 1);
+  posix_spawn_file_actions_adddup2(&actions, err.Write.Get(), 2);
+  if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
   pid_t pid = 0;
   const auto started = std::chrono::steady_clock::now();
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  ::close(inPipe[0]);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  if (rc != 0) {
-    ::close(inPipe[1]);
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
+  // The child's ends are the child's now.
+  in.Read.Reset();
+  out.Write.Reset();
+  err.Write.Reset();
+  if (rc != 0)
     throw EPeltoError(Format("Cannot run \"%s\". %s", argv[0].c_str(), std::strerror(rc)));
-  }
 
   ProcessResult result;
   size_t written = 0;
-  int inFd = inPipe[1];
-  if (input.empty()) {
-    ::close(inFd);
-    inFd = -1;
-  } else {
-    ::fcntl(inFd, F_SETFL, O_NONBLOCK);
-  }
-  int outFd = outPipe[0], errFd = errPipe[0];
+  if (input.empty())
+    in.Write.Reset();
+  else
+    ::fcntl(in.Write.Get(), F_SETFL, O_NONBLOCK);
   char buf[65536];
-  while (outFd >= 0 || errFd >= 0) {
+  while (out.Read || err.Read) {
     pollfd fds[3];
     int n = 0;
-    if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
-    if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
-    if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
+    if (out.Read) fds[n++] = {out.Read.Get(), POLLIN, 0};
+    if (err.Read) fds[n++] = {err.Read.Get(), POLLIN, 0};
+    if (in.Write) fds[n++] = {in.Write.Get(), POLLOUT, 0};
     if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     for (int i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
-      if (fds[i].fd == inFd) {
-        const ssize_t w = ::write(inFd, input.data() + written, input.size() - written);
+      if (fds[i].fd == in.Write.Get()) {
+        const ssize_t w = ::write(in.Write.Get(), input.data() + written, input.size() - written);
         if (w > 0) written += static_cast<size_t>(w);
         if (w < 0 && errno != EAGAIN) written = input.size();
-        if (written >= input.size()) {
-          ::close(inFd);
-          inFd = -1;
-        }
+        if (written >= input.size()) in.Write.Reset();
         continue;
       }
+      const bool isOut = fds[i].fd == out.Read.Get();
       const ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
-      if (r > 0) {
-        (fds[i].fd == outFd ? result.Out : result.Err).append(buf, static_cast<size_t>(r));
-      } else if (r == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        (fds[i].fd == outFd ? outFd : errFd) = -1;
-      }
+      if (r > 0)
+        (isOut ? result.Out : result.Err).append(buf, static_cast<size_t>(r));
+      else if (r == 0 || errno != EINTR)
+        (isOut ? out.Read : err.Read).Reset();
     }
   }
-  if (inFd >= 0) ::close(inFd);
+  in.Write.Reset();
   int status = 0;
   rusage usage{};
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
