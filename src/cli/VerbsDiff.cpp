@@ -7,7 +7,7 @@
 #include "cli/Repository.h"
 #include "cli/Selection.h"
 #include "cli/Verbs.h"
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 #include "diff/uDiffRows.h"
 #include "engine/uShowChanges.h"
 #include "platform/Paths.h"
@@ -200,7 +200,8 @@ int RunDiff(Context& ctx) {
     if (!comparer)
       throw EPeltoError(Format("No comparer of type %d", static_cast<int>(options.ComparerType)));
     if (!dynamic_cast<TInternalComparer*>(comparer)) {
-      if (PrepareComparison(*repo.Engine, *row, staged, *comparer)) comparer->Launch();
+      if (const auto comparison = PrepareComparison(*repo.Engine, *row, staged))
+        LaunchComparison(*comparer, *comparison);
       return 0;
     }
     // The internal comparer is the side-by-side view.

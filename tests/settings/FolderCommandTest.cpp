@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 #include "platform/Access.h"
 #include "platform/Files.h"
 #include "settings/FolderCommand.h"
