@@ -74,6 +74,10 @@ std::string StripSpaces(std::string_view Line);
 // whitespace replaced by one blank.
 std::string CollapseSpaces(std::string_view Line);
 
+namespace mydiff {
+class TBlockFinder;
+}
+
 class TCustomTextComparer {
  public:
   TCustomTextComparer() = default;
@@ -104,7 +108,7 @@ class TCustomTextComparer {
 
  private:
   void AddBlock(std::int32_t S1, std::int32_t E1, std::int32_t S2, std::int32_t E2);
-  friend class TBlockFinder;
+  friend class mydiff::TBlockFinder;
 
  public:
   // Used by the fallback of a comparison that would take too long.
