@@ -39,11 +39,20 @@ void TCustomTextComparer::Compare(TTextLines Lines1, TTextLines Lines2) {
   const bool own = OnHash && OnEqual;
   const TLineHashFunc* hash = own ? &OnHash : nullptr;
   const TLineEqualFunc* equal = own ? &OnEqual : nullptr;
-  mydiff::TFileInfo a(Lines1, hash), b(Lines2, hash);
+  const auto checkCancelled = [this] {
+    if (Progress) Progress->CheckCancelled();
+  };
+  checkCancelled();
+  mydiff::TFileInfo a(Lines1, hash);
+  checkCancelled();
+  mydiff::TFileInfo b(Lines2, hash);
+  checkCancelled();
   mydiff::AddLevels(a, b);
+  checkCancelled();
   try {
     mydiff::FindBlocks(*this, a, b, equal);
   } catch (const mydiff::TTooMuchWork&) {
+    checkCancelled();
     // A text of a few lines repeated thousands of times: the longest-block
     // search would take minutes. A shortest edit script marks the same
     // lines as different or not, so statuses do not change; only how a

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "store/Progress.h"
 
 namespace pelto {
 
@@ -105,6 +106,10 @@ class TCustomTextComparer {
   // Used only when both are set; otherwise HashLine and LinesEqual.
   TLineHashFunc OnHash;
   TLineEqualFunc OnEqual;
+  // When set, asked between the steps of Compare (hashing, the block
+  // search, the fallback) whether to stop: Compare raises ECancelled then,
+  // and the blocks are incomplete.
+  const TProgress* Progress = nullptr;
 
  private:
   void AddBlock(std::int32_t S1, std::int32_t E1, std::int32_t S2, std::int32_t E2);
