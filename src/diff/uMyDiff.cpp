@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "diff/uMyDiffStages.h"
+#include "store/Progress.h"
 
 namespace pelto {
 

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/Errors.h"
-#include "store/Progress.h"
 
 namespace pelto {
 
@@ -75,6 +74,7 @@ std::string StripSpaces(std::string_view Line);
 // whitespace replaced by one blank.
 std::string CollapseSpaces(std::string_view Line);
 
+class TProgress;
 namespace mydiff {
 class TBlockFinder;
 }
