@@ -29,57 +29,48 @@ Author CommitAuthor(const std::string& name, const std::string& eMail) {
   return a;
 }
 
-std::unique_ptr<TPelto_Engine> OpenEngine(const Context& ctx) {
-  auto engine = std::make_unique<TPelto_Engine>(ctx.Dir);
-  engine->Load();
-  return engine;
-}
-
-namespace {
-
-// "\rScanning: N files, M MB" on a terminal, at most ten times a second.
-class ProgressLine {
- public:
-  explicit ProgressLine(std::ostream& err) : err_(err), start_(Clock::now()), last_(start_) {}
-  ~ProgressLine() {
-    if (shown_) err_ << "\r\033[K" << std::flush;
-  }
-  void Update(std::uint64_t files, std::uint64_t bytes) {
-    const auto now = Clock::now();
-    if (now - last_ < std::chrono::milliseconds(100) ||
-        now - start_ < std::chrono::milliseconds(300))
-      return;
-    last_ = now;
-    shown_ = true;
-    err_ << Format("\rScanning: %llu files, %.1f MB", static_cast<unsigned long long>(files),
-                   static_cast<double>(bytes) / (1024.0 * 1024.0))
-         << std::flush;
-  }
-
- private:
+// "\r<Stage>: N files, M MB" on a terminal, at most ten times a second.
+struct ProgressLine::State {
   using Clock = std::chrono::steady_clock;
-  std::ostream& err_;
-  Clock::time_point start_, last_;
-  bool shown_ = false;
+  explicit State(std::ostream& e) : err(e), start(Clock::now()), last(start) {}
+  std::ostream& err;
+  Clock::time_point start, last;
+  bool shown = false;
+
+  void Update(const TProgressCounts& c) {
+    const auto now = Clock::now();
+    if (now - last < std::chrono::milliseconds(100) || now - start < std::chrono::milliseconds(300))
+      return;
+    last = now;
+    shown = true;
+    err << Format("\r%s: %llu files, %.1f MB", c.Stage,
+                  static_cast<unsigned long long>(c.FilesDone),
+                  static_cast<double>(c.BytesDone) / (1024.0 * 1024.0))
+        << std::flush;
+  }
 };
 
-}  // namespace
-
-Repository OpenAndScan(Context& ctx, bool amend, bool quiet) {
-  Repository repo;
-  repo.Engine = OpenEngine(ctx);
-  repo.Loader = std::make_unique<TPeltoEngine_Loader>(*repo.Engine);
-  repo.Loader->Open(nullptr, amend);
-  std::unique_ptr<ProgressLine> progress;
-  if (!quiet && ctx.StderrIsTerminal) {
-    progress = std::make_unique<ProgressLine>(ctx.Err);
-    repo.Loader->OnProgress = [&](std::uint64_t f, std::uint64_t b) { progress->Update(f, b); };
+ProgressLine::ProgressLine(Context& ctx, bool quiet) {
+  if (quiet || !ctx.StderrIsTerminal) {
+    progress_ = std::make_unique<TProgress>();
+    return;
   }
-  repo.Loader->Scan();
-  repo.Loader->OnProgress = nullptr;
-  progress.reset();
-  for (const std::string& w : repo.Loader->Warnings) ctx.Err << "warning: " << w << "\n";
-  return repo;
+  state_ = std::make_unique<State>(ctx.Err);
+  progress_ = std::make_unique<TProgress>(
+      [state = state_.get()](const TProgressCounts& c) { state->Update(c); });
+}
+
+ProgressLine::~ProgressLine() {
+  if (state_ && state_->shown) state_->err << "\r\033[K" << std::flush;
+}
+
+void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet) {
+  {
+    ProgressLine progress(ctx, quiet);
+    workspace.OpenProject(ctx.Dir, progress.Progress(),
+                          amend ? TCommitMode::ChangeLastCommit : TCommitMode::NewCommit);
+  }
+  for (const std::string& w : workspace.Warnings()) ctx.Err << "warning: " << w << "\n";
 }
 
 }  // namespace pelto::cli

@@ -1,12 +1,11 @@
 #pragma once
-// Opening the working copy as the main window does: a fresh engine, loaded,
-// and a loader over it, opened and scanned.
+// Opening the working copy for a verb, through the workspace layer as the
+// main window does.
 
-#include <memory>
+#include <string>
 
 #include "cli/Cli.h"
-#include "engine/uPeltoEngine.h"
-#include "engine/uPeltoLoader.h"
+#include "workspace/Workspace.h"
 
 namespace pelto::cli {
 
@@ -21,17 +20,25 @@ struct Author {
 // Empty fields take the engine's defaults.
 Author CommitAuthor(const std::string& name, const std::string& eMail);
 
-struct Repository {
-  std::unique_ptr<TPelto_Engine> Engine;
-  std::unique_ptr<TPeltoEngine_Loader> Loader;
-};
-
-// Creates and loads the engine for ctx.Dir.
-std::unique_ptr<TPelto_Engine> OpenEngine(const Context& ctx);
-
-// Opens the engine, then the loader (New Commit mode, or Change Last Commit
-// mode with `amend`) and scans. Progress goes to a terminal's standard
+// Opens ctx.Dir in `workspace` and scans it (New Commit mode, or Change
+// Last Commit mode with `amend`). Progress goes to a terminal's standard
 // error unless `quiet`; enumeration warnings go to standard error.
-Repository OpenAndScan(Context& ctx, bool amend, bool quiet = false);
+void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet = false);
+
+// The terminal's progress line for long work, when standard error is one;
+// a TProgress that shows nothing otherwise.
+class ProgressLine {
+ public:
+  explicit ProgressLine(Context& ctx, bool quiet = false);
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+  TProgress& Progress() { return *progress_; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::unique_ptr<TProgress> progress_;
+};
 
 }  // namespace pelto::cli

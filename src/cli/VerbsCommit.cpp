@@ -5,24 +5,9 @@
 #include "cli/Repository.h"
 #include "cli/Selection.h"
 #include "cli/Verbs.h"
-#include "store/Names.h"
+#include "engine/uListBoxData.h"
 
 namespace pelto::cli {
-
-namespace {
-
-// The commit is made once its version is written: a cache that could not be
-// rebuilt after it is worth a warning, not a failure.
-void RebuildCacheAfterCommit(TPelto_Engine& engine, Context& ctx) {
-  try {
-    engine.RebuildCache();
-  } catch (const EPeltoError& e) {
-    ctx.Err << "warning: the status cache was not rebuilt (" << e.what()
-            << "); 'pelto-cli rebuild-cache' repairs it\n";
-  }
-}
-
-}  // namespace
 
 int RunCommit(Context& ctx) {
   ArgParser args(ctx.Args);
@@ -36,48 +21,32 @@ int RunCommit(Context& ctx) {
   const bool amend = args.Has("--amend");
   if (!amend && (args.Has("-A") || !args.Positional().empty()))
     throw EUsage("stage with 'add' first; names and -A go with --amend");
-  const std::string comment(TrimControls(args.Value("-m")));
   const Author author = CommitAuthor(args.Value("--author"), args.Value("--email"));
+  const TCommitRequest request{args.Value("-m"), author.Name, author.EMail, 0};
 
+  TWorkspace workspace;
   if (!amend) {
-    // A new commit needs the staged snapshot alone: of a scan only its first
-    // step counts, which moves a change staged before its file was renamed
-    // to the new name. The files themselves are not read again.
-    auto engine = OpenEngine(ctx);
-    TPeltoEngine_Loader loader(*engine);
-    loader.Open(nullptr, false);
-    loader.ScanRenames();
-    if (loader.StagedSnapshot->Files.Empty()) throw EPeltoError("No files for commit.");
-    const std::int32_t version = engine->Store->NextVersion();
-    const TMyContaner* last = engine->Store->Last();
-    // A cache of the version before the new one serves the new one too:
-    // it is rebuilt only when it is older than that.
-    const bool cacheServes = last && engine->Cache->Version() == last->Version;
-    engine->Commit(comment, author.Name, 0, author.EMail);
-    if (!cacheServes) RebuildCacheAfterCommit(*engine, ctx);
-    ctx.Out << "Committed version " << version << ".\n";
-    return 0;
-  }
-  Repository repo = OpenAndScan(ctx, amend);
-  TPelto_Engine& engine = *repo.Engine;
-  TPeltoEngine_Loader& loader = *repo.Loader;
-  {
-    TMyContaner* last = engine.Store->Last();
-    if (!last) throw EPeltoError("There is no commit to change yet");
+    // A new commit needs the staged snapshot alone: the working files are
+    // not read again.
+    workspace.OpenEngine(ctx.Dir);
+  } else {
+    OpenAndScan(workspace, ctx, true);
+    if (!workspace.CanChangeLastCommit()) throw ERefused("There is no commit to change yet");
     std::vector<TListItemData*> rows;
     if (args.Has("-A")) {
-      rows = UnstagedDisplayOrder(loader.Unstaged);
+      rows = workspace.UnstagedRows();
     } else if (!args.Positional().empty()) {
-      rows = SelectRows(UnstagedDisplayOrder(loader.Unstaged),
-                        StoredNames(args.Positional(), engine.RootDir), "unstaged change");
+      rows = SelectRows(workspace.UnstagedRows(),
+                        StoredNames(args.Positional(), workspace.ProjectDir()), "unstaged change");
     }
-    loader.AddToCommit(rows);
-    if (loader.StagedSnapshot->Files.Empty()) throw EPeltoError("No files for commit.");
-    engine.ChangeLastCommit(comment, author.Name, *last, *loader.StagedSnapshot, author.EMail);
-    RebuildCacheAfterCommit(engine, ctx);
-    ctx.Out << "Changed version " << last->Version << ".\n";
-    return 0;
+    workspace.Stage(rows);
   }
+  ProgressLine progress(ctx);
+  const TCommitOutcome outcome = workspace.CommitStaged(request, progress.Progress());
+  for (const std::string& w : outcome.Warnings) ctx.Err << "warning: " << w << "\n";
+  ctx.Out << (outcome.Changed ? "Changed version " : "Committed version ") << outcome.Version
+          << ".\n";
+  return 0;
 }
 
 }  // namespace pelto::cli

@@ -9,7 +9,6 @@
 #include "cli/Verbs.h"
 #include "compare/uCompareUtils.h"
 #include "diff/uDiffRows.h"
-#include "engine/uShowChanges.h"
 #include "platform/Paths.h"
 #include "settings/uOptions.h"
 #include "store/Names.h"
@@ -174,15 +173,11 @@ int RunDiff(Context& ctx) {
   args.Parse();
   if (args.Positional().size() != 1) throw EUsage("diff needs one NAME");
   const bool staged = args.Has("--staged");
-  Repository repo = OpenAndScan(ctx, false, !ctx.StderrIsTerminal);
-  TPeltoEngine_Loader& loader = *repo.Loader;
-  std::vector<TListItemData*> list;
-  if (staged) {
-    for (TListItemData& r : loader.Staged) list.push_back(&r);
-  } else {
-    list = UnstagedDisplayOrder(loader.Unstaged);
-  }
-  const auto names = StoredNames(args.Positional(), repo.Engine->RootDir);
+  TWorkspace workspace;
+  OpenAndScan(workspace, ctx, false, !ctx.StderrIsTerminal);
+  const std::vector<TListItemData*> list =
+      staged ? workspace.StagedRows() : workspace.UnstagedRows();
+  const auto names = StoredNames(args.Positional(), workspace.ProjectDir());
   const TListItemData* row = nullptr;
   for (const TListItemData* r : list)
     if (SameText(r->FileName, names[0])) {
@@ -200,8 +195,7 @@ int RunDiff(Context& ctx) {
     if (!comparer)
       throw EPeltoError(Format("No comparer of type %d", static_cast<int>(options.ComparerType)));
     if (!dynamic_cast<TInternalComparer*>(comparer)) {
-      if (const auto comparison = PrepareComparison(*repo.Engine, *row, staged))
-        LaunchComparison(*comparer, *comparison);
+      workspace.ShowChanges(*row, staged, options);
       return 0;
     }
     // The internal comparer is the side-by-side view.

@@ -5,10 +5,11 @@
 
 #include "cli/Cli.h"
 #include "cli/Verbs.h"
-#include "engine/uPeltoEngine.h"
 #include "store/Names.h"
 #include "store/TextLines.h"
+#include "store/uMyFS.h"
 #include "store/uMyTime.h"
+#include "workspace/HistorySession.h"
 
 namespace pelto::cli {
 
@@ -33,23 +34,15 @@ const char* ChangeKindName(std::uint8_t kind) {
   }
 }
 
-TMyContaner& VersionOrFail(TPelto_Engine& engine, int version) {
-  TMyContaner* c = engine.Store->LoadedContainer(version);
-  if (!c) throw EPeltoError(Format("Version %d not found", version));
-  return *c;
-}
-
 }  // namespace
 
 int RunLog(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Parse();
   if (!args.Positional().empty()) throw EUsage("log takes no arguments");
-  TPelto_Engine engine(ctx.Dir);
-  engine.Load();
-  auto& list = engine.Store->Containers;
-  for (int i = list.Count() - 1; i >= 0; --i) {
-    TMyContaner& c = *engine.Store->LoadedContainer(list[i].Version);
+  THistorySession history(ctx.Dir);
+  for (TMyContaner* version : history.Versions()) {
+    const TMyContaner& c = *version;
     ctx.Out << "Version " << c.Version << "\n"
             << "Date:    " << FormatDateTime(FileTimeToLocalDateTime(c.Date)) << "\n"
             << "Author:  " << c.UserName << "\n"
@@ -66,12 +59,10 @@ int RunShow(Context& ctx) {
   args.Parse();
   if (args.Positional().size() != 1) throw EUsage("show needs one VERSION");
   const int version = ParseVersionArg(args.Positional()[0]);
-  TPelto_Engine engine(ctx.Dir);
-  engine.Load();
-  TMyContaner& c = VersionOrFail(engine, version);
-  const bool all = args.Has("--all");
-  for (const TMyFile& f : c.Files) {
-    if (!all && f.LinkVersion != c.Version) continue;
+  THistorySession history(ctx.Dir);
+  TMyContaner& c = history.Version(version);
+  for (const TMyFile* record : history.Files(c, args.Has("--all"))) {
+    const TMyFile& f = *record;
     ctx.Out << DigestToHex(f.Digest) << "  rev " << f.Revision << "  link " << f.LinkVersion << "  "
             << static_cast<int>(f.ChangeKind) << " " << ChangeKindName(f.ChangeKind) << "  "
             << f.FileName();
@@ -91,18 +82,13 @@ int RunCat(Context& ctx) {
   if (args.Positional().size() != 2) throw EUsage("cat needs VERSION and NAME");
   const int version = ParseVersionArg(args.Positional()[0]);
   const std::string name = StoredNameArg(args.Positional()[1]);
-  TPelto_Engine engine(ctx.Dir);
-  engine.Load();
-  TMyContaner& c = VersionOrFail(engine, version);
+  THistorySession history(ctx.Dir);
+  TMyContaner& c = history.Version(version);
   TMyFile* f = c.Files.Find(name);
-  if (!f) throw EPeltoError(Format("File '%s' not found in version %d", name.c_str(), version));
+  if (!f) throw ENotFound(Format("File '%s' not found in version %d", name.c_str(), version));
   if (f->Deleted)
-    throw EPeltoError(Format("File '%s' is deleted in version %d", name.c_str(), version));
-  if (!engine.ReadContent(*f, false))
-    throw EPeltoError(
-        Format("The content of '%s' in version %d is not stored (version %d is missing)",
-               name.c_str(), version, f->LinkVersion));
-  const std::string_view bytes = f->Content.Bytes();
+    throw ENotFound(Format("File '%s' is deleted in version %d", name.c_str(), version));
+  const std::string_view bytes = history.Content(*f);
   ctx.Out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ctx.Out.flush();
   return 0;

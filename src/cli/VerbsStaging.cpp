@@ -6,19 +6,13 @@
 #include "cli/Repository.h"
 #include "cli/Selection.h"
 #include "cli/Verbs.h"
-#include "engine/uPeltoRenameWizard.h"
+#include "engine/uPeltoEngine.h"
 #include "platform/Files.h"
 #include "store/Names.h"
 
 namespace pelto::cli {
 
 namespace {
-
-std::vector<TListItemData*> ListRows(const TPeltoDataList& list) {
-  std::vector<TListItemData*> rows;
-  for (TListItemData& r : list) rows.push_back(&r);
-  return rows;
-}
 
 // The names of a verb, or every row with -A.
 std::vector<TListItemData*> Chosen(const ArgParser& args, const std::vector<TListItemData*>& rows,
@@ -37,15 +31,11 @@ int RunAdd(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("-A");
   args.Parse();
-  Repository repo = OpenAndScan(ctx, false);
-  auto& loader = *repo.Loader;
+  TWorkspace workspace;
+  OpenAndScan(workspace, ctx, false);
   const auto rows =
-      Chosen(args, UnstagedDisplayOrder(loader.Unstaged), repo.Engine->RootDir, "unstaged change");
-  if (loader.AddToCommit(rows) == 0) return 0;
-  // Nothing shows the rows any more: letting them go before the index is
-  // written leaves each content held once, by its record.
-  loader.Clear();
-  repo.Engine->SaveIndex();
+      Chosen(args, workspace.UnstagedRows(), workspace.ProjectDir(), "unstaged change");
+  workspace.Stage(rows);
   return 0;
 }
 
@@ -53,10 +43,10 @@ int RunReset(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("-A");
   args.Parse();
-  Repository repo = OpenAndScan(ctx, false);
-  auto& loader = *repo.Loader;
-  const auto rows = Chosen(args, ListRows(loader.Staged), repo.Engine->RootDir, "staged change");
-  if (loader.RemoveFromCommit(rows) > 0) repo.Engine->SaveIndex();
+  TWorkspace workspace;
+  OpenAndScan(workspace, ctx, false);
+  const auto rows = Chosen(args, workspace.StagedRows(), workspace.ProjectDir(), "staged change");
+  workspace.Unstage(rows);
   return 0;
 }
 
@@ -65,11 +55,11 @@ int RunRevert(Context& ctx) {
   args.Flag("--yes");
   args.Parse();
   if (args.Positional().empty()) throw EUsage("name the files to revert");
-  Repository repo = OpenAndScan(ctx, false);
-  auto& loader = *repo.Loader;
+  TWorkspace workspace;
+  OpenAndScan(workspace, ctx, false);
   const auto rows =
-      SelectRows(UnstagedDisplayOrder(loader.Unstaged),
-                 StoredNames(args.Positional(), repo.Engine->RootDir), "unstaged change");
+      SelectRows(workspace.UnstagedRows(), StoredNames(args.Positional(), workspace.ProjectDir()),
+                 "unstaged change");
   if (!args.Has("--yes")) {
     if (!ctx.StdinIsTerminal)
       throw EUsage("revert asks before it writes: run it on a terminal or give --yes");
@@ -81,8 +71,7 @@ int RunRevert(Context& ctx) {
     std::getline(std::cin, answer);
     if (answer != "y" && answer != "Y" && answer != "yes") return 0;
   }
-  const int reverted = loader.Revert(rows);
-  if (reverted > 0) repo.Engine->SaveIndex();
+  const int reverted = workspace.Revert(rows);
   ctx.Out << "Reverted " << reverted << (reverted == 1 ? " file.\n" : " files.\n");
   return 0;
 }
@@ -91,10 +80,9 @@ int RunIgnore(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Parse();
   if (args.Positional().empty()) throw EUsage("name the files to ignore");
-  auto engine = OpenEngine(ctx);
-  for (const std::string& name : StoredNames(args.Positional(), engine->RootDir))
-    engine->AddToIgnore(name);
-  engine->SaveIgnoreList();
+  TWorkspace workspace;
+  workspace.OpenEngine(ctx.Dir);
+  workspace.IgnoreNames(StoredNames(args.Positional(), workspace.ProjectDir()));
   return 0;
 }
 
@@ -102,24 +90,25 @@ int RunMove(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Parse();
   if (args.Positional().size() != 2) throw EUsage("mv needs OLD and NEW");
-  auto engine = OpenEngine(ctx);
-  const auto names = StoredNames(args.Positional(), engine->RootDir);
-  const TMyContaner* base = engine->Store->Last();
-  if (!base) throw EPeltoError("Only committed files can be renamed: nothing is committed yet");
+  TWorkspace workspace;
+  workspace.OpenEngine(ctx.Dir);
+  const auto names = StoredNames(args.Positional(), workspace.ProjectDir());
+  const TMyContaner* base = workspace.Engine()->Store->Last();
+  if (!base) throw ERefused("Only committed files can be renamed: nothing is committed yet");
   const std::string& oldName = names[0];
   const std::string& newName = names[1];
   const TMyFile* file = base->Files.Find(oldName);
   if (file && !file->Deleted) {
-    RenameCommittedFile(*engine, *base, file->FileName(), newName);
+    workspace.RenameFile(file->FileName(), newName);
     return 0;
   }
-  bool folder = platform::DirectoryExists(engine->WorkingPath(oldName));
+  bool folder = platform::DirectoryExists(workspace.Engine()->WorkingPath(oldName));
   const std::string prefix = oldName + "\\";
   for (const TMyFile& r : base->Files)
     if (!r.Deleted && r.FileName().compare(0, prefix.size(), prefix) == 0) folder = true;
   if (!folder)
-    throw EPeltoError(Format("'%s' is neither a committed file nor a folder", oldName.c_str()));
-  RenameCommittedFolder(*engine, *base, oldName, newName);
+    throw ENotFound(Format("'%s' is neither a committed file nor a folder", oldName.c_str()));
+  workspace.RenameFolder(oldName, newName);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/Repository.h"
 #include "cli/Verbs.h"
+#include "engine/uPeltoEngine.h"
 
 namespace pelto::cli {
 
@@ -65,11 +66,11 @@ int RunStatus(Context& ctx) {
   args.Parse();
   if (!args.Positional().empty()) throw EUsage("status takes no file names");
   const bool porcelain = args.Has("--porcelain");
-  Repository repo = OpenAndScan(ctx, args.Has("--amend"), porcelain);
+  TWorkspace workspace;
+  OpenAndScan(workspace, ctx, args.Has("--amend"), porcelain);
 
-  const auto unstaged = UnstagedDisplayOrder(repo.Loader->Unstaged);
-  std::vector<TListItemData*> staged;
-  for (TListItemData& r : repo.Loader->Staged) staged.push_back(&r);
+  const auto unstaged = workspace.UnstagedRows();
+  const auto staged = workspace.StagedRows();
   if (porcelain) {
     PrintPorcelain(ctx.Out, "unstaged", unstaged);
     PrintPorcelain(ctx.Out, "staged", staged);
@@ -89,10 +90,11 @@ int RunRebuildCache(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Parse();
   if (!args.Positional().empty()) throw EUsage("rebuild-cache takes no arguments");
-  TPelto_Engine engine(ctx.Dir);
-  engine.Load(false);  // a damaged cache is what this repairs
-  engine.RebuildCache();
-  if (const TMyContaner* last = engine.Store->Last())
+  TWorkspace workspace;
+  workspace.OpenEngine(ctx.Dir, false);  // a damaged cache is what this repairs
+  ProgressLine progress(ctx);
+  workspace.RebuildCacheOnly(progress.Progress());
+  if (const TMyContaner* last = workspace.Engine()->Store->Last())
     ctx.Out << "Cache rebuilt for version " << last->Version << ".\n";
   else
     ctx.Out << "No version committed: no cache to build.\n";

@@ -1,10 +1,17 @@
 // Commit and change of the last commit.
+//
+// Both prepare the whole new container in a copy (revisions, carried
+// records, digests, compressed blocks) before writing anything, so that a
+// failure or a cancellation up to then leaves memory and disk as they were.
+// Then they write in an order that a failure at any step leaves readable
+// (see uPeltoJournal.cpp for the point after which the commit counts).
 
 #include <set>
 
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "store/Names.h"
 #include "store/Parallel.h"
 
@@ -14,18 +21,28 @@ namespace {
 
 constexpr const char* kDefaultUserName = "Torvanel";
 constexpr const char* kDefaultEMail = "noreply@pelto.dev";
+constexpr std::size_t kCompressFrom = 256;
 
-// Digests of every record the container holds, on all cores. Hashing
-// inflates a stored block; the plain bytes are let go again afterwards,
-// since writing reuses the block.
-void CalcHeldDigests(TMyContaner& c) {
+// Digests of every record the container holds, and the zlib blocks of
+// those it stores compressed, on all cores. This is the long part of a
+// commit and the last moment it can be cancelled. Hashing inflates a stored
+// block; the plain bytes are let go again afterwards, since writing uses
+// the block.
+void PrepareHeldContents(TMyContaner& c, TProgress& progress) {
   std::vector<TMyFile*> held;
   for (TMyFile& f : c.Files)
     if (f.LinkVersion == c.Version) held.push_back(&f);
+  progress.Begin("Compressing", held.size(), 0);
   ParallelFor(held.size(), [&](std::size_t i) {
-    held[i]->CalcDigest();
-    held[i]->Content.ReleasePlain();
+    progress.CheckCancelled();
+    TMyFile& f = *held[i];
+    f.CalcDigest();
+    const std::size_t size = f.Content.Size();
+    if (size >= kCompressFrom) f.Content.ZlibBlock();
+    f.Content.ReleasePlain();
+    progress.Advance(1, size);
   });
+  progress.CheckCancelled();
 }
 
 // The previous version's record that a record's revision counts on; none
@@ -59,27 +76,121 @@ void RestoreRenameMarks(TMyContaner& staged, const TMyContaner& source) {
   }
 }
 
+bool Holds(const TMyContaner* c, std::string_view name) {
+  const TMyFile* f = c ? c->Files.Find(name) : nullptr;
+  return f && !f->Deleted;
+}
+
+// The old-name side of a rename from `oldName` to `newName`.
+void AddOldSide(TMyContaner& c, std::string_view oldName, std::string_view newName,
+                std::int32_t linkVersion) {
+  TMyFile& old = c.Files.Add();
+  old.SetFileName(oldName);
+  old.Renamed = true;
+  old.Deleted = true;
+  old.Unfilled = false;
+  old.LinkVersion = linkVersion;
+  old.ChangeKind = ckRenamed;
+  old.LinkedFileName = std::string(newName);
+}
+
+// A change staged before its file was renamed belongs to the renamed file:
+// the staged record moves to the new name (where a scan has not moved it
+// yet) and becomes that rename, so that the version holds the file once,
+// under its new name, and the rename is committed with it. `base` is the
+// version the pending renames start from.
+void JoinStagedChangesToRenames(TMyContaner& staged, const TMyContaner* base,
+                                const TMyRenameData& renames) {
+  for (const TMyRenameItem& e : renames) {
+    TMyFile* r = staged.Files.Find(e.NewName);
+    if (!r) {
+      r = staged.Files.Find(e.OldName);
+      if (!r || r->Renamed || r->LinkVersion != 0) continue;
+      r->SetFileName(e.NewName);
+    }
+    if (r->Renamed || r->Deleted || r->LinkVersion != 0) continue;
+    const TMyFile* committed = base ? base->Files.Find(e.OldName) : nullptr;
+    if (!committed || committed->Deleted || staged.Files.Find(e.OldName)) continue;
+    r->Renamed = true;
+    r->LinkedFileName = e.OldName;
+    r->ChangeKind = ckRenamed;
+    r->LinkVersion = committed->LinkVersion;
+    AddOldSide(staged, committed->FileName(), r->FileName(), committed->LinkVersion);
+  }
+}
+
+// While the last commit is changed, a rename is told against the version
+// before it: a rename away from a name that version never had becomes the
+// adding of the file under its new name (the last commit added the old
+// name), or one rename from the name that version had (the last commit
+// renamed the file to the old name).
+void TellRenamesAgainst(TMyContaner& staged, const TMyContaner* previous, const TMyContaner& last) {
+  std::vector<TMyFile*> newSides;
+  for (TMyFile& r : staged.Files)
+    if (r.Renamed && !r.Deleted) newSides.push_back(&r);
+  for (TMyFile* r : newSides) {
+    const std::string from = r->LinkedFileName;
+    if (Holds(previous, from)) continue;
+    TMyFile* oldSide = staged.Files.FindRenamed(from, true);
+    if (oldSide) staged.Files.Extract(oldSide);
+    const TMyFile* inLast = last.Files.Find(from);
+    const bool chained =
+        inLast && inLast->Renamed && !inLast->Deleted && Holds(previous, inLast->LinkedFileName);
+    if (chained) {
+      const std::string origin = inLast->LinkedFileName;
+      r->LinkedFileName = origin;
+      if (TMyFile* o = staged.Files.FindRenamed(origin, true))
+        o->LinkedFileName = r->FileName();
+      else
+        AddOldSide(staged, origin, r->FileName(), r->LinkVersion);
+    } else {
+      r->Renamed = false;
+      r->LinkedFileName.clear();
+      r->ChangeKind = ckAdded;
+      r->Revision = 0;
+    }
+  }
+}
+
 }  // namespace
 
-void TPelto_Engine::Commit(std::string_view comment, std::string_view userName, FileTime date,
-                           std::string_view eMail) {
-  TMyContaner& index = *Index;
-  if (index.Files.Empty()) return;
+std::string TPelto_Engine::TidyAfterCommit(const std::vector<const TMyRenameItem*>& consumed) {
+  for (const TMyRenameItem* item : consumed) Renames.Remove(item);
+  Index = std::make_unique<TMyContaner>();
+  journalPending_ = journalCounted_ = true;
+  try {
+    FinishJournal();
+  } catch (const EPeltoError& e) {
+    return Format(
+        "The commit is made, but tidying up after it did not finish (%s); it is "
+        "finished at the next write",
+        e.what());
+  }
+  return {};
+}
+
+TPelto_Engine::TCommitInfo TPelto_Engine::Commit(std::string_view comment,
+                                                 std::string_view userName, FileTime date,
+                                                 std::string_view eMail, TProgress& progress) {
+  if (Index->Files.Empty()) return {};
   WriteLock lock(*this);
   const std::int32_t v = Store->NextVersion();
+  TMyContaner* last = Store->Last();
+  std::unique_ptr<TMyContaner> next = Index->Duplicate();
+  TMyContaner& index = *next;
 
+  JoinStagedChangesToRenames(index, last, Renames);
   std::vector<const TMyRenameItem*> consumed;
   for (TMyFile& r : index.Files) {
     r.LinkVersion = v;
     if (r.Renamed && !r.Deleted) {
       const TMyRenameItem* item = Renames.FindByNew(r.FileName());
       if (!item)
-        throw EPeltoError(Format("Rename item for '%s' is not founded", r.FileName().c_str()));
+        throw EDamaged(Format("Rename item for '%s' is not founded", r.FileName().c_str()));
       consumed.push_back(item);
     }
   }
 
-  TMyContaner* last = Store->Last();
   if (!last) {
     for (TMyFile& r : index.Files) {
       r.Revision = 1;
@@ -93,14 +204,8 @@ void TPelto_Engine::Commit(std::string_view comment, std::string_view userName, 
       }
       bool counts = false;
       const TMyFile* prev = RevisionSource(*last, r, &counts);
-      if (counts && !prev && !r.Renamed) {
-        // A change staged before its file was renamed moved to the new name
-        // with the scan; it counts on from the old name's record.
-        if (const TMyRenameItem* item = Renames.FindByNew(r.FileName()))
-          prev = last->Files.Find(item->OldName);
-      }
       if (!counts) continue;
-      if (!prev) throw EPeltoError(Format("Index '%s' is corrupted!", last->FileName().c_str()));
+      if (!prev) throw EDamaged(Format("Index '%s' is corrupted!", last->FileName().c_str()));
       r.Revision = prev->Revision + 1;
     }
     for (const TMyFile& l : last->Files)
@@ -112,39 +217,64 @@ void TPelto_Engine::Commit(std::string_view comment, std::string_view userName, 
   index.EMail = eMail.empty() ? kDefaultEMail : std::string(eMail);
   index.Version = v;
   index.Date = date ? date : platform::NowFileTime();
+  index.PrevVersion = last ? last->Version : 0;
+  index.NextVersion = 0;
   index.SortFiles();
-  CalcHeldDigests(index);
+  PrepareHeldContents(index, progress);
 
+  // Writing. The previous version's link to the new one is harmless when
+  // the commit goes no further: a link to a version that is not listed is
+  // ignored, and the next commit takes the number again.
   platform::CreateDirectories(Store->ObjectsDir());
-  if (last) {
-    index.PrevVersion = last->Version;
+  if (last && last->NextVersion != v) {
+    const std::int32_t was = last->NextVersion;
     last->NextVersion = v;
-    last->SaveToFile(last->FileName());
+    try {
+      last->SaveToFile(last->FileName());
+    } catch (...) {
+      last->NextVersion = was;
+      throw;
+    }
     Remember(last->FileName());
   }
   index.SaveToFile(Store->VersionFile(v));
 
-  // The version counts from here on. The index goes last: a crash before
-  // that leaves the staged changes staged, never lost.
+  // The commit point: History.txt listing the new version.
+  TMyHistoryData history;
+  for (const TMyHistoryItem& item : History) history.Add(item.Name, item.Revision);
+  history.Add(std::to_string(v) + ".dat", v);
+  const std::string historyText = history.SaveToText();
+  WriteJournal("History.txt", CalcSha256(historyText), consumed);
+  try {
+    platform::WriteFileAtomic(HistoryFile, historyText);
+  } catch (...) {
+    try {
+      platform::RemoveFile(JournalFile);
+    } catch (const EPeltoError&) {
+      // Left behind, it says the commit did not count, which is so.
+    }
+    throw;
+  }
+  Remember(HistoryFile);
   History.Add(std::to_string(v) + ".dat", v);
-  SaveHistory();
-  for (const TMyRenameItem* item : consumed) Renames.Remove(item);
-  if (!consumed.empty()) SaveRenames();
-  DeleteIndex();
-  Index = std::make_unique<TMyContaner>();
+  return TCommitInfo{v, TidyAfterCommit(consumed)};
 }
 
-void TPelto_Engine::ChangeLastCommit(std::string_view comment, std::string_view userName,
-                                     TMyContaner& last, TMyContaner& staged,
-                                     std::string_view eMail) {
+TPelto_Engine::TCommitInfo TPelto_Engine::ChangeLastCommit(
+    std::string_view comment, std::string_view userName, TMyContaner& last,
+    const TMyContaner& stagedSnapshot, std::string_view eMail, TProgress& progress) {
   WriteLock lock(*this);
+  std::unique_ptr<TMyContaner> next = stagedSnapshot.Duplicate();
+  TMyContaner& staged = *next;
   staged.Version = last.Version;
   staged.PrevVersion = last.PrevVersion;
+  staged.NextVersion = last.NextVersion;
   staged.Owner = last.Owner;
 
   // Copying records drops rename marks; a changed commit keeps its renames.
   RestoreRenameMarks(staged, last);
   RestoreRenameMarks(staged, *Index);
+  JoinStagedChangesToRenames(staged, &last, Renames);
 
   // Records staged in this mode have no revision yet: they count on the
   // version before the last one, as a commit counts on its predecessor.
@@ -159,8 +289,11 @@ void TPelto_Engine::ChangeLastCommit(std::string_view comment, std::string_view 
       if (item && SameText(item->OldName, r.LinkedFileName))
         consumed.push_back(item);
       else if (r.Revision == 0)
-        throw EPeltoError(Format("Rename item for '%s' is not founded", r.FileName().c_str()));
+        throw EDamaged(Format("Rename item for '%s' is not founded", r.FileName().c_str()));
     }
+  }
+  TellRenamesAgainst(staged, previous, last);
+  for (TMyFile& r : staged.Files) {
     if (r.Revision != 0) continue;
     if (r.ChangeKind == ckAdded || (!previous && r.ChangeKind != ckNone)) {
       r.Revision = 1;
@@ -190,57 +323,33 @@ void TPelto_Engine::ChangeLastCommit(std::string_view comment, std::string_view 
   staged.EMail = eMail.empty() ? last.EMail : std::string(eMail);
   staged.Date = platform::NowFileTime();
   staged.SortFiles();
-  CalcHeldDigests(staged);
+  PrepareHeldContents(staged, progress);
 
+  // Writing: the rewritten container is the commit point. It is written
+  // aside first, so that the journal can name the bytes it will hold.
   const std::string file = Store->VersionFile(last.Version);
-  staged.SaveToFile(file);
+  platform::AtomicFile out(file);
+  TSha256 sha;
+  staged.SaveTo([&](std::string_view piece) {
+    sha.Update(piece);
+    out.Write(piece);
+  });
+  WriteJournal("Objects\\" + std::to_string(last.Version) + ".dat", sha.Final(), consumed);
+  try {
+    out.Commit();
+  } catch (...) {
+    try {
+      platform::RemoveFile(JournalFile);
+    } catch (const EPeltoError&) {
+    }
+    throw;
+  }
   Remember(file);
   // This engine goes on seeing the version as it now is, so that the cache
   // rebuilt after this copies the changed commit.
-  last.LoadFromFile(file);
-
-  for (const TMyRenameItem* item : consumed) Renames.Remove(item);
-  if (!consumed.empty()) SaveRenames();
-  DeleteIndex();
-  Index = std::make_unique<TMyContaner>();
-}
-
-void TPelto_Engine::RevertRecord(TMyContaner& container, TMyFile& file) {
-  if (container.Files.IndexOf(&file) < 0) return;
-  WriteLock lock(*this);
-  const TMyFile* previous = FindPreviousRecord(file);
-  if (!previous) {
-    // Without an earlier record only a committed deletion can go: the
-    // version then simply does not hold the name.
-    if (file.Revision != 0) return;
-    int pos = container.Files.IndexOf(&file);
-    container.Files.Delete(pos);
-    container.SaveToFile(container.FileName());
-    Remember(container.FileName());
-    RebuildCache();
-    return;
-  }
-  // Later versions that inherit this record's content would lose it.
-  if (!file.Deleted) {
-    for (TMyContaner& later : Store->Containers) {
-      if (later.Version <= container.Version) continue;
-      TMyContaner* c = Store->LoadedContainer(later.Version);
-      const TMyFile* r = c ? c->Files.Find(file.FileName()) : nullptr;
-      if (r && !r->Deleted && r->LinkVersion == container.Version)
-        throw EPeltoError(
-            Format("Cannot revert '%s' in version %d: version %d still uses that content",
-                   file.FileName().c_str(), container.Version, later.Version));
-    }
-  }
-  file.Content.Clear();
-  file.Revision = previous->Revision;
-  file.LinkVersion = previous->LinkVersion;
-  file.Digest = previous->Digest;
-  file.Deleted = previous->Deleted;
-  file.ChangeKind = ckCarried;
-  container.SaveToFile(container.FileName());
-  Remember(container.FileName());
-  RebuildCache();
+  staged.Loaded = true;
+  last.TakeFrom(staged);
+  return TCommitInfo{last.Version, TidyAfterCommit(consumed)};
 }
 
 }  // namespace pelto

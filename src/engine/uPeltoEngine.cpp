@@ -37,6 +37,7 @@ TPelto_Engine::TPelto_Engine(std::string_view dir) {
   HistoryFile = repo + "History.txt";
   RenameFile = repo + "Rename.txt";
   CacheFile = repo + "Cache.dat";
+  JournalFile = repo + "Commit.txt";
   StatFile = repo + "Stat.dat";
   Store = std::make_unique<TMyFS_Engine>(RootDir);
   Index = std::make_unique<TMyContaner>();
@@ -86,6 +87,7 @@ void TPelto_Engine::Load(bool loadCache) {
   if (const TMyContaner* last = Store->Last()) Remember(last->FileName());
   LoadRenames();
   LoadIndex();
+  RecoverJournal();
   if (loadCache) LoadCache();
   StatCache.LoadFromFile(StatFile);
 }
@@ -139,14 +141,18 @@ void TPelto_Engine::LoadIndex() {
 }
 
 void TPelto_Engine::SaveIndex() {
+  SaveIndexFrom(*Index);
+}
+
+void TPelto_Engine::SaveIndexFrom(TMyContaner& index) {
   WriteLock lock(*this);
   // A staged rename's new-name record links to the old name's version, so
   // the writer would leave its content out; that flag is not stored, and a
   // snapshot read back and written again would lose the renamed file's bytes.
-  for (TMyFile& f : Index->Files)
+  for (TMyFile& f : index.Files)
     if (f.Renamed && !f.Deleted) f.ForceContents = true;
-  Index->SortFiles();
-  Index->SaveToFile(IndexFile());
+  index.SortFiles();
+  index.SaveToFile(IndexFile());
   Remember(IndexFile());
 }
 
@@ -163,29 +169,49 @@ void TPelto_Engine::SaveHistory() {
 }
 
 void TPelto_Engine::SaveRenames() {
-  if (Renames.Empty() && !platform::PathExists(RenameFile)) return;
+  SaveRenamesFrom(Renames);
+}
+
+void TPelto_Engine::SaveRenamesFrom(const TMyRenameData& renames) {
+  if (renames.Empty() && !platform::PathExists(RenameFile)) return;
   WriteLock lock(*this);
-  if (Renames.Empty())
+  if (renames.Empty())
     platform::RemoveFile(RenameFile);
   else
-    Renames.SaveToFile(RenameFile);
+    renames.SaveToFile(RenameFile);
   Remember(RenameFile);
+}
+
+void TPelto_Engine::SaveIgnoreListWith(std::span<const std::string> names) {
+  TPelto_IgonreList next(this);
+  next.Assign(IgnoreList.Entries());
+  for (const std::string& name : names) next.Add(name);
+  WriteLock lock(*this);
+  WriteTextLines(IgnoreFile, next.Entries());
+  Remember(IgnoreFile);
+  for (const std::string& name : names) IgnoreList.Add(name);
 }
 
 // ---- one writer at a time ----------------------------------------------------------
 
 TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine) : engine_(engine) {
-  if (engine_.lockDepth_ == 0) {
-    platform::CreateDirectories(engine_.RepositoryDir());
-    engine_.lock_ = std::make_unique<platform::LockFile>(engine_.RepositoryDir() + "Lock");
-    try {
-      engine_.CheckNotStale();
-    } catch (...) {
-      engine_.lock_.reset();
-      throw;
-    }
+  if (engine_.lockDepth_ > 0) {
+    ++engine_.lockDepth_;
+    return;
   }
+  platform::CreateDirectories(engine_.RepositoryDir());
+  engine_.lock_ = std::make_unique<platform::LockFile>(engine_.RepositoryDir() + "Lock");
   ++engine_.lockDepth_;
+  try {
+    engine_.CheckNotStale();
+    // A commit of this engine's whose tidying did not reach the disk is
+    // finished before anything else is written.
+    engine_.FinishJournal();
+  } catch (...) {
+    --engine_.lockDepth_;
+    engine_.lock_.reset();
+    throw;
+  }
 }
 
 TPelto_Engine::WriteLock::~WriteLock() {
@@ -224,14 +250,37 @@ void TPelto_Engine::CheckNotStale() const {
           std::string(platform::BaseName(path)).c_str()));
 }
 
+namespace {
+
+// The cache's record for an inherited record: the cache copies the newest
+// version or the one before, and a record there with the same LinkVersion
+// is held by the same container, so it has the same content. Its digest is
+// that content's: the rebuild takes it from the holding record.
+const TMyFile* CachedCopy(TPelto_Cache& cache, const TMyFile& file) {
+  const TMyFile* cached = cache.Files().Find(file.FileName());
+  return cached && cached->LinkVersion == file.LinkVersion && !cached->Deleted ? cached : nullptr;
+}
+
+}  // namespace
+
+const TMyFile* TPelto_Engine::FromCache(const TMyFile& file) {
+  if (cacheDamaged_) return nullptr;
+  try {
+    return CachedCopy(*Cache, file);
+  } catch (const EPeltoError& e) {
+    // Only a copy of what the store holds: the store answers instead, more
+    // slowly, until the cache is rebuilt.
+    cacheDamaged_ = true;
+    CacheWarning = Format("%s; rebuilding the cache repairs it", e.what());
+    return nullptr;
+  }
+}
+
 bool TPelto_Engine::ReadContent(TMyFile& file, bool fromCache) {
   const TMyContaner* owner = file.Container();
   if (!owner || owner->Version <= file.LinkVersion) return true;
   if (fromCache) {
-    // The cache copies the newest version or the one before; a record it
-    // holds with another digest is stale, and the store answers instead.
-    const TMyFile* cached = Cache->Files().Find(file.FileName());
-    if (cached && cached->Digest == file.Digest) {
+    if (const TMyFile* cached = FromCache(file)) {
       file.Content = cached->Content;
       return true;
     }
@@ -244,6 +293,15 @@ bool TPelto_Engine::ReadContent(TMyFile& file, bool fromCache) {
   return true;
 }
 
+TDigest TPelto_Engine::ResolvedDigest(const TMyFile& file) {
+  const TMyContaner* owner = file.Container();
+  if (!owner || owner->Version <= file.LinkVersion) return file.Digest;
+  if (const TMyFile* cached = FromCache(file)) return cached->Digest;
+  const TMyContaner* source = Store->LoadedContainer(file.LinkVersion);
+  const TMyFile* found = source ? source->Files.Find(file.FileName()) : nullptr;
+  return found ? found->Digest : TDigest{};
+}
+
 void TPelto_Engine::ResetCache() {
   Cache = std::make_unique<TPelto_Cache>();
 }
@@ -254,48 +312,71 @@ void TPelto_Engine::LoadCache() {
     try {
       RebuildCache();
     } catch (const EBusyError&) {
-      BuildCache();  // another process writes: the cache serves this engine only
+      // Another process writes: the cache serves this engine only.
+      Cache = BuildCache(nullptr, NoProgress());
     } catch (const EStaleError&) {
-      BuildCache();
+      Cache = BuildCache(nullptr, NoProgress());
     }
     return;
   }
   Cache->LoadLater(CacheFile);
 }
 
-void TPelto_Engine::RebuildCache() {
+void TPelto_Engine::RebuildCache(TProgress& progress) {
   if (!Store->Last()) {
     ResetCache();  // no version: nothing to copy, nothing written
     return;
   }
   WriteLock lock(*this);
-  BuildCache();
-  if (Store->Last()) Cache->SaveToFile(CacheFile);
+  std::unique_ptr<TPelto_Cache> kept = std::move(Cache);
+  try {
+    Cache = BuildCache(kept.get(), progress);
+    Cache->SaveToFile(CacheFile);
+  } catch (...) {
+    Cache = std::move(kept);
+    throw;
+  }
 }
 
-void TPelto_Engine::BuildCache() {
-  // The cache being replaced already holds most inherited contents; taking
-  // them from it spares reading (and inflating) older containers.
-  std::unique_ptr<TPelto_Cache> previous = std::move(Cache);
-  ResetCache();
+std::unique_ptr<TPelto_Cache> TPelto_Engine::BuildCache(TPelto_Cache* previous,
+                                                        TProgress& progress) {
+  auto cache = std::make_unique<TPelto_Cache>();
   TMyContaner* last = Store->Last();
-  if (!last) return;
-  Cache->Assign(*last);
-  TMyFileList& files = Cache->Files();
+  if (!last) return cache;
+  try {
+    if (previous) previous->Files();
+  } catch (const EPeltoError&) {
+    previous = nullptr;  // damaged: what this rebuild repairs
+  }
+  cache->Assign(*last);
+  TMyFileList& files = cache->Files();
+  progress.Begin("Rebuilding the cache", static_cast<std::uint64_t>(files.Count()), 0);
   for (int i = 0; i < files.Count(); ++i) {
+    progress.CheckCancelled();
     TMyFile& c = files[i];
     c.ForceContents = true;
+    progress.Advance(1, 0);
     if (last->Version <= c.LinkVersion) {
       c.Content = last->Files[i].Content;
       continue;
     }
-    const TMyFile* known = previous ? previous->Files().Find(c.FileName()) : nullptr;
-    if (known && known->LinkVersion == c.LinkVersion && known->Digest == c.Digest &&
-        (!known->Content.Empty() || IsZeroDigest(c.Digest)))
+    // The replaced cache already holds most inherited contents; taking them
+    // from it spares reading (and inflating) older containers.
+    const TMyFile* known = previous ? CachedCopy(*previous, c) : nullptr;
+    if (known && (!known->Content.Empty() || IsZeroDigest(known->Digest))) {
       c.Content = known->Content;
-    else
-      ReadContent(c, false);
+      c.Digest = known->Digest;
+      continue;
+    }
+    // The content and its digest come from the record that holds them: a
+    // carried record that says otherwise (a repository written by another
+    // program) does not hide a change from the scan.
+    const TMyContaner* source = Store->LoadedContainer(c.LinkVersion);
+    const TMyFile* holder = source ? source->Files.Find(c.FileName()) : nullptr;
+    c.Content = holder ? holder->Content : TContent();
+    c.Digest = holder ? holder->Digest : TDigest{};
   }
+  return cache;
 }
 
 void TPelto_Engine::MergeSnapshots(TMyContaner& target, const TMyContaner& older,

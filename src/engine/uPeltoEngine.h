@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "engine/uPeltoIgnore.h"
 #include "engine/uPeltoStatCache.h"
 #include "platform/Errors.h"
+#include "store/Progress.h"
 #include "store/uMyFS.h"
 #include "store/uMyFSStore.h"
 
@@ -41,10 +43,13 @@ class TPelto_Engine {
   std::string HistoryFile;
   std::string RenameFile;
   std::string CacheFile;
+  std::string JournalFile;             // Commit.txt: a commit between its point and its tidying
   std::unique_ptr<TMyContaner> Index;  // the staged snapshot, Version 0
   TMyHistoryData History;
   TMyRenameData Renames;
   std::unique_ptr<TPelto_Cache> Cache;
+  // Set when Cache.dat turned out damaged: the store answered instead.
+  std::string CacheWarning;
   // What the last scans learnt of the working files (Stat.dat).
   TPelto_StatCache StatCache;
   std::string StatFile;
@@ -62,21 +67,29 @@ class TPelto_Engine {
   // Adds an exact relative path to the ignore list (upper-cased).
   void AddToIgnore(std::string_view name);
   void SaveIgnoreList();
+  // Adds the names and saves the list; the list in memory changes only once
+  // it is written.
+  void SaveIgnoreListWith(std::span<const std::string> names);
 
   void LoadHistory();
   void LoadRenames();
   void LoadIndex();
   void SaveIndex();
+  // Writes `index` as Index.dat (this engine's index or the one that is to
+  // replace it).
+  void SaveIndexFrom(TMyContaner& index);
   void DeleteIndex();
   void SaveHistory();
   // Writes Rename.txt, or deletes it when no rename is pending.
   void SaveRenames();
+  void SaveRenamesFrom(const TMyRenameData& renames);
 
   // Loads Cache.dat, or rebuilds it when missing.
   void LoadCache();
   // Copies the newest version, every content resolved, into Cache.dat;
-  // without versions nothing is written.
-  void RebuildCache();
+  // without versions nothing is written. A failure keeps the cache this
+  // engine had.
+  void RebuildCache(TProgress& progress = NoProgress());
   void ResetCache();
   // Writes what the scan learnt of the working files, when it learnt
   // something and the repository folder exists; never fails for it.
@@ -86,23 +99,52 @@ class TPelto_Engine {
   // status cache, or from the container of its LinkVersion. A missing
   // container or record leaves the content as it was and answers false.
   bool ReadContent(TMyFile& file, bool fromCache);
+  // The digest of the content `file` resolves to (its own when it holds its
+  // content; otherwise that of the record holding it, which a record written
+  // by another program may contradict), found without inflating anything:
+  // from the status cache, else from the holding container's records. The
+  // empty content's (zero) when the holder is missing.
+  TDigest ResolvedDigest(const TMyFile& file);
   // The record of the same name in version LinkVersion - 1; none when
   // LinkVersion is 1 or less or nothing is there.
   TMyFile* FindPreviousRecord(const TMyFile& file);
 
+  struct TCommitInfo {
+    std::int32_t Version = 0;  // the version written; 0 when nothing was staged
+    // The commit counted, but tidying up after it did not finish (it is
+    // finished before this engine's next write, or by the next engine).
+    std::string Warning;
+  };
   // Turns the staged snapshot into the next version: writes its container,
   // links the previous one to it, extends History.txt, consumes the pending
   // renames it commits and empties the index. `date` 0 means now; an empty
   // name or e-mail takes the defaults. Nothing when nothing is staged.
-  void Commit(std::string_view comment, std::string_view userName, FileTime date,
-              std::string_view eMail);
+  // Everything is prepared (digests, compression) before the first write;
+  // `progress` may cancel until then. A failure leaves memory as it was
+  // (the previous version's link to the next one excepted, which disk then
+  // holds too); after History.txt is written the commit counts.
+  TCommitInfo Commit(std::string_view comment, std::string_view userName, FileTime date,
+                     std::string_view eMail, TProgress& progress = NoProgress());
   // Rewrites the newest version `last` from `staged` (the loader's merged
-  // snapshot) in place: same number, same place in the chain.
-  void ChangeLastCommit(std::string_view comment, std::string_view userName, TMyContaner& last,
-                        TMyContaner& staged, std::string_view eMail);
-  // The history window's revert of record `file` of version `container`:
-  // the version takes the file as it was in the version before.
-  void RevertRecord(TMyContaner& container, TMyFile& file);
+  // snapshot, left as it is) in place: same number, same place in the
+  // chain. Fails as Commit does; `last` changes only once it is written.
+  TCommitInfo ChangeLastCommit(std::string_view comment, std::string_view userName,
+                               TMyContaner& last, const TMyContaner& staged, std::string_view eMail,
+                               TProgress& progress = NoProgress());
+
+  // Rewrites of a committed version (the history window's). Each writes the
+  // version's container from a changed copy and changes `container` only
+  // once that succeeded.
+  //
+  // Revert of record `file`: the version takes the file as the version
+  // before had it (a committed deletion without an earlier record goes).
+  // Rebuilds the status cache. False when there is nothing to go back to.
+  bool RevertRecord(TMyContaner& container, TMyFile& file);
+  // Takes record `file` out of the version.
+  void RemoveRecord(TMyContaner& container, TMyFile& file);
+  // A new comment, author, e-mail and date for the version.
+  void EditCommit(TMyContaner& container, std::string_view comment, std::string_view userName,
+                  std::string_view eMail, FileTime date);
 
   // Fills `target` with `older`'s records and then `newer`'s: a record not
   // yet there is copied when its source is a staged snapshot or holds its
@@ -132,6 +174,28 @@ class TPelto_Engine {
   };
 
  private:
+  struct TJournal {
+    bool Valid = false;
+    std::string Point;  // the point file, below the repository folder
+    TDigest Done{};     // what the point file holds once the commit counts
+    TMyRenameData Consumed;
+    bool Counted = false;
+  };
+  std::string PointPath(std::string_view pointName) const;
+  // Written before the commit point; `done` is what the point file will hold.
+  void WriteJournal(std::string_view pointName, const TDigest& done,
+                    const std::vector<const TMyRenameItem*>& consumed);
+  TJournal ReadJournal() const;
+  // A counted commit's tidying, in memory.
+  void ApplyCountedJournal(const TJournal& journal);
+  // At load: a journal left by a commit that did not finish.
+  void RecoverJournal();
+  // Disk follows memory after an unfinished commit; before any other write.
+  void FinishJournal();
+  // After the commit point: consumed renames go, the index empties; on
+  // disk as far as it goes, the rest left to FinishJournal.
+  std::string TidyAfterCommit(const std::vector<const TMyRenameItem*>& consumed);
+
   struct Fingerprint {
     bool Exists = false;
     std::uint64_t Identity = 0, Size = 0;
@@ -145,9 +209,18 @@ class TPelto_Engine {
   void Remember(const std::string& path);
   void CheckNotStale() const;
   std::vector<std::string> WatchedFiles() const;
-  void BuildCache();
+  // A copy of the newest version with every content resolved, reusing what
+  // `previous` holds.
+  std::unique_ptr<TPelto_Cache> BuildCache(TPelto_Cache* previous, TProgress& progress);
+
+  // The cache's record for an inherited record; none when the cache does
+  // not have it or cannot be read.
+  const TMyFile* FromCache(const TMyFile& file);
 
   bool loaded_ = false;
+  bool cacheDamaged_ = false;
+  bool journalPending_ = false;  // a commit's tidying is not on disk yet
+  bool journalCounted_ = false;  // ...and it counted (else the journal just goes)
   std::map<std::string, Fingerprint> seen_;
   std::unique_ptr<platform::LockFile> lock_;
   int lockDepth_ = 0;

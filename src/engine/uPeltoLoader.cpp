@@ -1,7 +1,5 @@
 #include "engine/uPeltoLoader.h"
 
-#include <atomic>
-#include <mutex>
 #include <unordered_map>
 
 #include "engine/uPeltoEngine.h"
@@ -25,9 +23,10 @@ struct TPeltoEngine_Loader::Job {
   TMyFile* S = nullptr;
   TMyFile* B = nullptr;
   Kind What = kSkip;
-  TContent Working;    // kept only where a row needs it
-  TDigest Digest{};    // of the working file, once read
-  bool Clean = false;  // kBase: the working file has the base's digest
+  TContent Working;      // kept only where a row needs it
+  TDigest Digest{};      // of the working file, once read
+  TDigest BaseDigest{};  // kBase: of the content the base record resolves to
+  bool Clean = false;    // kBase: the working file has the base's digest
   std::exception_ptr Error;
 };
 
@@ -50,6 +49,7 @@ void TPeltoEngine_Loader::Clear() {
   IgnorePatterns.Add(".Pelto");
   WorkTree.reset();
   Warnings.clear();
+  Ignored.Clear();
 }
 
 void TPeltoEngine_Loader::Open(const TMyContaner* preserved, bool changingLastCommit) {
@@ -76,15 +76,22 @@ void TPeltoEngine_Loader::Open(const TMyContaner* preserved, bool changingLastCo
   StagedSnapshot = ownedSnapshot_.get();
 }
 
-void TPeltoEngine_Loader::Scan() {
+void TPeltoEngine_Loader::Scan(TProgress& progress) {
   Engine.StatCache.BeginScan(platform::NowFileTime());
-  ScanRenames();
+  progress.Begin("Scanning", 0, 0);
+  const bool indexChanged = ScanRenames();
+  progress.CheckCancelled();
   WorkTree = TFolderObject::Enumerate(Engine.RootDir.substr(0, Engine.RootDir.size() - 1), "*.*",
                                       true, &IgnorePatterns, &Warnings);
-  ScanFolder(*WorkTree);
+  progress.CheckCancelled();
+  ScanFolder(*WorkTree, progress);
   FindMissing();
   SortLists(Unstaged);
   SortLists(Staged);
+  progress.CheckCancelled();
+  if (!Engine.CacheWarning.empty()) Warnings.push_back(Engine.CacheWarning);
+  // Past the last chance to cancel: what the scan learnt is written.
+  if (indexChanged) Engine.SaveIndex();
   Engine.SaveStatCache();
 }
 
@@ -102,6 +109,7 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs,
     } else {
       job.B = Base ? Base->Files.Find(job.Name) : nullptr;
       job.What = job.B ? Job::kBase : Job::kNew;
+      if (job.B) job.BaseDigest = Engine.ResolvedDigest(*job.B);
     }
     // The repository tells names apart ignoring letter case: of two files
     // whose names differ in case only, one can be kept. The one the
@@ -138,7 +146,7 @@ void TPeltoEngine_Loader::Read(Job& job) {
   // A file of the base, unchanged since a scan that knew its digest: clean
   // without being read.
   if (const TDigest* known = Engine.StatCache.Lookup(job.Name, *job.File);
-      known && *known == job.B->Digest) {
+      known && *known == job.BaseDigest) {
     job.Digest = *known;
     job.Clean = true;
     return;
@@ -148,7 +156,7 @@ void TPeltoEngine_Loader::Read(Job& job) {
   TSha256 sha;
   platform::ReadFileChunks(path, [&](std::string_view chunk) { sha.Update(chunk); });
   job.Digest = sha.Final();
-  job.Clean = job.Digest == job.B->Digest;
+  job.Clean = job.Digest == job.BaseDigest;
   if (!job.Clean) {
     job.Working = TContent(platform::ReadFile(path));
     job.Digest = CalcSha256(job.Working.Bytes());
@@ -156,27 +164,34 @@ void TPeltoEngine_Loader::Read(Job& job) {
 }
 
 void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder) {
+  ScanFolder(folder, NoProgress());
+}
+
+void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress) {
   std::vector<Job> jobs;
   std::unordered_map<std::string, std::size_t> byName;
   Prepare(folder, jobs, byName);
 
-  std::atomic<std::uint64_t> files{0}, bytes{0};
-  std::mutex progressLock;
+  std::uint64_t files = 0, bytes = 0;
+  for (const Job& job : jobs)
+    if (job.What != Job::kSkip && job.What != Job::kStagedDeleted) {
+      ++files;
+      bytes += job.File->Size;
+    }
+  progress.Begin("Scanning", files, bytes);
   ParallelFor(jobs.size(), [&](std::size_t i) {
     Job& job = jobs[i];
     if (job.What == Job::kSkip || job.What == Job::kStagedDeleted) return;
+    progress.CheckCancelled();
     try {
       Read(job);
     } catch (...) {
       job.Error = std::current_exception();
     }
-    const auto f = ++files;
-    const auto b = bytes += job.Working.Empty() ? 0 : job.Working.Size();
-    if (OnProgress) {
-      std::lock_guard<std::mutex> g(progressLock);
-      OnProgress(f, b);
-    }
+    // A file known clean without reading it is done all the same.
+    progress.Advance(1, job.File->Size);
   });
+  progress.CheckCancelled();
 
   for (Job& job : jobs) {
     if (job.Error) std::rethrow_exception(job.Error);

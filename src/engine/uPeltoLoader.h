@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/uListBoxData.h"
+#include "store/Progress.h"
 #include "store/uMyFileObjects.h"
 
 namespace pelto {
@@ -18,6 +19,7 @@ namespace pelto {
 class TPelto_Engine;
 class TMyContaner;
 class TMyFile;
+struct TMyRenameItem;
 
 class TPeltoEngine_Loader {
  public:
@@ -38,29 +40,46 @@ class TPeltoEngine_Loader {
 
   // Entries the enumeration skipped, as messages the caller may show.
   std::vector<std::string> Warnings;
-  // Called now and then during a scan with the working files and bytes
-  // read so far; from any thread, one call at a time.
-  std::function<void(std::uint64_t files, std::uint64_t bytes)> OnProgress;
+  // Rows taken out of the unstaged list by "Add To Ignore": kept until the
+  // next scan, since other rows may still refer to them.
+  TPeltoDataList Ignored;
+  // A failed step could not be undone on disk (a rename moved back half
+  // way): the owner should read the repository again.
+  bool NeedsRescan = false;
 
   // Chooses the staged snapshot and the base. `preserved`: a copy of the
   // previous loader's staged snapshot, carried over a rescan while the last
   // commit is being changed.
   void Open(const TMyContaner* preserved, bool changingLastCommit);
-  // Fills both lists. Once after Open.
-  void Scan();
-  void ScanRenames();
+  // Fills both lists. Once after Open. Reports the working files and
+  // their bytes; a cancellation, checked between files, raises ECancelled
+  // before anything is written (the scan writes only at its end: the index
+  // when a staged change followed its file's rename, and the stat cache).
+  void Scan(TProgress& progress = NoProgress());
+  // The rows of staged and pending renames; true when a staged change was
+  // moved to its file's new name (the index is then to be saved).
+  bool ScanRenames();
   void ScanFolder(TFolderObject& folder);
   void CompareStaged(const std::string& name, TMyFile& staged, TListItemData& row,
                      TMyContaner& baseSource);
   void FindMissing();
+  // Saves the next staged snapshot before the lists change (the caller's
+  // SaveIndex, when the snapshot is the engine's index); none keeps the
+  // change in memory.
+  using TSaveSnapshot = std::function<void(TMyContaner& next)>;
+
   // Stages rows of Unstaged (a rename pair counts once); returns how many.
-  int AddToCommit(std::vector<TListItemData*> selection);
-  // Moves rows of Staged back; returns how many.
-  int RemoveFromCommit(std::vector<TListItemData*> selection);
+  // Every row is checked before anything changes; a failure, `save`'s
+  // included, leaves the lists and the snapshot as they were.
+  int AddToCommit(std::vector<TListItemData*> selection, const TSaveSnapshot& save = {});
+  // Moves rows of Staged back; returns how many. Fails as AddToCommit does.
+  int RemoveFromCommit(std::vector<TListItemData*> selection, const TSaveSnapshot& save = {});
   // Fills the staged snapshot's record for a row just staged.
   void StageRecord(TListItemData& row);
   // Writes the older side of each row of Unstaged back over its working
-  // file; returns how many rows were reverted.
+  // file; returns how many rows were reverted. Each row is done whole
+  // before the next: a failure leaves the rows before it reverted, and the
+  // failing row's file and lists as they were.
   int Revert(std::vector<TListItemData*> selection);
 
   // Sorts by FileName, bytes as unsigned values, case significant.
@@ -71,6 +90,7 @@ class TPeltoEngine_Loader {
   struct Job;
   void Prepare(TFolderObject& folder, std::vector<Job>& jobs,
                std::unordered_map<std::string, std::size_t>& byName);
+  void ScanFolder(TFolderObject& folder, TProgress& progress);
   void Read(Job& job);
   void Place(Job& job);
   // CompareStaged with the working file already read.
@@ -78,10 +98,30 @@ class TPeltoEngine_Loader {
                          TMyContaner& baseSource, const TContent& working,
                          const TDigest& workingDigest);
 
-  // Removes `name` from the rest of `selection` after `position`, so that a
-  // pair selected on both sides is handled once.
+  // Moves a renamed file back to its old name and forgets the rename.
+  void RevertRename(TListItemData& newSide, TListItemData& oldSide, TMyRenameItem& item);
+  struct Step;
+  std::vector<Step> PlanAddToCommit(std::vector<TListItemData*> selection) const;
+  std::vector<Step> PlanRemoveFromCommit(std::vector<TListItemData*> selection) const;
+  void CheckRenameCanBeStaged(const TListItemData& newSide) const;
+  // A record at a pending rename's new name that holds a change staged
+  // before the file was renamed.
+  bool MovedStagedChange(const TListItemData& newSide, const TMyFile& record) const;
+  void StageRecordIn(TMyContaner& snapshot, TListItemData& row) const;
+  // Saves `next` through `save`, then makes it the staged snapshot.
+  void ReplaceSnapshot(std::unique_ptr<TMyContaner> next, const TSaveSnapshot& save);
+
+  // Checks that `row` is in `list` and not yet handled by this call, and
+  // counts it handled; raises `missing` (a format naming the file).
+  static void Require(const TPeltoDataList& list, TListItemData* row,
+                      std::vector<const TListItemData*>& handled, const char* missing);
+  // Removes `other` from the rest of `selection` after `position`, so that
+  // a pair selected on both sides is handled once.
   static void DropLater(std::vector<TListItemData*>& selection, size_t position,
                         const TListItemData* other);
+  // Moves both rows of a rename pair, the new name first.
+  static void MovePair(TPeltoDataList& from, TPeltoDataList& to, TListItemData* newSide,
+                       TListItemData* oldSide);
 
   std::unique_ptr<TMyContaner> ownedSnapshot_;
 };

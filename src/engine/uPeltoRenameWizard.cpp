@@ -14,23 +14,33 @@ namespace pelto {
 
 namespace {
 
-// Records that the committed file `oldName` now lives at `newName`.
-void Record(TPelto_Engine& engine, std::string_view oldName, std::string_view newName) {
-  if (TMyRenameItem* item = engine.Renames.FindByOld(oldName)) {
-    if (item->OldName == newName)
-      engine.Renames.Remove(item);  // back where it was committed
-    else
-      item->NewName = std::string(newName);
-  } else {
-    engine.Renames.Add(oldName, newName);
+using TMoves = std::vector<std::pair<std::string, std::string>>;
+
+// Records in `renames` that each committed file (first) now lives at its
+// new name (second).
+void Record(TMyRenameData& renames, const TMoves& moves) {
+  for (const auto& [oldName, newName] : moves) {
+    if (TMyRenameItem* item = renames.FindByOld(oldName)) {
+      if (item->OldName == newName)
+        renames.Remove(item);  // back where it was committed
+      else
+        item->NewName = newName;
+    } else {
+      renames.Add(oldName, newName);
+    }
   }
 }
 
-// Records the pending renames; when that fails the move is undone, so that
-// the working copy and the repository keep agreeing.
-void SaveOrMoveBack(TPelto_Engine& engine, const std::string& moved, const std::string& back) {
+// Records the pending renames of the move just made; when that fails the
+// move is undone, so that the working copy and the repository keep
+// agreeing. The engine's list changes only once the file is written.
+void SaveOrMoveBack(TPelto_Engine& engine, const TMoves& moves, const std::string& moved,
+                    const std::string& back) {
+  TMyRenameData next;
+  for (const TMyRenameItem& r : engine.Renames) next.Add(r.OldName, r.NewName);
+  Record(next, moves);
   try {
-    engine.SaveRenames();
+    engine.SaveRenamesFrom(next);
   } catch (...) {
     try {
       platform::MovePath(moved, back);
@@ -39,6 +49,7 @@ void SaveOrMoveBack(TPelto_Engine& engine, const std::string& moved, const std::
     }
     throw;
   }
+  Record(engine.Renames, moves);
 }
 
 // A name that a pending rename has vacated stays the old name of that
@@ -109,8 +120,7 @@ bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::st
   if (!item || item->OldName != newName) TMyRenameData::CheckCanHold(record->FileName(), newName);
   const std::string from = engine.WorkingPath(current);
   MoveCreatingParent(from, target);
-  Record(engine, record->FileName(), newName);
-  SaveOrMoveBack(engine, target, from);
+  SaveOrMoveBack(engine, {{record->FileName(), std::string(newName)}}, target, from);
   return true;
 }
 
@@ -127,7 +137,7 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
   // name where it has one) moves with it; one deleted from the working copy
   // does not move, and a rename recorded for it would name a file that is
   // not there.
-  std::vector<std::pair<std::string, std::string>> moves;
+  TMoves moves;
   for (const TMyFile& r : base.Files) {
     if (r.Deleted) continue;
     const TMyRenameItem* item = engine.Renames.FindByOld(r.FileName());
@@ -143,8 +153,7 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
   }
   const std::string from = engine.WorkingPath(oldFolder);
   MoveCreatingParent(from, target);
-  for (const auto& [committed, moved] : moves) Record(engine, committed, moved);
-  SaveOrMoveBack(engine, target, from);
+  SaveOrMoveBack(engine, moves, target, from);
   try {
     engine.RebuildCache();
   } catch (const EPeltoError&) {

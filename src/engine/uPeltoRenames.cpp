@@ -9,7 +9,7 @@
 
 namespace pelto {
 
-void TPeltoEngine_Loader::ScanRenames() {
+bool TPeltoEngine_Loader::ScanRenames() {
   TMyFileList& index = Engine.Index->Files;
 
   for (int i = 0; i < index.Count(); ++i) {
@@ -124,7 +124,7 @@ void TPeltoEngine_Loader::ScanRenames() {
     nRow.CalcDigests();
     if (nRow.IsText) nRow.CompareText();
   }
-  if (renamedInIndex > 0) Engine.SaveIndex();
+  return renamedInIndex > 0;
 }
 
 }  // namespace pelto

@@ -1,5 +1,9 @@
 // Throwing changes away: a working file gets its staged or committed
-// content back.
+// content back, and a pending rename is undone.
+//
+// Rows are reverted one at a time, each whole: its checks, its writes, then
+// the lists. A row whose write fails leaves its file and the lists as they
+// were; the rows before it stay reverted, which disk and lists agree on.
 
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
@@ -21,13 +25,12 @@ void WriteWorkingFile(const std::string& path, std::string_view content) {
 int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
   if (selection.empty()) return 0;
   TPelto_Engine::WriteLock lock(Engine);
+  std::vector<const TListItemData*> handled;
   int count = 0;
   for (size_t i = 0; i < selection.size(); ++i) {
     TListItemData* e = selection[i];
-    const int p = Unstaged.IndexOf(e);
-    if (p < 0)
-      throw EPeltoError(Format("File '%s' not founded in the source", e->FileName.c_str()));
-    TListItemData& row = Unstaged[p];
+    Require(Unstaged, e, handled, "File '%s' not founded in the source");
+    TListItemData& row = *e;
     if (row.Status == lsNew) continue;
 
     TListItemData* n = row.Status == lsRenamedNew ? &row : row.RenameLink;
@@ -35,19 +38,8 @@ int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
     TMyRenameItem* item = row.RenameItem;
     if (!item && row.IsRenamePair && n) item = Engine.Renames.FindByNew(n->FileName);
     if ((row.Status == lsRenamedNew || row.Status == lsRenamedOld) && item && o) {
-      // A pending rename: the file goes back to its old name, as it is, and
-      // the rename is forgotten. Both rows of the pair go.
-      const std::string from = Engine.WorkingPath(n->FileName);
-      const std::string to = Engine.WorkingPath(o->FileName);
-      if (platform::PathExists(to)) throw EPeltoError("File already exists");
-      platform::CreateDirectories(platform::ParentDirectory(to));
-      platform::MovePath(from, to);
-      if (TMyFile* moved = Engine.Index->Files.Find(n->FileName); moved && !moved->Renamed)
-        moved->SetFileName(o->FileName);  // a change staged before the rename
-      Engine.Renames.Remove(item);
-      // Recorded at once: a later row that fails must not leave a pending
-      // rename naming a file that is back under its old name.
-      Engine.SaveRenames();
+      RevertRename(*n, *o, *item);
+      handled.push_back(&row == n ? o : n);
       DropLater(selection, i, &row == n ? o : n);
       Unstaged.Delete(Unstaged.IndexOf(n));
       Unstaged.Delete(Unstaged.IndexOf(o));
@@ -55,36 +47,95 @@ int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
       continue;
     }
 
-    TContent older = row.Before.Content();
-    if (row.IsDeletion() && Base) {
-      // A missing file comes back with its committed content.
-      if (TMyFile* b = Base->Files.Find(row.FileName)) {
-        Engine.ReadContent(*b, true);
-        older = b->Content;
-      }
+    // Everything that can refuse does so before the file is touched.
+    TListItemData* staged = nullptr;
+    if (row.Status == lsRenamedModified) {
+      if (!row.RenamedModifiedLink)
+        throw EInternalError(Format("Internal error. RenamedModifiedLink for '%s' not founded",
+                                    row.FileName.c_str()));
+    } else {
+      staged = Staged.FindByName(row.FileName);
+      if (staged && (staged->Status == lsRenamedNew || staged->Status == lsRenamedOld))
+        throw ERefused("Not implement");
     }
-    const TMyFile* committed = Base ? Base->Files.Find(row.FileName) : nullptr;
+    TContent older = row.Before.Content();
+    TMyFile* committed = Base ? Base->Files.Find(row.FileName) : nullptr;
+    const bool fromBase = committed && (row.IsDeletion() || row.Status == lsModified);
+    if (fromBase && !committed->Deleted) {
+      // The committed content, read and checked first: a content that cannot
+      // be read must not leave an empty file where the user's was.
+      const bool read = Engine.ReadContent(*committed, true);
+      if (!read || CalcSha256(committed->Content.Bytes()) != Engine.ResolvedDigest(*committed))
+        throw ENotFound(
+            Format("The committed content of '%s' cannot be read (version %d that "
+                   "holds it is missing or damaged); the file was left as it is",
+                   row.FileName.c_str(), committed->LinkVersion));
+      older = committed->Content;
+    }
+    const std::string path = Engine.WorkingPath(row.FileName);
     if (row.Status == lsModified && committed && committed->Deleted) {
       // The last commit has the file as deleted: going back to it takes the
       // file away again, rather than leaving an empty one.
-      platform::RemoveFile(Engine.WorkingPath(row.FileName));
+      platform::RemoveFile(path);
     } else {
-      WriteWorkingFile(Engine.WorkingPath(row.FileName), older.Bytes());
+      WriteWorkingFile(path, older.Bytes());
     }
 
     if (row.Status == lsRenamedModified) {
-      if (!row.RenamedModifiedLink)
-        throw EPeltoError(Format("Internal error. RenamedModifiedLink for '%s' not founded",
-                                 row.FileName.c_str()));
       row.RenamedModifiedLink->RenamedModifiedLink = nullptr;
-    } else if (TListItemData* t = Staged.FindByName(row.FileName)) {
-      if (t->Status == lsAdded) t->Status = lsNew;
-      if (t->Status == lsModifiedAfterStaging) t->Status = lsModified;
+    } else if (staged) {
+      if (staged->Status == lsAdded) staged->Status = lsNew;
+      if (staged->Status == lsModifiedAfterStaging) staged->Status = lsModified;
     }
-    Unstaged.Delete(p);
+    Unstaged.Delete(Unstaged.IndexOf(&row));
     ++count;
   }
   return count;
+}
+
+void TPeltoEngine_Loader::RevertRename(TListItemData& n, TListItemData& o, TMyRenameItem& item) {
+  // The file goes back to its old name, as it is, and the rename is
+  // forgotten; a change staged before the rename goes back with it.
+  const std::string from = Engine.WorkingPath(n.FileName);
+  const std::string to = Engine.WorkingPath(o.FileName);
+  if (platform::PathExists(to)) throw ERefused("File already exists");
+  std::unique_ptr<TMyContaner> index;
+  if (TMyFile* moved = Engine.Index->Files.Find(n.FileName); moved && !moved->Renamed) {
+    index = Engine.Index->Duplicate();
+    index->Files.Find(n.FileName)->SetFileName(o.FileName);
+  }
+  TMyRenameData renames;
+  for (const TMyRenameItem& r : Engine.Renames)
+    if (&r != &item) renames.Add(r.OldName, r.NewName);
+
+  platform::CreateDirectories(platform::ParentDirectory(to));
+  platform::MovePath(from, to);
+  bool indexWritten = false;
+  try {
+    // The index first: a staged change left under the old name while the
+    // rename is still recorded moves back to the new name at the next scan.
+    if (index) {
+      Engine.SaveIndexFrom(*index);
+      indexWritten = true;
+    }
+    Engine.SaveRenamesFrom(renames);
+  } catch (...) {
+    try {
+      if (indexWritten) Engine.SaveIndex();
+      platform::MovePath(to, from);
+    } catch (const EPeltoError&) {
+      // The first failure is the one to report; the owner reads the
+      // repository again.
+      NeedsRescan = true;
+    }
+    throw;
+  }
+  if (index) {
+    const bool stagedIsIndex = StagedSnapshot == Engine.Index.get();
+    Engine.Index = std::move(index);
+    if (stagedIsIndex) StagedSnapshot = Engine.Index.get();
+  }
+  Engine.Renames.Remove(&item);
 }
 
 }  // namespace pelto

@@ -1,20 +1,59 @@
 // Staging: rows move between the unstaged and staged lists, and the staged
 // snapshot follows the staged list.
+//
+// Each operation runs in three steps so that a failure changes nothing: it
+// checks the whole selection and plans what each row does (raising the
+// documented errors before anything moves), builds the next snapshot in a
+// copy and hands it to the caller to save, and only then moves the rows
+// and puts the copy in the snapshot's place.
+
+#include <algorithm>
 
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "store/Names.h"
 
 namespace pelto {
 
 namespace {
 
+// The staged row or record a change of the unstaged list belongs to is not
+// there: the lists and the snapshot disagree, which the program's own
+// steps never let happen.
 [[noreturn]] void NotInIndex(const std::string& name) {
-  throw EPeltoError(Format("File '%s' not founded in the index", name.c_str()));
+  throw EInternalError(Format("File '%s' not founded in the index", name.c_str()));
 }
 
 }  // namespace
+
+// What one selected row does when staged or unstaged.
+struct TPeltoEngine_Loader::Step {
+  enum Kind {
+    kMove,         // the row itself changes lists
+    kIntoBefore,   // its after side becomes the staged row's before side
+    kIntoAfter,    // its after side becomes the staged row's after side
+    kIntoRenamed,  // its after side becomes the staged rename's new content
+    kPair,         // both rows of a rename pair change lists
+  };
+  Kind What = kMove;
+  TListItemData* Row = nullptr;
+  TListItemData* Target = nullptr;  // the staged row an update goes into
+  TListItemData* New = nullptr;     // kPair: the sides of the pair
+  TListItemData* Old = nullptr;
+  TListItemData* Companion = nullptr;  // unstaging a pair: its changed-after-staging row
+  TListItemData* Kept = nullptr;       // unstaging: the unstaged row that stands for the file
+};
+
+void TPeltoEngine_Loader::Require(const TPeltoDataList& list, TListItemData* row,
+                                  std::vector<const TListItemData*>& handled, const char* missing) {
+  // A row handled earlier in the same call has left the list as far as
+  // that call goes.
+  if (std::find(handled.begin(), handled.end(), row) != handled.end() || list.IndexOf(row) < 0)
+    throw EInternalError(Format(missing, row->FileName.c_str()));
+  handled.push_back(row);
+}
 
 void TPeltoEngine_Loader::DropLater(std::vector<TListItemData*>& selection, size_t position,
                                     const TListItemData* other) {
@@ -25,104 +64,181 @@ void TPeltoEngine_Loader::DropLater(std::vector<TListItemData*>& selection, size
     }
 }
 
-int TPeltoEngine_Loader::AddToCommit(std::vector<TListItemData*> selection) {
-  int count = 0;
+void TPeltoEngine_Loader::MovePair(TPeltoDataList& from, TPeltoDataList& to, TListItemData* n,
+                                   TListItemData* o) {
+  const int pn = from.IndexOf(n), po = from.IndexOf(o);
+  // The later position first, so that the earlier one stays where it is.
+  std::unique_ptr<TListItemData> first, second;
+  if (pn > po) {
+    first = from.Extract(pn);
+    second = from.Extract(po);
+  } else {
+    second = from.Extract(po);
+    first = from.Extract(pn);
+  }
+  to.Add(std::move(first));
+  to.Add(std::move(second));
+}
+
+void TPeltoEngine_Loader::ReplaceSnapshot(std::unique_ptr<TMyContaner> next,
+                                          const TSaveSnapshot& save) {
+  if (save) save(*next);
+  if (StagedSnapshot == Engine.Index.get()) {
+    Engine.Index = std::move(next);
+    StagedSnapshot = Engine.Index.get();
+  } else {
+    ownedSnapshot_ = std::move(next);
+    StagedSnapshot = ownedSnapshot_.get();
+  }
+}
+
+// ---- staging ------------------------------------------------------------------
+
+std::vector<TPeltoEngine_Loader::Step> TPeltoEngine_Loader::PlanAddToCommit(
+    std::vector<TListItemData*> selection) const {
+  std::vector<Step> steps;
+  std::vector<const TListItemData*> planned;
+  const TMyFileList& records = StagedSnapshot->Files;
   for (size_t i = 0; i < selection.size(); ++i) {
     TListItemData* e = selection[i];
-    const int p = Unstaged.IndexOf(e);
-    if (p < 0)
-      throw EPeltoError(Format("File '%s' not founded in the source", e->FileName.c_str()));
-    TListItemData& row = Unstaged[p];
-    bool append = true, pair = false;
-    switch (row.Status) {
-      case lsAdded: {
-        TListItemData* t = Staged.FindByName(row.FileName);
-        if (!t) NotInIndex(row.FileName);
-        t->Before.Assign(row.After);
-        t->CalcBeforeDigest();
-        TMyFile* r = StagedSnapshot->Files.Find(row.FileName);
-        if (!r) NotInIndex(row.FileName);
-        r->Content = t->Before.Content();
-        r->Digest = t->BeforeDigest;
-        t->Status = lsNew;
-        append = false;
+    Require(Unstaged, e, planned, "File '%s' not founded in the source");
+    Step step;
+    step.Row = e;
+    switch (e->Status) {
+      case lsAdded:
+      case lsModifiedAfterStaging:
+        step.What = e->Status == lsAdded ? Step::kIntoBefore : Step::kIntoAfter;
+        step.Target = Staged.FindByName(e->FileName);
+        if (!step.Target || !records.Find(e->FileName)) NotInIndex(e->FileName);
         break;
-      }
-      case lsMissing:
-        row.Status = lsDeleted;
+      case lsRenamedModified:
+        step.What = Step::kIntoRenamed;
+        step.Target = e->RenameLink;
+        if (!step.Target) NotInIndex(e->FileName);
+        if (!records.FindRenamed(step.Target->FileName, false)) NotInIndex(step.Target->FileName);
         break;
-      case lsModifiedAfterStaging: {
-        TListItemData* t = Staged.FindByName(row.FileName);
-        if (!t) NotInIndex(row.FileName);
-        t->After.Assign(row.After);
-        t->CalcAfterDigest();
-        if (t->IsText) t->CompareText();
-        TMyFile* r = StagedSnapshot->Files.Find(row.FileName);
-        if (!r) NotInIndex(row.FileName);
-        r->Content = t->After.Content();
-        r->Digest = t->AfterDigest;
-        t->Status = lsModified;
-        append = false;
-        break;
-      }
       case lsRenamedNew:
-      case lsRenamedOld:
-        pair = true;
-        append = false;
-        break;
-      case lsRenamedModified: {
-        TListItemData* t = row.RenameLink;
-        if (!t) NotInIndex(row.FileName);
-        t->After.Assign(row.After);
-        t->CalcAfterDigest();
-        TMyFile* r = StagedSnapshot->Files.FindRenamed(t->FileName, false);
-        if (!r) NotInIndex(t->FileName);
-        t->RenamedModifiedLink = nullptr;
-        r->Content = t->After.Content();
-        r->Digest = t->AfterDigest;
-        append = false;
+      case lsRenamedOld: {
+        step.What = Step::kPair;
+        step.New = e->Status == lsRenamedNew ? e : e->RenameLink;
+        step.Old = step.New ? step.New->RenameLink : nullptr;
+        if (!step.New || !step.Old || Unstaged.IndexOf(step.Old) < 0 ||
+            Unstaged.IndexOf(step.New) < 0)
+          throw EInternalError(Format("File '%s' not founded in the list",
+                                      (step.Old ? step.Old->FileName : e->FileName).c_str()));
+        CheckRenameCanBeStaged(*step.New);
+        planned.push_back(e == step.New ? step.Old : step.New);
+        DropLater(selection, i, e == step.New ? step.Old : step.New);
         break;
       }
-      default:
+      default: {
+        // The old name of a staged rename stays that rename's until it is
+        // committed: one snapshot has one record per name.
+        const TMyFile* r = records.Find(e->FileName);
+        if (r && r->Renamed)
+          throw ERefused(
+              Format("'%s' is renamed to '%s' in the staged changes; commit that rename before "
+                     "staging a file under its old name",
+                     r->FileName().c_str(), r->LinkedFileName.c_str()));
+        break;
+      }
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+void TPeltoEngine_Loader::CheckRenameCanBeStaged(const TListItemData& n) const {
+  const TListItemData* o = n.RenameLink;
+  const TMyFileList& records = StagedSnapshot->Files;
+  // A change staged at the new name is the renamed file's own (staged before
+  // the rename, and moved along by the scan): it becomes the rename.
+  const TMyFile* atNew = records.Find(n.FileName);
+  if (atNew && !atNew->Unfilled && !MovedStagedChange(n, *atNew))
+    throw ERefused(Format("File '%s' already present in current index", n.FileName.c_str()));
+  // A staged change of another file under the old name would be lost.
+  const TMyFile* atOld = o ? records.Find(o->FileName) : nullptr;
+  if (atOld && !atOld->Renamed && atOld->LinkVersion == 0)
+    throw ERefused(
+        Format("'%s' holds a staged change of a new file; unstage it before staging "
+               "the rename of '%s' to '%s'",
+               o->FileName.c_str(), o->FileName.c_str(), n.FileName.c_str()));
+}
+
+bool TPeltoEngine_Loader::MovedStagedChange(const TListItemData& n, const TMyFile& record) const {
+  return !record.Renamed && !record.Deleted && record.LinkVersion == 0 && n.RenameItem &&
+         SameText(n.RenameItem->NewName, record.FileName());
+}
+
+int TPeltoEngine_Loader::AddToCommit(std::vector<TListItemData*> selection,
+                                     const TSaveSnapshot& save) {
+  const std::vector<Step> steps = PlanAddToCommit(std::move(selection));
+  if (steps.empty()) return 0;
+
+  std::unique_ptr<TMyContaner> next = StagedSnapshot->Duplicate();
+  for (const Step& s : steps) {
+    switch (s.What) {
+      case Step::kMove:
+        StageRecordIn(*next, *s.Row);
+        break;
+      case Step::kPair:
+        StageRecordIn(*next, *s.New);
+        break;
+      case Step::kIntoBefore:
+      case Step::kIntoAfter:
+      case Step::kIntoRenamed: {
+        TMyFile* r = s.What == Step::kIntoRenamed
+                         ? next->Files.FindRenamed(s.Target->FileName, false)
+                         : next->Files.Find(s.Row->FileName);
+        r->Content = s.Row->After.Content();
+        r->Digest = s.Row->AfterDigest;
+        break;
+      }
+    }
+  }
+  ReplaceSnapshot(std::move(next), save);
+
+  for (const Step& s : steps) {
+    TListItemData& row = *s.Row;
+    TListItemData* t = s.Target;
+    switch (s.What) {
+      case Step::kMove:
+        if (row.Status == lsMissing) row.Status = lsDeleted;
+        Staged.Add(Unstaged.Extract(Unstaged.IndexOf(&row)));
+        continue;
+      case Step::kPair:
+        MovePair(Unstaged, Staged, s.New, s.Old);
+        continue;
+      case Step::kIntoBefore:
+        t->Before.Assign(row.After);
+        t->BeforeDigest = row.AfterDigest;
+        t->Status = lsNew;
+        break;
+      case Step::kIntoAfter:
+        t->After.Assign(row.After);
+        t->AfterDigest = row.AfterDigest;
+        if (t->IsText) t->CompareText();
+        t->Status = lsModified;
+        break;
+      case Step::kIntoRenamed:
+        t->After.Assign(row.After);
+        t->AfterDigest = row.AfterDigest;
+        t->RenamedModifiedLink = nullptr;
         break;
     }
-    if (append) {
-      TListItemData& moved = Staged.Add(Unstaged.Extract(p));
-      StageRecord(moved);
-      ++count;
-      continue;
-    }
-    if (!pair) {
-      Unstaged.Extract(p);  // its content now lives in the staged row
-      ++count;
-      continue;
-    }
-    TListItemData* n = row.Status == lsRenamedNew ? &row : row.RenameLink;
-    TListItemData* o = n ? n->RenameLink : nullptr;
-    if (!n || !o || Unstaged.IndexOf(o) < 0)
-      throw EPeltoError(
-          Format("File '%s' not founded in the list", (o ? o->FileName : row.FileName).c_str()));
-    const int pn = Unstaged.IndexOf(n), po = Unstaged.IndexOf(o);
-    std::unique_ptr<TListItemData> first, second;
-    if (pn > po) {
-      first = Unstaged.Extract(pn);
-      second = Unstaged.Extract(po);
-    } else {
-      second = Unstaged.Extract(po);
-      first = Unstaged.Extract(pn);
-    }
-    TListItemData& stagedNew = Staged.Add(std::move(first));
-    Staged.Add(std::move(second));
-    StageRecord(stagedNew);
-    ++count;
-    DropLater(selection, i, e == n ? o : n);
+    // Its content now lives in the staged row.
+    Unstaged.Delete(Unstaged.IndexOf(&row));
   }
-  if (count > 0) SortLists(Staged);
-  return count;
+  SortLists(Staged);
+  return static_cast<int>(steps.size());
 }
 
 void TPeltoEngine_Loader::StageRecord(TListItemData& row) {
-  TMyFileList& files = StagedSnapshot->Files;
+  StageRecordIn(*StagedSnapshot, row);
+}
+
+void TPeltoEngine_Loader::StageRecordIn(TMyContaner& snapshot, TListItemData& row) const {
+  TMyFileList& files = snapshot.Files;
   if (row.Status == lsMissing || row.Status == lsDeleted) {
     TMyFile& r = files.FindOrAdd(row.FileName);
     if (r.Unfilled) {
@@ -133,12 +249,10 @@ void TPeltoEngine_Loader::StageRecord(TListItemData& row) {
   }
   if (row.Status == lsRenamedNew) {
     const TListItemData* o = row.RenameLink;
-    TMyFile& r = files.FindOrAdd(row.FileName);
-    if (!r.Unfilled)
-      throw EPeltoError(Format("File '%s' already present in current index", row.FileName.c_str()));
     const std::string path = Engine.WorkingPath(row.FileName);
     const auto info = platform::StatPath(path);
-    if (!info) throw EPeltoError(Format("File '%s' not founded", path.c_str()));
+    if (!info) throw ENotFound(Format("File '%s' not founded", path.c_str()));
+    TMyFile& r = files.FindOrAdd(row.FileName);
     r.Attributes = info->Attributes;
     r.CreationTime = info->CreationTime;
     r.LastAccessTime = info->LastAccessTime;
@@ -185,62 +299,82 @@ void TPeltoEngine_Loader::StageRecord(TListItemData& row) {
   r.Unfilled = false;
 }
 
-int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection) {
-  int count = 0;
+// ---- unstaging ----------------------------------------------------------------
+
+std::vector<TPeltoEngine_Loader::Step> TPeltoEngine_Loader::PlanRemoveFromCommit(
+    std::vector<TListItemData*> selection) const {
+  std::vector<Step> steps;
+  std::vector<const TListItemData*> planned;
+  const TMyFileList& records = StagedSnapshot->Files;
   for (size_t i = 0; i < selection.size(); ++i) {
     TListItemData* e = selection[i];
-    const int p = Staged.IndexOf(e);
-    if (p < 0) NotInIndex(e->FileName);
-    TListItemData& row = Staged[p];
+    Require(Staged, e, planned, "File '%s' not founded in the index");
+    Step step;
+    step.Row = e;
+    if (e->IsRenamePair) {
+      step.What = Step::kPair;
+      step.New = e->Status == lsRenamedNew ? e : e->RenameLink;
+      step.Old = step.New ? step.New->RenameLink : nullptr;
+      if (!step.New || !step.Old || Staged.IndexOf(step.New) < 0 || Staged.IndexOf(step.Old) < 0)
+        NotInIndex(e->FileName);
+      step.Companion = step.New->RenamedModifiedLink;
+      if (step.Companion && Unstaged.IndexOf(step.Companion) < 0)
+        throw EInternalError(
+            Format("File '%s' not found in source", step.Companion->FileName.c_str()));
+      for (const auto& [side, deletedSide] : {std::pair{step.New, false}, {step.Old, true}})
+        if (!records.FindRenamed(side->FileName, deletedSide))
+          throw EInternalError(Format("File '%s' not found in index", side->FileName.c_str()));
+      planned.push_back(e == step.New ? step.Old : step.New);
+      DropLater(selection, i, e == step.New ? step.Old : step.New);
+    } else {
+      step.Kept = Unstaged.FindByName(e->FileName);
+      if (step.Kept && !step.Kept->IsNewFile() && (!Base || !Base->Files.Find(e->FileName)))
+        throw ENotFound(Format("File '%s' not found in the latest commit(%d)", e->FileName.c_str(),
+                               Base ? Base->Version : 0));
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
 
-    if (row.IsRenamePair) {
-      TListItemData* n = row.Status == lsRenamedNew ? &row : row.RenameLink;
-      TListItemData* o = n ? n->RenameLink : nullptr;
-      if (!n || !o) NotInIndex(row.FileName);
-      if (TListItemData* m = n->RenamedModifiedLink) {
+int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection,
+                                          const TSaveSnapshot& save) {
+  const std::vector<Step> steps = PlanRemoveFromCommit(std::move(selection));
+  if (steps.empty()) return 0;
+
+  std::unique_ptr<TMyContaner> next = StagedSnapshot->Duplicate();
+  for (const Step& s : steps) {
+    if (s.What == Step::kPair) {
+      next->Files.Delete(next->Files.IndexOf(next->Files.FindRenamed(s.New->FileName, false)));
+      next->Files.Delete(next->Files.IndexOf(next->Files.FindRenamed(s.Old->FileName, true)));
+    } else {
+      next->Files.Remove(s.Row->FileName);
+    }
+  }
+  ReplaceSnapshot(std::move(next), save);
+
+  for (const Step& s : steps) {
+    if (s.What == Step::kPair) {
+      TListItemData* n = s.New;
+      if (TListItemData* m = s.Companion) {
         n->Before.Clear();
         n->CalcBeforeDigest();
         n->After.Assign(m->After);
         n->AfterDigest = m->AfterDigest;
         if (n->IsText) n->CompareText();
-        const int pm = Unstaged.IndexOf(m);
-        if (pm < 0) throw EPeltoError(Format("File '%s' not found in source", m->FileName.c_str()));
-        Unstaged.Delete(pm);
+        Unstaged.Delete(Unstaged.IndexOf(m));
         n->RenamedModifiedLink = nullptr;
       }
-      const int pn = Staged.IndexOf(n), po = Staged.IndexOf(o);
-      if (pn < 0 || po < 0) NotInIndex(row.FileName);
-      std::unique_ptr<TListItemData> first, second;
-      if (pn > po) {
-        first = Staged.Extract(pn);
-        second = Staged.Extract(po);
-      } else {
-        second = Staged.Extract(po);
-        first = Staged.Extract(pn);
-      }
-      Unstaged.Add(std::move(first));
-      Unstaged.Add(std::move(second));
-      TMyFileList& files = StagedSnapshot->Files;
-      TMyFile* newRec = files.FindRenamed(n->FileName, false);
-      if (!newRec) throw EPeltoError(Format("File '%s' not found in index", n->FileName.c_str()));
-      files.Extract(newRec);
-      TMyFile* oldRec = files.FindRenamed(o->FileName, true);
-      if (!oldRec) throw EPeltoError(Format("File '%s' not found in index", o->FileName.c_str()));
-      files.Extract(oldRec);
-      DropLater(selection, i, e == n ? o : n);
-      ++count;
+      MovePair(Staged, Unstaged, n, s.Old);
       continue;
     }
-
-    TListItemData* u = Unstaged.FindByName(row.FileName);
+    TListItemData& row = *s.Row;
+    TListItemData* u = s.Kept;
     if (u && u->IsNewFile()) {
       u->After.Clear();
       u->CalcAfterDigest();
       u->ClearComparison();
     } else if (u) {
-      if (!Base || !Base->Files.Find(row.FileName))
-        throw EPeltoError(Format("File '%s' not found in the latest commit(%d)",
-                                 row.FileName.c_str(), Base ? Base->Version : 0));
       u->Before.Assign(row.Before);
       u->CalcBeforeDigest();
       if (u->IsText) u->CompareText();
@@ -248,13 +382,11 @@ int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection)
     TListItemData& target = u ? *u : row;
     if (target.Status == lsAdded) target.Status = lsNew;
     if (target.Status == lsModifiedAfterStaging) target.Status = lsModified;
-    StagedSnapshot->Files.Remove(row.FileName);
-    auto extracted = Staged.Extract(p);
+    auto extracted = Staged.Extract(Staged.IndexOf(&row));
     if (!u) Unstaged.Add(std::move(extracted));
-    ++count;
   }
-  if (count > 0) SortLists(Unstaged);
-  return count;
+  SortLists(Unstaged);
+  return static_cast<int>(steps.size());
 }
 
 }  // namespace pelto

@@ -33,7 +33,9 @@ TContent& TContent::operator=(const TContent& other) {
 }
 
 TContent::TContent(TContent&& other) noexcept
-    : plain_(std::move(other.plain_)), zlib_(std::move(other.zlib_)), made_(other.made_.exchange(nullptr)) {
+    : plain_(std::move(other.plain_)),
+      zlib_(std::move(other.zlib_)),
+      made_(other.made_.exchange(nullptr)) {
   other.plain_.View = {};
   other.zlib_.View = {};
 }

@@ -32,5 +32,7 @@ class TSha256 {
 TDigest CalcSha256(std::string_view data);
 bool IsZeroDigest(const TDigest& d);
 std::string DigestToHex(const TDigest& d);
+// Reads 64 hexadecimal digits; false, leaving `d` undefined, otherwise.
+bool DigestFromHex(std::string_view hex, TDigest& d);
 
 }  // namespace pelto

@@ -58,6 +58,11 @@ class OwningList {
     const int i = IndexOf(item);
     return i < 0 ? nullptr : Extract(i);
   }
+  // Removes everything without freeing, in order; the caller takes it all.
+  std::vector<std::unique_ptr<T>> ExtractAll() {
+    Changed();
+    return std::exchange(items_, {});
+  }
   void Delete(int index) { Extract(index); }
   void Clear() {
     Changed();

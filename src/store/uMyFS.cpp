@@ -51,6 +51,17 @@ void TMyFile::AssignTo(TMyFile& target) const {
   target.ForceContents = false;
 }
 
+void TMyFile::CopyAllTo(TMyFile& target) const {
+  AssignTo(target);
+  target.Content = Content;
+  target.HeaderPos = HeaderPos;
+  target.DataOffset = DataOffset;
+  target.LinkedFileName = LinkedFileName;
+  target.Renamed = Renamed;
+  target.Compressed = Compressed;
+  target.ForceContents = ForceContents;
+}
+
 // ---- TMyFileList -------------------------------------------------------------
 
 TMyFile& TMyFileList::Add() {
@@ -146,6 +157,34 @@ std::unique_ptr<TMyContaner> TMyContaner::Clone() const {
   auto c = std::make_unique<TMyContaner>(Owner);
   AssignTo(*c);
   return c;
+}
+
+std::unique_ptr<TMyContaner> TMyContaner::Duplicate() const {
+  auto c = std::make_unique<TMyContaner>(Owner);
+  c->Date = Date;
+  c->Version = Version;
+  c->UserName = UserName;
+  c->EMail = EMail;
+  c->Comment = Comment;
+  c->Loaded = Loaded;
+  c->NextVersion = NextVersion;
+  c->PrevVersion = PrevVersion;
+  for (const TMyFile& f : Files) f.CopyAllTo(c->Files.Add());
+  return c;
+}
+
+void TMyContaner::TakeFrom(TMyContaner& other) {
+  Date = other.Date;
+  Version = other.Version;
+  UserName = std::move(other.UserName);
+  EMail = std::move(other.EMail);
+  Comment = std::move(other.Comment);
+  Loaded = other.Loaded;
+  NextVersion = other.NextVersion;
+  PrevVersion = other.PrevVersion;
+  Files.Clear();
+  Files.Reserve(other.Files.Count());
+  for (auto& record : other.Files.ExtractAll()) Files.Add(std::move(record));
 }
 
 void TMyContaner::AssignTo(TMyContaner& target) const {

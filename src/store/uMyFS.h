@@ -75,6 +75,8 @@ class TMyFile {
   bool IsText() const;
   // Copies the persistent fields; not the content, nor the rename marks.
   void AssignTo(TMyFile& target) const;
+  // Copies every field, the content and the rename marks included.
+  void CopyAllTo(TMyFile& target) const;
 
  private:
   std::string fileName_;
@@ -160,6 +162,11 @@ class TMyContaner {
   void LoadFromFile(const std::string& path);
 
   std::unique_ptr<TMyContaner> Clone() const;
+  // A copy of everything: the header, and every record with all its fields
+  // and its content. What a rewrite prepares before memory changes.
+  std::unique_ptr<TMyContaner> Duplicate() const;
+  // Takes the header and the records of `other`, which is left empty.
+  void TakeFrom(TMyContaner& other);
   // Replaces target's records with copies of these, contents included.
   void AssignTo(TMyContaner& target) const;
   void SortFiles();

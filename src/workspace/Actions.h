@@ -45,13 +45,13 @@ enum class TListFocus { None, Unstaged, Staged };
 
 // Everything the enabled state depends on.
 struct TActionContext {
-  bool EngineOpen = false;      // a repository is open (the history needs no more)
-  bool Loaded = false;          // a scan is shown
-  bool HasBase = false;         // the loader compares with a committed version
-  bool HasVersions = false;     // the repository holds a version
+  bool EngineOpen = false;   // a repository is open (the history needs no more)
+  bool Loaded = false;       // a scan is shown
+  bool HasBase = false;      // the loader compares with a committed version
+  bool HasVersions = false;  // the repository holds a version
   TListFocus Focus = TListFocus::None;
-  int SelectedRows = 0;         // selected rows of the focused list
-  bool Busy = false;            // long work runs: nothing else may start
+  int SelectedRows = 0;  // selected rows of the focused list
+  bool Busy = false;     // long work runs: nothing else may start
 };
 
 class TEnabledActions {

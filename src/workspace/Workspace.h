@@ -73,7 +73,7 @@ struct TScanResult {
 TScanResult ScanProject(TScanRequest request, TProgress& progress = NoProgress());
 
 struct TCommitRequest {
-  std::string Comment;  // blanks and control characters at both ends are dropped
+  std::string Comment;   // blanks and control characters at both ends are dropped
   std::string UserName;  // empty: the default author
   std::string EMail;     // empty: the default address
   FileTime Date = 0;     // a new commit's date; 0: now
@@ -121,9 +121,11 @@ class TWorkspace {
 
   // ---- opening and scanning ------------------------------------------------
 
-  // Chooses `dir`, selects New Commit and rescans. On failure nothing is
-  // loaded, and a missing folder is forgotten again.
-  void OpenProject(std::string_view dir, TProgress& progress = NoProgress());
+  // Chooses `dir`, selects the mode (the window's open selects New Commit)
+  // and scans. On failure nothing is loaded, and a missing folder is
+  // forgotten again.
+  void OpenProject(std::string_view dir, TProgress& progress = NoProgress(),
+                   TCommitMode mode = TCommitMode::NewCommit);
   // Scans again in the current mode; while the last commit is being
   // changed, what was staged is kept. Raises ERefused "Repository is not
   // loaded." when no folder was chosen. On failure nothing is loaded.

@@ -119,18 +119,30 @@ TEST_F(Cycles, ChangingTheLastCommitCommitsAStagedRenameOntoAFileItChanged) {
 }
 
 TEST_F(Cycles, AChangeStagedBeforeARenameIsCommittedUnderTheNewName) {
+  // The version holds the file once, under its new name, and the rename is
+  // committed with the change.
   FirstCommit();
   dir.Write("c.txt", "charlie two\n");
   Ok({"add", "c.txt"});
   Ok({"mv", "c.txt", "d.txt"});
   Ok({"commit", "-m", "the staged change"});
   EXPECT_EQ(Cat("2", "d.txt"), "charlie two\n");
-  EXPECT_EQ(Status(),
-            "unstaged\tlsRenamedOld\tc.txt\td.txt\nunstaged\tlsRenamedNew\td.txt\tc.txt\n");
-  Ok({"add", "-A"});
-  Ok({"commit", "-m", "the rename"});
-  const std::string shown = RunCliIn(dir.Path(), {"show", "3"}).Out;
-  EXPECT_NE(shown.find("d.txt  (renamed from \"c.txt\")"), std::string::npos) << shown;
+  const std::string all = RunCliIn(dir.Path(), {"show", "2", "--all"}).Out;
+  EXPECT_NE(all.find("d.txt  (renamed from \"c.txt\")"), std::string::npos) << all;
+  EXPECT_NE(all.find("c.txt  (renamed to \"d.txt\")"), std::string::npos) << all;
+  EXPECT_FALSE(dir.Exists(".Pelto/Rename.txt"));
+  EXPECT_EQ(Status(), "");
+}
+
+TEST_F(Cycles, StagingTheRenameOfAFileWithAChangeStagedBeforeItStagesBoth) {
+  FirstCommit();
+  dir.Write("c.txt", "charlie two\n");
+  Ok({"add", "c.txt"});
+  Ok({"mv", "c.txt", "d.txt"});
+  Ok({"add", "d.txt"});
+  EXPECT_EQ(Status(), "staged\tlsRenamedOld\tc.txt\td.txt\nstaged\tlsRenamedNew\td.txt\tc.txt\n");
+  Ok({"commit", "-m", "both"});
+  EXPECT_EQ(Cat("2", "d.txt"), "charlie two\n");
   EXPECT_EQ(Status(), "");
 }
 

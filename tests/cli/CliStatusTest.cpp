@@ -130,14 +130,18 @@ TEST(Status, CommittedFilesNeverInflateForACleanScan) {
   wc.Remove(".Pelto/Cache.dat");
   EXPECT_EQ(wc.Status(), Lines{});
   EXPECT_TRUE(wc.Exists(".Pelto/Cache.dat"));
+  // A damaged cache is only slower: the store answers, and the user is told
+  // how to repair it.
   wc.Write(".Pelto/Cache.dat", "damaged");
-  EXPECT_EQ(wc.Status(), Lines{});  // a clean scan needs nothing from the cache
+  EXPECT_EQ(wc.Status(), Lines{});
   wc.Write("old.txt", std::string(5000, 'O'));
-  const std::string err = wc.Fails({"status"});
-  EXPECT_NE(err.find("Cache.dat"), std::string::npos) << err;
-  EXPECT_NE(err.find("rebuild-cache"), std::string::npos) << err;
+  const auto r = test::RunCliIn(wc.Path(), {"status", "--porcelain"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, "unstaged\tlsModified\told.txt\n");
+  EXPECT_NE(r.Err.find("Cache.dat"), std::string::npos) << r.Err;
   wc.Ok({"rebuild-cache"});
   EXPECT_EQ(wc.Status(), Lines{"unstaged | lsModified | old.txt"});
+  EXPECT_EQ(test::RunCliIn(wc.Path(), {"status"}).Err, "");
 }
 
 TEST(Status, SpecialFilesAreSkippedNotRead) {

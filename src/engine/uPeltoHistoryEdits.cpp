@@ -1,0 +1,100 @@
+// Rewrites of a committed version: revert one record to the version before,
+// remove a record, edit the commit's comment, author and date. Each builds
+// the changed version in a copy, writes it, and only then changes the
+// version in memory, so that a failure leaves both as they were.
+
+#include "engine/uPeltoEngine.h"
+#include "platform/Errors.h"
+
+namespace pelto {
+
+namespace {
+
+// Applies `change` to a copy of `container`, writes the copy as the
+// version's file, and only then applies it to `container` itself, whose
+// records stay the objects they were (a window may hold them).
+template <class Change>
+void Rewrite(TMyContaner& container, Change change) {
+  auto changed = container.Duplicate();
+  change(*changed);
+  changed->SaveToFile(container.FileName());
+  change(container);
+}
+
+int PositionOf(const TMyContaner& container, const TMyFile& file) {
+  const int pos = container.Files.IndexOf(&file);
+  if (pos < 0)
+    throw EInternalError(
+        Format("Record '%s' is not in version %d", file.FileName().c_str(), container.Version));
+  return pos;
+}
+
+}  // namespace
+
+bool TPelto_Engine::RevertRecord(TMyContaner& container, TMyFile& file) {
+  if (container.Files.IndexOf(&file) < 0) return false;
+  WriteLock lock(*this);
+  const int pos = PositionOf(container, file);
+  const TMyFile* previous = FindPreviousRecord(file);
+  if (!previous) {
+    // Without an earlier record only a committed deletion can go: the
+    // version then simply does not hold the name.
+    if (file.Revision != 0) return false;
+    Rewrite(container, [pos](TMyContaner& c) { c.Files.Delete(pos); });
+  } else {
+    // Later versions that inherit this record's content would lose it.
+    if (!file.Deleted) {
+      for (TMyContaner& later : Store->Containers) {
+        if (later.Version <= container.Version) continue;
+        TMyContaner* c = Store->LoadedContainer(later.Version);
+        const TMyFile* r = c ? c->Files.Find(file.FileName()) : nullptr;
+        if (r && !r->Deleted && r->LinkVersion == container.Version)
+          throw ERefused(
+              Format("Cannot revert '%s' in version %d: version %d still uses that content",
+                     file.FileName().c_str(), container.Version, later.Version));
+      }
+    }
+    // The record now inherits the earlier content, and says so with that
+    // content's digest: a status decided by digests must see the change.
+    Rewrite(container, [pos, previous](TMyContaner& c) {
+      TMyFile& r = c.Files[pos];
+      r.Content.Clear();
+      r.Revision = previous->Revision;
+      r.LinkVersion = previous->LinkVersion;
+      r.Digest = previous->Digest;
+      r.Deleted = previous->Deleted;
+      r.ChangeKind = ckCarried;
+    });
+  }
+  Remember(container.FileName());
+  try {
+    RebuildCache();
+  } catch (const EPeltoError&) {
+    // The version is rewritten; a cache that could not follow answers for
+    // other files still, and a record it holds with another digest is
+    // looked up in the store instead.
+  }
+  return true;
+}
+
+void TPelto_Engine::RemoveRecord(TMyContaner& container, TMyFile& file) {
+  if (container.Files.IndexOf(&file) < 0) return;
+  WriteLock lock(*this);
+  const int pos = PositionOf(container, file);
+  Rewrite(container, [pos](TMyContaner& c) { c.Files.Delete(pos); });
+  Remember(container.FileName());
+}
+
+void TPelto_Engine::EditCommit(TMyContaner& container, std::string_view comment,
+                               std::string_view userName, std::string_view eMail, FileTime date) {
+  WriteLock lock(*this);
+  Rewrite(container, [&](TMyContaner& c) {
+    c.Comment = std::string(comment);
+    c.UserName = std::string(userName);
+    c.EMail = std::string(eMail);
+    c.Date = date;
+  });
+  Remember(container.FileName());
+}
+
+}  // namespace pelto

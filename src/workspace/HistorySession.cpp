@@ -1,0 +1,143 @@
+#include "workspace/HistorySession.h"
+
+#include "compare/uCompareUtils.h"
+#include "engine/uPeltoEngine.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "store/Names.h"
+#include "store/uMyFileObjects.h"
+
+namespace pelto {
+
+THistorySession::THistorySession(std::string_view dir)
+    : engine_(std::make_unique<TPelto_Engine>(dir)) {
+  engine_->Load();
+}
+
+THistorySession::~THistorySession() = default;
+
+const std::string& THistorySession::RootDir() const {
+  return engine_->RootDir;
+}
+
+bool THistorySession::HasRepository() const {
+  return platform::DirectoryExists(engine_->RepositoryDir());
+}
+
+std::vector<TMyContaner*> THistorySession::Versions() {
+  std::vector<TMyContaner*> versions;
+  auto& list = engine_->Store->Containers;
+  for (int i = list.Count() - 1; i >= 0; --i)
+    versions.push_back(engine_->Store->LoadedContainer(list[i].Version));
+  return versions;
+}
+
+TMyContaner* THistorySession::Newest() {
+  return engine_->Store->Last();
+}
+
+TMyContaner& THistorySession::Version(std::int32_t version) {
+  TMyContaner* c = engine_->Store->LoadedContainer(version);
+  if (!c) throw ENotFound(Format("Version %d not found", version));
+  return *c;
+}
+
+std::vector<TMyFile*> THistorySession::Files(TMyContaner& version, bool showLinked) {
+  std::vector<TMyFile*> files;
+  for (TMyFile& f : version.Files)
+    if (showLinked || f.LinkVersion == version.Version) files.push_back(&f);
+  return files;
+}
+
+std::string_view THistorySession::Content(TMyFile& record) {
+  if (!engine_->ReadContent(record, false)) {
+    const TMyContaner* c = record.Container();
+    throw ENotFound(
+        Format("The content of '%s' in version %d is not stored (version %d is missing)",
+               record.FileName().c_str(), c ? c->Version : 0, record.LinkVersion));
+  }
+  return record.Content.Bytes();
+}
+
+bool THistorySession::RevertRecord(TMyContaner& version, TMyFile& record) {
+  return engine_->RevertRecord(version, record);
+}
+
+void THistorySession::RemoveRecord(TMyContaner& version, TMyFile& record) {
+  engine_->RemoveRecord(version, record);
+}
+
+void THistorySession::EditCommit(TMyContaner& version, std::string_view comment,
+                                 std::string_view userName, std::string_view eMail, FileTime date) {
+  engine_->EditCommit(version, TrimControls(comment), TrimControls(userName), TrimControls(eMail),
+                      date);
+}
+
+std::string THistorySession::Information(const TMyContaner& version, const TMyFile& record) {
+  const std::string& name = record.FileName();
+  const auto slash = name.rfind('\\');
+  const std::string bare = slash == std::string::npos ? name : name.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
+  // The size of the content as held: 0 while it lives in an earlier commit
+  // and was not read.
+  const long long size = record.Content.Empty() ? 0 : static_cast<long long>(record.Content.Size());
+  return Format(
+      "FileName: '%s'\n\rFilePath: '%s'\n\rFileSize: %lld\n\rRevision: %d\n\rLinkVersion: "
+      "%d\n\rContainerVersion: %d\n\rRenamed: %s\n\rLinkedFileName: '%s'",
+      bare.c_str(), folder.c_str(), size, record.Revision, record.LinkVersion, version.Version,
+      record.Renamed ? "True" : "False", record.LinkedFileName.c_str());
+}
+
+namespace {
+
+std::string Bare(const std::string& name) {
+  const auto slash = name.rfind('\\');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string WriteTemp(const std::string& name, int revision, std::string_view bytes) {
+  const std::string path = TempFileForRevision(name, revision);
+  platform::WriteFileAtomic(path, bytes);
+  return path;
+}
+
+}  // namespace
+
+bool THistorySession::ShowChanges(TMyContaner& version, TMyFile& record, const TOptions& options) {
+  if (record.IsInherited()) return false;
+  TExternalComparer* comparer = GetComparer(&options);
+  if (!comparer) return false;
+
+  // The right side: this version's record; the old name of a rename shows
+  // the file under its new name.
+  std::string_view right = record.Content.Bytes();
+  if (record.Renamed && record.Deleted) {
+    TMyFile* moved = version.Files.Find(record.LinkedFileName);
+    if (!moved)
+      throw ENotFound(Format("Cannot find renamed filename '%s'", record.LinkedFileName.c_str()));
+    right = Content(*moved);
+  }
+  const TMyContaner* previous = engine_->Store->Containers.Previous(version);
+  TMyContaner* before = previous ? engine_->Store->LoadedContainer(previous->Version) : nullptr;
+  TMyFile* q = before ? before->Files.Find(record.Renamed && !record.Deleted ? record.LinkedFileName
+                                                                             : record.FileName())
+                      : nullptr;
+
+  comparer->LeftReadOnly = comparer->RightReadOnly = true;
+  comparer->RightTitle = Format("File: %s, Version: %d, Revision: %d",
+                                Bare(record.FileName()).c_str(), record.Revision, version.Version);
+  comparer->RightFileName = WriteTemp(record.FileName(), version.Version, right);
+  if (q) {
+    comparer->LeftTitle = Format("File: %s, Version: %d, Revision: %d", Bare(q->FileName()).c_str(),
+                                 q->Revision, before->Version);
+    comparer->LeftFileName = WriteTemp(q->FileName(), before->Version, Content(*q));
+  } else {
+    comparer->LeftTitle = "(none)";
+    comparer->LeftFileName = TempFileForRevision(record.FileName(), 0);
+  }
+  comparer->Launch();
+  return true;
+}
+
+}  // namespace pelto

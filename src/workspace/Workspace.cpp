@@ -1,0 +1,331 @@
+#include "workspace/Workspace.h"
+
+#include "compare/uCompareUtils.h"
+#include "engine/uPeltoEngine.h"
+#include "engine/uPeltoLoader.h"
+#include "engine/uPeltoRenameWizard.h"
+#include "engine/uShowChanges.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "store/Names.h"
+
+namespace pelto {
+
+TScanRequest::TScanRequest() = default;
+TScanRequest::~TScanRequest() = default;
+TScanRequest::TScanRequest(TScanRequest&&) noexcept = default;
+TScanRequest& TScanRequest::operator=(TScanRequest&&) noexcept = default;
+TScanResult::TScanResult() = default;
+TScanResult::~TScanResult() = default;
+TScanResult::TScanResult(TScanResult&&) noexcept = default;
+TScanResult& TScanResult::operator=(TScanResult&&) noexcept = default;
+
+namespace {
+
+[[noreturn]] void NotLoaded() {
+  throw ERefused("Repository is not loaded.");
+}
+
+void CheckProjectDir(const std::string& dir) {
+  if (!platform::DirectoryExists(dir))
+    throw ENotFound(Format("Project directory not exists.\n\r(%s)", dir.c_str()));
+}
+
+}  // namespace
+
+TScanResult ScanProject(TScanRequest request, TProgress& progress) {
+  CheckProjectDir(request.ProjectDir);
+  progress.CheckCancelled();
+  TScanResult result;
+  result.Mode = request.Mode;
+  result.Engine = std::make_unique<TPelto_Engine>(request.ProjectDir);
+  result.Engine->Load();
+  progress.CheckCancelled();
+  // Without a version there is no last commit to change.
+  if (!result.Engine->Store->Last()) result.Mode = TCommitMode::NewCommit;
+  result.Loader = std::make_unique<TPeltoEngine_Loader>(*result.Engine);
+  result.Loader->Open(request.Preserved.get(), result.Mode == TCommitMode::ChangeLastCommit);
+  result.Loader->Scan(progress);
+  return result;
+}
+
+TWorkspace::TWorkspace() = default;
+
+TWorkspace::~TWorkspace() {
+  Close();
+}
+
+bool TWorkspace::CanChangeLastCommit() const {
+  return engine_ && engine_->Store->Last() != nullptr;
+}
+
+bool TWorkspace::HasBase() const {
+  return loader_ && loader_->Base != nullptr;
+}
+
+std::vector<TListItemData*> TWorkspace::UnstagedRows() const {
+  return loader_ ? UnstagedDisplayOrder(loader_->Unstaged) : std::vector<TListItemData*>{};
+}
+
+std::vector<TListItemData*> TWorkspace::StagedRows() const {
+  std::vector<TListItemData*> rows;
+  if (loader_)
+    for (TListItemData& r : loader_->Staged) rows.push_back(&r);
+  return rows;
+}
+
+const std::vector<std::string>& TWorkspace::Warnings() const {
+  static const std::vector<std::string> none;
+  return loader_ ? loader_->Warnings : none;
+}
+
+std::string TWorkspace::LastCommitComment() const {
+  if (!loader_ || !loader_->ChangingLastCommit || !loader_->StagedSnapshot) return {};
+  return loader_->StagedSnapshot->Comment;
+}
+
+void TWorkspace::RequireLoaded() const {
+  if (!loader_) NotLoaded();
+}
+
+void TWorkspace::RequireEngine() const {
+  if (!engine_) NotLoaded();
+}
+
+// ---- opening and scanning --------------------------------------------------------
+
+void TWorkspace::OpenProject(std::string_view dir, TProgress& progress, TCommitMode mode) {
+  Close();
+  projectDir_ = std::string(dir);
+  mode_ = mode;
+  Rescan(progress);
+}
+
+void TWorkspace::Rescan(TProgress& progress) {
+  if (projectDir_.empty()) {
+    Close();
+    NotLoaded();
+  }
+  TScanRequest request = PrepareRescan();
+  Close();
+  if (!platform::DirectoryExists(projectDir_)) {
+    const std::string missing = std::exchange(projectDir_, {});
+    CheckProjectDir(missing);
+  }
+  Apply(ScanProject(std::move(request), progress));
+}
+
+void TWorkspace::SetMode(TCommitMode mode, TProgress& progress) {
+  mode_ = mode;
+  Rescan(progress);
+}
+
+void TWorkspace::Close() {
+  loader_.reset();
+  engine_.reset();
+}
+
+void TWorkspace::OpenEngine(std::string_view dir, bool loadCache) {
+  Close();
+  projectDir_ = std::string(dir);
+  auto engine = std::make_unique<TPelto_Engine>(dir);
+  engine->Load(loadCache);
+  engine_ = std::move(engine);
+  projectDir_ = engine_->RootDir;
+}
+
+TScanRequest TWorkspace::PrepareRescan() const {
+  TScanRequest request;
+  request.ProjectDir = projectDir_;
+  request.Mode = mode_;
+  // What was staged while the last commit is changed lives in memory only.
+  if (loader_ && loader_->ChangingLastCommit && mode_ == TCommitMode::ChangeLastCommit)
+    request.Preserved = loader_->StagedSnapshot->Duplicate();
+  return request;
+}
+
+void TWorkspace::Apply(TScanResult result) {
+  Close();
+  mode_ = result.Mode;
+  engine_ = std::move(result.Engine);
+  loader_ = std::move(result.Loader);
+  projectDir_ = engine_->RootDir;
+}
+
+// ---- staging ----------------------------------------------------------------------
+
+namespace {
+
+std::vector<TListItemData*> Selection(std::span<TListItemData* const> rows) {
+  return {rows.begin(), rows.end()};
+}
+
+}  // namespace
+
+// The staged snapshot reaches Index.dat when it is the engine's index; while
+// the last commit is changed it lives in memory only.
+static TPeltoEngine_Loader::TSaveSnapshot IndexSaver(TPelto_Engine& engine,
+                                                     const TPeltoEngine_Loader& loader) {
+  if (loader.StagedSnapshot != engine.Index.get()) return {};
+  return [&engine](TMyContaner& next) { engine.SaveIndexFrom(next); };
+}
+
+int TWorkspace::Stage(std::span<TListItemData* const> rows) {
+  RequireLoaded();
+  return loader_->AddToCommit(Selection(rows), IndexSaver(*engine_, *loader_));
+}
+
+int TWorkspace::Unstage(std::span<TListItemData* const> rows) {
+  RequireLoaded();
+  return loader_->RemoveFromCommit(Selection(rows), IndexSaver(*engine_, *loader_));
+}
+
+int TWorkspace::Revert(std::span<TListItemData* const> rows) {
+  RequireLoaded();
+  try {
+    return loader_->Revert(Selection(rows));
+  } catch (...) {
+    // A rename whose undo failed half way leaves disk as memory does not
+    // know it: read it again.
+    if (loader_->NeedsRescan) {
+      try {
+        Rescan();
+      } catch (const EPeltoError&) {
+        Close();
+      }
+    }
+    throw;
+  }
+}
+
+int TWorkspace::Ignore(std::span<TListItemData* const> rows) {
+  RequireLoaded();
+  std::vector<std::string> names;
+  for (const TListItemData* row : rows) names.push_back(row->FileName);
+  engine_->SaveIgnoreListWith(names);
+  int count = 0;
+  // The rows leave the list, kept aside until the next scan.
+  for (TListItemData* row : rows)
+    if (const int p = loader_->Unstaged.IndexOf(row); p >= 0) {
+      loader_->Ignored.Add(loader_->Unstaged.Extract(p));
+      ++count;
+    }
+  return count;
+}
+
+void TWorkspace::IgnoreNames(std::span<const std::string> names) {
+  RequireEngine();
+  engine_->SaveIgnoreListWith(names);
+}
+
+// ---- committing -------------------------------------------------------------------
+
+TCommitOutcome TWorkspace::Commit(const TCommitRequest& request, TProgress& progress) {
+  const bool scanned = IsLoaded();
+  TCommitOutcome outcome = CommitStaged(request, progress);
+  if (!scanned) return outcome;
+  try {
+    Rescan(progress);
+  } catch (const EPeltoError& e) {
+    outcome.Warnings.push_back(
+        Format("The commit is made, but the scan after it failed: %s", e.what()));
+  }
+  return outcome;
+}
+
+TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress& progress) {
+  RequireEngine();
+  const std::string comment(TrimControls(request.Comment));
+  TCommitOutcome outcome;
+  TPelto_Engine& engine = *engine_;
+  bool rebuild = true;
+  if (loader_ && loader_->ChangingLastCommit && engine.Store->Last()) {
+    if (loader_->StagedSnapshot->Files.Empty()) throw ERefused("No files for commit.");
+    TMyContaner* last = engine.Store->Last();
+    const auto info = engine.ChangeLastCommit(comment, request.UserName, *last,
+                                              *loader_->StagedSnapshot, request.EMail, progress);
+    outcome.Version = info.Version;
+    outcome.Changed = true;
+    if (!info.Warning.empty()) outcome.Warnings.push_back(info.Warning);
+  } else {
+    if (engine.Index->Files.Empty()) throw ERefused("No files for commit.");
+    // A cache of the version before the new one serves the new one too: it
+    // is rebuilt only when it is older than that.
+    if (const TMyContaner* last = engine.Store->Last()) {
+      try {
+        rebuild = engine.Cache->Version() != last->Version;
+      } catch (const EPeltoError&) {
+        rebuild = true;  // damaged: the rebuild repairs it
+      }
+    }
+    const auto info =
+        engine.Commit(comment, request.UserName, request.Date, request.EMail, progress);
+    outcome.Version = info.Version;
+    if (!info.Warning.empty()) outcome.Warnings.push_back(info.Warning);
+  }
+  mode_ = TCommitMode::NewCommit;
+  // The commit is made once its version is written: a cache that could not
+  // be rebuilt after it is worth a warning, not a failure.
+  if (rebuild) {
+    try {
+      engine.RebuildCache();
+    } catch (const EPeltoError& e) {
+      outcome.Warnings.push_back(Format(
+          "The status cache was not rebuilt (%s); rebuilding the cache repairs it", e.what()));
+    }
+  }
+  return outcome;
+}
+
+void TWorkspace::RebuildCache(TProgress& progress) {
+  if (!engine_) return;
+  RebuildCacheOnly(progress);
+  if (loader_) Rescan(progress);
+}
+
+void TWorkspace::RebuildCacheOnly(TProgress& progress) {
+  RequireEngine();
+  engine_->RebuildCache(progress);
+}
+
+// ---- renaming committed files ------------------------------------------------------
+
+namespace {
+
+const TMyContaner& RenameBase(const TPelto_Engine& engine, const TPeltoEngine_Loader* loader) {
+  const TMyContaner* base = loader ? loader->Base : engine.Store->Last();
+  if (!base) throw ERefused("Only committed files can be renamed: nothing is committed yet");
+  return *base;
+}
+
+}  // namespace
+
+bool TWorkspace::RenameFile(std::string_view oldName, std::string_view newName) {
+  RequireEngine();
+  const bool moved =
+      RenameCommittedFile(*engine_, RenameBase(*engine_, loader_.get()), oldName, newName);
+  if (moved && loader_) Rescan();
+  return moved;
+}
+
+bool TWorkspace::RenameFolder(std::string_view oldFolder, std::string_view newFolder) {
+  RequireEngine();
+  const bool moved =
+      RenameCommittedFolder(*engine_, RenameBase(*engine_, loader_.get()), oldFolder, newFolder);
+  if (moved && loader_) Rescan();
+  return moved;
+}
+
+// ---- comparing ----------------------------------------------------------------------
+
+bool TWorkspace::ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options) {
+  RequireLoaded();
+  TExternalComparer* comparer = GetComparer(&options);
+  if (!comparer) return false;
+  const auto comparison = PrepareComparison(*engine_, row, stagedList);
+  if (!comparison) return false;
+  LaunchComparison(*comparer, *comparison);
+  return true;
+}
+
+}  // namespace pelto
