@@ -14,6 +14,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "workspace/Workspace.h"
 
 namespace pelto::fuzz {
 
@@ -122,11 +123,10 @@ void ReadEverything(TPelto_Engine& engine) {
 }
 
 void Scan(const std::string& root, bool changingLastCommit) {
-  TPelto_Engine engine(root);
-  engine.Load();
-  TPeltoEngine_Loader loader(engine);
-  loader.Open(nullptr, changingLastCommit);
-  loader.Scan();
+  TWorkspace workspace;
+  workspace.OpenProject(
+      root, NoProgress(),
+      changingLastCommit ? TCommitMode::ChangeLastCommit : TCommitMode::NewCommit);
 }
 
 }  // namespace

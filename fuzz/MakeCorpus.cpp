@@ -16,8 +16,6 @@
 #include "engine/uMyHistory.h"
 #include "engine/uMyRename.h"
 #include "engine/uPeltoEngine.h"
-#include "engine/uPeltoLoader.h"
-#include "engine/uPeltoRenameWizard.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -25,6 +23,7 @@
 #include "settings/uOptions.h"
 #include "settings/uRecentProjects.h"
 #include "store/uMyFS.h"
+#include "workspace/Workspace.h"
 
 namespace pelto::fuzz {
 namespace {
@@ -69,32 +68,24 @@ class Repo {
 
   // Stages every change and, with a comment, commits it.
   void StageAll(const char* comment, int version) {
-    TPelto_Engine engine(root_);
-    engine.Load();
-    TPeltoEngine_Loader loader(engine);
-    loader.Open(nullptr, false);
-    loader.Scan();
-    loader.AddToCommit(UnstagedDisplayOrder(loader.Unstaged));
-    if (!comment) {
-      engine.SaveIndex();
-      return;
-    }
-    engine.Commit(comment, "Seed Author", kTime + static_cast<FileTime>(version) * 36000000000ULL,
-                  "seed@example.org");
-    engine.RebuildCache();
+    TWorkspace workspace;
+    workspace.OpenProject(root_);
+    workspace.Stage(workspace.UnstagedRows());
+    if (!comment) return;
+    workspace.CommitStaged({comment, "Seed Author", "seed@example.org",
+                            kTime + static_cast<FileTime>(version) * 36000000000ULL});
   }
 
   void AddIgnored(const std::vector<std::string>& names) {
-    TPelto_Engine engine(root_);
-    engine.Load();
-    for (const auto& n : names) engine.AddToIgnore(n);
-    engine.SaveIgnoreList();
+    TWorkspace workspace;
+    workspace.OpenEngine(root_);
+    workspace.IgnoreNames(names);
   }
 
   void Rename(const std::string& from, const std::string& to) {
-    TPelto_Engine engine(root_);
-    engine.Load();
-    RenameCommittedFile(engine, *engine.Store->Last(), from, to);
+    TWorkspace workspace;
+    workspace.OpenEngine(root_);
+    workspace.RenameFile(from, to);
   }
 
   // The engine target's input for the repository as it stands.

@@ -3,7 +3,8 @@
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer (no recovery) into
 # build-sanitize/ (${PELTO_BUILD_DIR}-sanitize when that is set, or
 # $PELTO_SANITIZE_BUILD_DIR), runs the whole test suite there, then runs
-# every fuzz target from its seed corpus for a few seconds. Any sanitizer
+# every fuzz target from its seed corpus for a few seconds; the tests of work
+# on two threads run once more under ThreadSanitizer (build-tsan/). Any sanitizer
 # report, crash, broken invariant, timeout or out-of-memory fails it.
 #
 #   PELTO_FUZZ_SECONDS  seconds per fuzz target (default 3; 0 skips fuzzing)
@@ -28,6 +29,17 @@ export ASAN_OPTIONS UBSAN_OPTIONS ASAN_SYMBOLIZER_PATH
 
 echo "sanitize: the test suite under ASan and UBSan"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j2
+
+# Work on two threads (a scan or a commit on a worker while the owner reads
+# the rows; contents inflated by several threads) under ThreadSanitizer.
+TSAN_DIR="${PELTO_TSAN_BUILD_DIR:-${PELTO_BUILD_DIR:-build}-tsan}"
+cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_TSAN=ON -DPELTO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$TSAN_DIR" --target pelto_tests pelto-cli
+echo "sanitize: the threaded tests under TSan"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
+    "$TSAN_DIR/pelto_tests" --gtest_brief=1 \
+    --gtest_filter='Threads.*:Workspace.*:StatusDigest.*:Engine.*:FaultInjection.Every*'
 
 [ "$FUZZ_SECONDS" -gt 0 ] || exit 0
 WORK="$(cd "$BUILD_DIR" && pwd)/fuzz-work"

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/Cli.h"
+#include "cli/Repository.h"
 #include "cli/Verbs.h"
 #include "engine/uPeltoVerify.h"
 
@@ -12,7 +13,8 @@ int RunVerify(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Parse();
   if (!args.Positional().empty()) throw EUsage("verify takes no arguments");
-  const TVerifyReport report = VerifyRepository(ctx.Dir);
+  ProgressLine progress(ctx);
+  const TVerifyReport report = VerifyRepository(ctx.Dir, progress.Progress());
   if (!report.HasRepository) {
     ctx.Out << "No repository (.Pelto) in or above " << report.RootDir << ": nothing to check.\n";
     return 0;

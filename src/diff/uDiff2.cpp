@@ -20,7 +20,7 @@ constexpr std::int32_t kNoWindowLow = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kNoWindowHigh = std::numeric_limits<std::int32_t>::min();
 
 [[noreturn]] void RaiseRecursionError() {
-  throw EPeltoError("oops - error in RecursiveDiffChr()");
+  throw EInternalError("oops - error in RecursiveDiffChr()");
 }
 
 std::uint64_t Load64(const char* p) {
@@ -267,7 +267,7 @@ class TDiff::TRun {
 bool TDiff::Compare(std::string_view Text1, std::string_view Text2) {
   constexpr std::size_t kMax = std::numeric_limits<std::int32_t>::max();
   if (Text1.size() > kMax || Text2.size() > kMax)
-    throw EPeltoError("Texts of 2 GB or more cannot be compared");
+    throw ERefused("Texts of 2 GB or more cannot be compared");
   return Compare(Text1.data(), Text2.data(), static_cast<std::int32_t>(Text1.size()),
                  static_cast<std::int32_t>(Text2.size()));
 }
@@ -275,7 +275,7 @@ bool TDiff::Compare(std::string_view Text1, std::string_view Text2) {
 bool TDiff::Compare(const char* Text1, const char* Text2, std::int32_t Len1, std::int32_t Len2) {
   if (running_) return false;
   if (Len1 < 0 || Len2 < 0)
-    throw EPeltoError(Format("Invalid text length %d", std::min(Len1, Len2)));
+    throw EInternalError(Format("Invalid text length %d", std::min(Len1, Len2)));
 
   struct TRunningScope {
     TDiff& self;

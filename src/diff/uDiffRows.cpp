@@ -64,8 +64,8 @@ std::unique_ptr<TSideBySideView> BuildSideBySideView(std::span<const std::string
   std::int32_t pos = 0, rightOffset = 0;
   auto run = [&](std::int32_t count) {
     if (count > 0 && pos + count > static_cast<std::int32_t>(left.size()))
-      throw EPeltoError(Format("PrintRightLines: aFrom(%d) + aCount(%d) > aLines.Count(%d)", pos,
-                               count, static_cast<int>(left.size())));
+      throw EInternalError(Format("PrintRightLines: aFrom(%d) + aCount(%d) > aLines.Count(%d)", pos,
+                                  count, static_cast<int>(left.size())));
     for (std::int32_t i = pos; i < pos + count; ++i) {
       const std::string_view text = left[static_cast<size_t>(i)];
       view->Right.push_back({rkSame, rightOffset + i, -1, text, false});

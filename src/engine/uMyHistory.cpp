@@ -32,7 +32,7 @@ std::int32_t HistoryLineVersion(std::string_view line) {
 }
 
 TMyHistoryItem& TMyHistoryData::Add(std::string name, std::int32_t revision) {
-  if (revision < 1) throw EPeltoError(Format("Invalid revision number %d", revision));
+  if (revision < 1) throw EDamaged(Format("Invalid revision number %d", revision));
   auto item = std::make_unique<TMyHistoryItem>();
   item->Name = std::move(name);
   item->Revision = revision;

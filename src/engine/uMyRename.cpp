@@ -40,7 +40,7 @@ bool TMyRenameData::CanHold(std::string_view oldName, std::string_view newName) 
 
 void TMyRenameData::CheckCanHold(std::string_view oldName, std::string_view newName) {
   if (!CanHold(oldName, newName))
-    throw EPeltoError(
+    throw ERefused(
         Format("The rename of \"%.*s\" to \"%.*s\" cannot be recorded: Rename.txt "
                "cannot hold these names",
                static_cast<int>(oldName.size()), oldName.data(), static_cast<int>(newName.size()),

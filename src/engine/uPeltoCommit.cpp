@@ -139,10 +139,16 @@ void TellRenamesAgainst(TMyContaner& staged, const TMyContaner* previous, const 
     if (chained) {
       const std::string origin = inLast->LinkedFileName;
       r->LinkedFileName = origin;
-      if (TMyFile* o = staged.Files.FindRenamed(origin, true))
+      // The origin's record (the last commit's old side, whose marks a
+      // copy may have dropped) becomes this rename's old side.
+      if (TMyFile* o = staged.Files.Find(origin)) {
+        o->Renamed = o->Deleted = true;
         o->LinkedFileName = r->FileName();
-      else
+        o->ChangeKind = ckRenamed;
+        o->Content.Clear();
+      } else {
         AddOldSide(staged, origin, r->FileName(), r->LinkVersion);
+      }
     } else {
       r->Renamed = false;
       r->LinkedFileName.clear();

@@ -70,9 +70,10 @@ std::string TPelto_Engine::WorkingPath(std::string_view name) const {
   return platform::HostPathNoLinks(RootDir, name);
 }
 
-void TPelto_Engine::Load(bool loadCache) {
-  if (loaded_) throw EPeltoError("The repository is already loaded");
+void TPelto_Engine::Load(bool loadCache, bool repair) {
+  if (loaded_) throw EInternalError("The repository is already loaded");
   loaded_ = true;
+  repair_ = repair;
   for (const std::string& folder : {RootDir + kRepositoryFolder, Store->ObjectsDir()}) {
     std::string bare = folder;
     while (bare.size() > 1 && bare.back() == platform::kHostSeparator) bare.pop_back();
@@ -309,6 +310,10 @@ void TPelto_Engine::ResetCache() {
 void TPelto_Engine::LoadCache() {
   ResetCache();
   if (!platform::FileExists(CacheFile)) {
+    if (!repair_) {
+      Cache = BuildCache(nullptr, NoProgress());
+      return;
+    }
     try {
       RebuildCache();
     } catch (const EBusyError&) {

@@ -56,8 +56,10 @@ class TPelto_Engine {
 
   // Reads the metadata: ignore list, history and store, renames, index,
   // cache. Once per engine. Without `loadCache` the cache stays empty (to
-  // rebuild a damaged one).
-  void Load(bool loadCache = true);
+  // rebuild a damaged one). Loading repairs what an interrupted writer left
+  // (a commit's tidying, a missing cache) when nobody else writes; without
+  // `repair` it only reads, and the repairs are made in memory.
+  void Load(bool loadCache = true, bool repair = true);
 
   // "<root>/.Pelto/"
   std::string RepositoryDir() const;
@@ -218,6 +220,7 @@ class TPelto_Engine {
   const TMyFile* FromCache(const TMyFile& file);
 
   bool loaded_ = false;
+  bool repair_ = true;
   bool cacheDamaged_ = false;
   bool journalPending_ = false;  // a commit's tidying is not on disk yet
   bool journalCounted_ = false;  // ...and it counted (else the journal just goes)

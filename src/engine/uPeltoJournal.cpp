@@ -93,10 +93,12 @@ void TPelto_Engine::RecoverJournal() {
     return;  // unreadable now: the next writer decides
   }
   if (j.Counted) ApplyCountedJournal(j);
-  // Disk follows when nobody else writes: a writer that holds the lock is
-  // in the middle of its own commit, and this engine only reads.
+  // Disk follows before this engine's first write, and now when nobody else
+  // writes (a writer that holds the lock is in the middle of its own
+  // commit).
   journalPending_ = true;
   journalCounted_ = j.Counted;
+  if (!repair_) return;
   try {
     WriteLock lock(*this);  // finishes the journal
   } catch (const EPeltoError&) {

@@ -87,6 +87,11 @@ class TPeltoEngine_Loader {
   void Clear();
 
  private:
+  void ScanStagedRenames();
+  // True when a staged change moved to its file's new name.
+  bool ScanPendingRenames();
+  void AddChangedAfterStaging(TListItemData& stagedNew);
+
   struct Job;
   void Prepare(TFolderObject& folder, std::vector<Job>& jobs,
                std::unordered_map<std::string, std::size_t>& byName);

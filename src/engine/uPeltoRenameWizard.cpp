@@ -59,7 +59,7 @@ void CheckNotVacated(const TPelto_Engine& engine, std::string_view newName,
                      std::string_view committedName) {
   const TMyRenameItem* item = engine.Renames.FindByOld(newName);
   if (item && !SameText(item->OldName, committedName))
-    throw EPeltoError(
+    throw ERefused(
         Format("'%s' was renamed to '%s' and that rename is not committed yet; "
                "commit it first",
                item->OldName.c_str(), item->NewName.c_str()));
@@ -68,7 +68,7 @@ void CheckNotVacated(const TPelto_Engine& engine, std::string_view newName,
 // A rename that is staged would no longer match its pending rename.
 void CheckRenameNotStaged(const TPelto_Engine& engine, const std::string& committedName) {
   if (engine.Index->Files.FindRenamed(committedName, true))
-    throw EPeltoError(
+    throw ERefused(
         Format("The rename of '%s' is staged; unstage it before renaming the file "
                "again",
                committedName.c_str()));
@@ -95,24 +95,23 @@ bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::st
   TPelto_Engine::WriteLock lock(engine);
   const TMyFile* record = base.Files.Find(oldName);
   if (!record || record->Deleted)
-    throw EPeltoError(Format("'%.*s' is not a file of the last commit",
-                             static_cast<int>(oldName.size()), oldName.data()));
+    throw ENotFound(Format("'%.*s' is not a file of the last commit",
+                           static_cast<int>(oldName.size()), oldName.data()));
   const TMyRenameItem* item = engine.Renames.FindByOld(record->FileName());
   const std::string current = item ? item->NewName : record->FileName();
   if (newName == current) return false;
   // Names are compared ignoring case: the two sides of such a rename would
   // be one name.
   if (newName != record->FileName() && SameText(newName, record->FileName()))
-    throw EPeltoError(Format("'%s' and '%.*s' differ only in letter case",
-                             record->FileName().c_str(), static_cast<int>(newName.size()),
-                             newName.data()));
+    throw ERefused(Format("'%s' and '%.*s' differ only in letter case", record->FileName().c_str(),
+                          static_cast<int>(newName.size()), newName.data()));
   if (const TMyRenameItem* other = TakenBy(engine, current, record->FileName()))
-    throw EPeltoError(
+    throw ERefused(
         Format("'%s' in the working copy is '%s', renamed; the committed '%s' is "
                "not there",
                current.c_str(), other->OldName.c_str(), current.c_str()));
   const std::string target = engine.WorkingPath(newName);
-  if (platform::PathExists(target)) throw EPeltoError("File already exists");
+  if (platform::PathExists(target)) throw ERefused("File already exists");
   CheckNotVacated(engine, newName, record->FileName());
   CheckRenameNotStaged(engine, record->FileName());
   // Refused before the move: a move whose rename cannot be recorded would
@@ -131,7 +130,7 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
   platform::CheckRelativeName(newFolder);
   TPelto_Engine::WriteLock lock(engine);
   const std::string target = engine.WorkingPath(newFolder);
-  if (platform::DirectoryExists(target)) throw EPeltoError("Folder already exists");
+  if (platform::DirectoryExists(target)) throw ERefused("Folder already exists");
   const std::string prefix = std::string(oldFolder) + "\\";
   // Every committed file that is under the folder now (by its pending new
   // name where it has one) moves with it; one deleted from the working copy

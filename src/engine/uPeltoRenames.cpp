@@ -9,122 +9,138 @@
 
 namespace pelto {
 
-bool TPeltoEngine_Loader::ScanRenames() {
-  TMyFileList& index = Engine.Index->Files;
+namespace {
 
-  for (int i = 0; i < index.Count(); ++i) {
-    TMyFile& r = index[i];
-    if (!r.Renamed || r.Deleted) continue;
-    TMyFile* o = index.FindRenamed(r.LinkedFileName, true);
-    if (!o)
-      throw EPeltoError(
-          Format("Corrupted data. Linked filename '%s' not founded.", r.LinkedFileName.c_str()));
-    auto n = std::make_unique<TListItemData>();
-    n->Status = lsRenamedNew;
-    n->IsRenamePair = true;
-    n->IsText = FileTypes().IsText(r.FileName());
-    n->After.SetFromContent(r.Content);
-    n->SetName(r.FileName());
-    n->BaseLinkVersion = r.LinkVersion;
-    auto p = std::make_unique<TListItemData>();
-    p->SetName(o->FileName());
-    p->Status = lsRenamedOld;
-    p->IsRenamePair = true;
-    p->IsText = FileTypes().IsText(o->FileName());
-    p->BaseLinkVersion = r.LinkVersion;
-    if (Base) {
-      if (TMyFile* b = Base->Files.Find(o->FileName())) {
-        Engine.ReadContent(*b, true);
-        n->Before.SetFromContent(b->Content);
-        n->BaseRevision = p->BaseRevision = b->Revision;
-      }
-    }
-    n->RenameLink = p.get();
-    p->RenameLink = n.get();
-    n->CalcDigests();
-    if (n->IsText) n->CompareText();
-    Staged.Add(std::move(n));
-    Staged.Add(std::move(p));
+// The two rows of a rename, linked both ways: the new name and the old.
+struct RenameRows {
+  std::unique_ptr<TListItemData> NewSide = std::make_unique<TListItemData>();
+  std::unique_ptr<TListItemData> OldSide = std::make_unique<TListItemData>();
+
+  RenameRows(const std::string& newName, const std::string& oldName) {
+    NewSide->Status = lsRenamedNew;
+    NewSide->IsRenamePair = true;
+    NewSide->IsText = FileTypes().IsText(newName);
+    NewSide->SetName(newName);
+    OldSide->Status = lsRenamedOld;
+    OldSide->IsRenamePair = true;
+    OldSide->SetName(oldName);
+    NewSide->RenameLink = OldSide.get();
+    OldSide->RenameLink = NewSide.get();
   }
+};
 
-  int renamedInIndex = 0;
-  for (TMyRenameItem& e : Engine.Renames) {
-    const std::string newPath = Engine.WorkingPath(e.NewName);
-    if (!platform::FileExists(newPath))
-      throw EPeltoError(Format("Error: File was renambed but not found: \"%s\"->\"%s\"",
-                               e.OldName.c_str(), e.NewName.c_str()));
-    TListItemData* sn = Staged.FindByName(e.NewName);
-    TListItemData* so = Staged.FindByName(e.OldName);
-    if ((sn == nullptr) != (so == nullptr)) throw EPeltoError("Internal error");
+// The row's digests, and for a text file its line comparison.
+void Compare(TListItemData& row) {
+  row.CalcDigests();
+  if (row.IsText) row.CompareText();
+}
 
-    if (sn) {
-      auto m = std::make_unique<TListItemData>();
-      m->Status = lsRenamedModified;
-      m->RenameLink = sn;
-      m->IsText = FileTypes().IsText(e.NewName);
-      m->Before.Assign(sn->After);
-      m->BeforeDigest = sn->AfterDigest;
-      m->After.LoadFromWorkingFile(Engine.WorkingPath(sn->FileName));
-      m->CalcAfterDigest();
-      bool changed;
-      if (m->IsText) {
-        m->CompareText();
-        changed = m->HasDifferences();
-      } else {
-        changed = !m->DigestsEqual();
-      }
-      if (changed) {
-        sn->RenamedModifiedLink = m.get();
-        m->RenamedModifiedLink = sn;
-        m->SetName(sn->FileName);
-        Unstaged.Add(std::move(m));
-      }
+}  // namespace
+
+bool TPeltoEngine_Loader::ScanRenames() {
+  ScanStagedRenames();
+  return ScanPendingRenames();
+}
+
+void TPeltoEngine_Loader::ScanStagedRenames() {
+  for (TMyFile& newRecord : Engine.Index->Files) {
+    if (!newRecord.Renamed || newRecord.Deleted) continue;
+    const TMyFile* oldRecord = Engine.Index->Files.FindRenamed(newRecord.LinkedFileName, true);
+    if (!oldRecord)
+      throw EDamaged(Format("Corrupted data. Linked filename '%s' not founded.",
+                            newRecord.LinkedFileName.c_str()));
+    RenameRows rows(newRecord.FileName(), oldRecord->FileName());
+    TListItemData& renamed = *rows.NewSide;
+    rows.OldSide->IsText = FileTypes().IsText(oldRecord->FileName());
+    renamed.After.SetFromContent(newRecord.Content);
+    renamed.BaseLinkVersion = rows.OldSide->BaseLinkVersion = newRecord.LinkVersion;
+    // Compared with what the base holds under the old name.
+    if (TMyFile* committed = Base ? Base->Files.Find(oldRecord->FileName()) : nullptr) {
+      Engine.ReadContent(*committed, true);
+      renamed.Before.SetFromContent(committed->Content);
+      renamed.BaseRevision = rows.OldSide->BaseRevision = committed->Revision;
+    }
+    Compare(renamed);
+    Staged.Add(std::move(rows.NewSide));
+    Staged.Add(std::move(rows.OldSide));
+  }
+}
+
+bool TPeltoEngine_Loader::ScanPendingRenames() {
+  bool indexChanged = false;
+  for (TMyRenameItem& rename : Engine.Renames) {
+    const std::string workingFile = Engine.WorkingPath(rename.NewName);
+    if (!platform::FileExists(workingFile))
+      throw ENotFound(Format("Error: File was renambed but not found: \"%s\"->\"%s\"",
+                             rename.OldName.c_str(), rename.NewName.c_str()));
+    TListItemData* stagedNew = Staged.FindByName(rename.NewName);
+    TListItemData* stagedOld = Staged.FindByName(rename.OldName);
+    if ((stagedNew == nullptr) != (stagedOld == nullptr)) throw EInternalError("Internal error");
+    if (stagedNew) {
+      AddChangedAfterStaging(*stagedNew);
       continue;
     }
 
-    auto n = std::make_unique<TListItemData>();
-    n->Status = lsRenamedNew;
-    n->IsRenamePair = true;
-    n->IsText = FileTypes().IsText(e.NewName);
-    n->After.LoadFromWorkingFile(newPath);
-    n->RenameItem = &e;
-    n->SetName(e.NewName);
-    auto p = std::make_unique<TListItemData>();
-    p->Status = lsRenamedOld;
-    p->IsRenamePair = true;
-    p->IsText = n->IsText;
-    p->RenameItem = &e;
-    p->SetName(e.OldName);
-    n->RenameLink = p.get();
-    p->RenameLink = n.get();
-    TListItemData& nRow = Unstaged.Add(std::move(n));
-    TListItemData& pRow = Unstaged.Add(std::move(p));
+    // Pending: the two rows go to the unstaged list, compared against the
+    // content the file had under its old name.
+    RenameRows rows(rename.NewName, rename.OldName);
+    rows.NewSide->After.LoadFromWorkingFile(workingFile);
+    rows.OldSide->IsText = rows.NewSide->IsText;
+    rows.NewSide->RenameItem = rows.OldSide->RenameItem = &rename;
+    TListItemData& renamed = Unstaged.Add(std::move(rows.NewSide));
+    TListItemData& left = Unstaged.Add(std::move(rows.OldSide));
 
-    TMyFile* x = index.Find(e.OldName);
-    if (x) {
+    TMyFileList& index = Engine.Index->Files;
+    TMyFile* origin = index.Find(rename.OldName);
+    if (origin) {
       // Staged before it was renamed: the staged change moves with it.
-      x->SetFileName(e.NewName);
-      ++renamedInIndex;
+      origin->SetFileName(rename.NewName);
+      indexChanged = true;
     } else {
-      x = index.Find(e.NewName);
+      origin = index.Find(rename.NewName);
     }
     // While the last commit is being changed, a file that commit added is
     // in the merged snapshot, not in the version before it.
-    if (!x && ChangingLastCommit && StagedSnapshot) x = StagedSnapshot->Files.Find(e.OldName);
-    if (!x) {
-      x = Base ? Base->Files.Find(e.OldName) : nullptr;
-      if (!x)
-        throw EPeltoError(Format("Error: File was renambed but not found in base: \"%s\"->\"%s\"",
-                                 e.OldName.c_str(), e.NewName.c_str()));
-      if (Base->Version > x->LinkVersion) Engine.ReadContent(*x, true);
+    if (!origin && ChangingLastCommit && StagedSnapshot)
+      origin = StagedSnapshot->Files.Find(rename.OldName);
+    if (!origin) {
+      origin = Base ? Base->Files.Find(rename.OldName) : nullptr;
+      if (!origin)
+        throw EDamaged(Format("Error: File was renambed but not found in base: \"%s\"->\"%s\"",
+                              rename.OldName.c_str(), rename.NewName.c_str()));
+      if (Base->Version > origin->LinkVersion) Engine.ReadContent(*origin, true);
     }
-    nRow.BaseLinkVersion = pRow.BaseLinkVersion = x->LinkVersion;
-    nRow.BaseRevision = pRow.BaseRevision = x->Revision;
-    nRow.Before.SetFromContent(x->Content);
-    nRow.CalcDigests();
-    if (nRow.IsText) nRow.CompareText();
+    renamed.BaseLinkVersion = left.BaseLinkVersion = origin->LinkVersion;
+    renamed.BaseRevision = left.BaseRevision = origin->Revision;
+    renamed.Before.SetFromContent(origin->Content);
+    Compare(renamed);
   }
-  return renamedInIndex > 0;
+  return indexChanged;
+}
+
+void TPeltoEngine_Loader::AddChangedAfterStaging(TListItemData& stagedNew) {
+  // A staged rename whose file changed since: a third row, in the unstaged
+  // list, from the staged content to the working file.
+  auto changed = std::make_unique<TListItemData>();
+  changed->Status = lsRenamedModified;
+  changed->RenameLink = &stagedNew;
+  changed->IsText = FileTypes().IsText(stagedNew.FileName);
+  changed->Before.Assign(stagedNew.After);
+  changed->BeforeDigest = stagedNew.AfterDigest;
+  changed->After.LoadFromWorkingFile(Engine.WorkingPath(stagedNew.FileName));
+  changed->CalcAfterDigest();
+  bool differs;
+  if (changed->IsText) {
+    changed->CompareText();
+    differs = changed->HasDifferences();
+  } else {
+    differs = !changed->DigestsEqual();
+  }
+  if (!differs) return;
+  stagedNew.RenamedModifiedLink = changed.get();
+  changed->RenamedModifiedLink = &stagedNew;
+  changed->SetName(stagedNew.FileName);
+  Unstaged.Add(std::move(changed));
 }
 
 }  // namespace pelto

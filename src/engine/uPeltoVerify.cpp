@@ -69,19 +69,29 @@ struct LoadedFile {
 
 class Verifier {
  public:
-  explicit Verifier(std::string_view dir) : engine_(dir) {}
+  Verifier(std::string_view dir, TProgress& progress) : engine_(dir), progress_(progress) {}
 
   TVerifyReport Run() {
     report_.RootDir = engine_.RootDir;
     report_.HasRepository = platform::DirectoryExists(engine_.RepositoryDir());
     if (!report_.HasRepository) return std::move(report_);
     CheckHistory();
-    for (VersionSummary& v : versions_) CheckVersion(v);
+    // Every version, then the index and the cache: one step each.
+    progress_.Begin("Checking", versions_.size() + 2, 0);
+    for (VersionSummary& v : versions_) {
+      progress_.CheckCancelled();
+      CheckVersion(v);
+      progress_.Advance(1, 0);
+    }
     CheckChain();
     CheckInherited();
     CheckUnlisted();
+    progress_.CheckCancelled();
     CheckIndex();
+    progress_.Advance(1, 0);
+    progress_.CheckCancelled();
     CheckCache();
+    progress_.Advance(1, 0);
     CheckRenames();
     return std::move(report_);
   }
@@ -503,12 +513,13 @@ class Verifier {
   TMyRenameData renames_;
   bool renamesLoaded_ = false;
   bool renamesReadable_ = true;
+  TProgress& progress_;
 };
 
 }  // namespace
 
-TVerifyReport VerifyRepository(std::string_view dir) {
-  return Verifier(dir).Run();
+TVerifyReport VerifyRepository(std::string_view dir, TProgress& progress) {
+  return Verifier(dir, progress).Run();
 }
 
 }  // namespace pelto

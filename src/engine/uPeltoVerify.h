@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/Progress.h"
+
 namespace pelto {
 
 struct TVerifyReport {
@@ -24,7 +26,8 @@ struct TVerifyReport {
 // it holds, each inherited record against the version that holds its
 // content, the PrevVersion/NextVersion chain, History.txt against the
 // containers, renamed pairs, record names, Index.dat, Cache.dat against
-// the version it copies, and the pending renames.
-TVerifyReport VerifyRepository(std::string_view dir);
+// the version it copies, and the pending renames. Reports each version, the
+// index and the cache as done; ECancelled between them when asked.
+TVerifyReport VerifyRepository(std::string_view dir, TProgress& progress = NoProgress());
 
 }  // namespace pelto

@@ -27,8 +27,7 @@ std::optional<TComparison> PrepareComparison(TPelto_Engine& engine, const TListI
   if (row.Status == lsRenamedOld) {
     pair = row.RenameLink;
     if (!pair)
-      throw EPeltoError(
-          Format("Link to renamed file for '%s' is not founded", row.FileName.c_str()));
+      throw ENotFound(Format("Link to renamed file for '%s' is not founded", row.FileName.c_str()));
   }
   const std::string bare(platform::BaseName(row.FileName));
   TComparison comparison;

@@ -34,8 +34,8 @@ constexpr const char* kWriteError = "Cannot write file \"%s\". %s";
 // ---- fault injection -----------------------------------------------------
 
 struct FaultState {
-  std::array<int, 3> failAt{0, 0, 0};
-  std::array<int, 3> count{0, 0, 0};
+  std::array<int, 4> failAt{0, 0, 0, 0};
+  std::array<int, 4> count{0, 0, 0, 0};
   int crashAt = 0;
   int writes = 0;
   bool envRead = false;
@@ -54,6 +54,7 @@ FaultState& Faults() {
         if (kind == "write") s.failAt[0] = n;
         if (kind == "rename") s.failAt[1] = n;
         if (kind == "mkdir") s.failAt[2] = n;
+        if (kind == "remove") s.failAt[3] = n;
         if (kind == "crash") s.crashAt = n;
       }
     }
@@ -268,7 +269,11 @@ void CreateDirectories(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) {
-  if (::unlink(path.c_str()) == 0) return true;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && Injected(fault::Op::Remove))
+    errno = EIO;
+  else if (::unlink(path.c_str()) == 0)
+    return true;
   if (errno == ENOENT) return false;
   throw EFileError(
       Format("Cannot delete file \"%s\". %s", path.c_str(), SysMessage(errno).c_str()));
@@ -321,8 +326,8 @@ void CrashAtNthWrite(int n) {
 }
 void Reset() {
   auto& s = Faults();
-  s.failAt = {0, 0, 0};
-  s.count = {0, 0, 0};
+  s.failAt = {0, 0, 0, 0};
+  s.count = {0, 0, 0, 0};
   s.crashAt = 0;
   s.writes = 0;
 }

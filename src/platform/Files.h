@@ -93,10 +93,11 @@ std::vector<DirEntry> ListDirectory(const std::string& path);
 // Test seam: make the Nth operation of a kind fail, or end the process at
 // the Nth write, to prove that every writer survives a failure at any
 // point. Counting starts at the call. Also set from the environment
-// variable PELTO_FAULT ("write:N", "rename:N", "mkdir:N", "crash:N") for
-// whole-process tests.
+// variable PELTO_FAULT ("write:N", "rename:N", "mkdir:N", "remove:N",
+// "crash:N") for whole-process tests. Removals count only files that are
+// there.
 namespace fault {
-enum class Op { Write, Rename, CreateDirectory };
+enum class Op { Write, Rename, CreateDirectory, Remove };
 void FailNth(Op op, int n);
 void CrashAtNthWrite(int n);
 void Reset();

@@ -76,8 +76,8 @@ class ByteReader {
 
   [[noreturn]] void Fail(const std::string& what) const { Fail(what.c_str()); }
   [[noreturn]] void Fail(const char* what) const {
-    throw EPeltoError(Format("Corrupted container \"%.*s\": %s", static_cast<int>(origin_.size()),
-                             origin_.data(), what));
+    throw EDamaged(Format("Corrupted container \"%.*s\": %s", static_cast<int>(origin_.size()),
+                          origin_.data(), what));
   }
 
  private:

@@ -14,10 +14,19 @@ std::shared_ptr<const TBlob> MakeBlob(std::string bytes) {
 
 }  // namespace
 
+namespace {
+
+// Contents this large are stored compressed: their other form will be
+// wanted, and copies made before it is should share it.
+constexpr std::size_t kShareFrom = 256;
+
+}  // namespace
+
 TContent::TContent(std::string bytes) {
   if (bytes.empty()) return;
   plain_.Owner = MakeBlob(std::move(bytes));
   plain_.View = plain_.Owner->Data;
+  if (plain_.View.size() >= kShareFrom) made_.store(std::make_shared<Made>());
 }
 
 TContent::TContent(const TContent& other)
@@ -56,6 +65,7 @@ TContent TContent::FromStored(std::shared_ptr<const TBlob> blob, std::string_vie
   TContent c;
   if (block.empty()) return c;
   (compressed ? c.zlib_ : c.plain_) = Slice{std::move(blob), block};
+  if (compressed || block.size() >= kShareFrom) c.made_.store(std::make_shared<Made>());
   return c;
 }
 

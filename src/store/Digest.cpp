@@ -32,13 +32,13 @@ TDigest CalcSha256(std::string_view data) {
   if (!ctx || EVP_DigestInit_ex(ctx.get(), Sha256Algorithm(), nullptr) != 1 ||
       EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
       EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1 || len != out.size())
-    throw EPeltoError("SHA-256 digest failed");
+    throw EInternalError("SHA-256 digest failed");
   return out;
 }
 
 TSha256::TSha256() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
   if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), Sha256Algorithm(), nullptr) != 1)
-    throw EPeltoError("SHA-256 digest failed");
+    throw EInternalError("SHA-256 digest failed");
 }
 
 TSha256::~TSha256() = default;
@@ -47,7 +47,7 @@ void TSha256::Update(std::string_view data) {
   if (data.empty()) return;
   empty_ = false;
   if (EVP_DigestUpdate(ctx_.get(), data.data(), data.size()) != 1)
-    throw EPeltoError("SHA-256 digest failed");
+    throw EInternalError("SHA-256 digest failed");
 }
 
 TDigest TSha256::Final() {
@@ -55,7 +55,7 @@ TDigest TSha256::Final() {
   if (empty_) return out;
   unsigned len = 0;
   if (EVP_DigestFinal_ex(ctx_.get(), out.data(), &len) != 1)
-    throw EPeltoError("SHA-256 digest failed");
+    throw EInternalError("SHA-256 digest failed");
   return out;
 }
 

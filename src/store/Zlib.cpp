@@ -14,16 +14,16 @@ std::string ZlibCompress(std::string_view data) {
   const int rc =
       compress2(reinterpret_cast<Bytef*>(out.data()), &len,
                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
-  if (rc != Z_OK) throw EPeltoError(Format("Compression failed (zlib error %d)", rc));
+  if (rc != Z_OK) throw EInternalError(Format("Compression failed (zlib error %d)", rc));
   out.resize(len);
   out.shrink_to_fit();  // the bound is about the input's size
   return out;
 }
 
 std::string ZlibInflate(std::string_view block, std::string_view origin, std::size_t limit) {
-  auto fail = [&](const char* why) -> EPeltoError {
-    return EPeltoError(Format("Corrupted container \"%.*s\": a content block %s",
-                              static_cast<int>(origin.size()), origin.data(), why));
+  auto fail = [&](const char* why) -> EDamaged {
+    return EDamaged(Format("Corrupted container \"%.*s\": a content block %s",
+                           static_cast<int>(origin.size()), origin.data(), why));
   };
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) throw fail("cannot be inflated (zlib initialisation failed)");

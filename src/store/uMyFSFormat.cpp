@@ -40,7 +40,7 @@ void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
   ParallelFor(toCompress.size(), [&](std::size_t i) {
     // What a reader may inflate bounds what is stored.
     if (toCompress[i]->Content.Size() > kMaxContentSize)
-      throw EPeltoError(
+      throw ERefused(
           Format("File '%s' is too large to be stored", toCompress[i]->FileName().c_str()));
     toCompress[i]->Content.ZlibBlock();
     toCompress[i]->Content.ReleasePlain();
@@ -82,7 +82,7 @@ void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
     std::string_view data;
     if (HoldsContent(*this, f)) data = f.Compressed ? f.Content.ZlibBlock() : f.Content.Bytes();
     if (data.size() > kMaxBlock)
-      throw EPeltoError(Format("File '%s' is too large to be stored", f.FileName().c_str()));
+      throw ERefused(Format("File '%s' is too large to be stored", f.FileName().c_str()));
     blocks.push_back(data);
   }
 

@@ -31,7 +31,7 @@ std::string TMyContaner::FileName() const {
 namespace {
 
 [[noreturn]] void RaiseWrongVersion(const std::string& path, std::int32_t held) {
-  throw EPeltoError(Format("Corrupted container \"%s\": it holds version %d", path.c_str(), held));
+  throw EDamaged(Format("Corrupted container \"%s\": it holds version %d", path.c_str(), held));
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ std::int32_t TMyFS_Engine::NextVersion() const {
   // A damaged or hostile store may claim any version; a commit must not
   // write a container that no history line can name.
   if (last < 0 || last == std::numeric_limits<std::int32_t>::max())
-    throw EPeltoError(Format("No version can follow version %d", last));
+    throw EDamaged(Format("No version can follow version %d", last));
   return last + 1;
 }
 

@@ -146,6 +146,56 @@ TEST_F(Cycles, StagingTheRenameOfAFileWithAChangeStagedBeforeItStagesBoth) {
   EXPECT_EQ(Status(), "");
 }
 
+TEST_F(Cycles, ANewFileAtTheOldNameOfAStagedRenameIsRefusedAndTheRenameKept) {
+  FirstCommit();
+  Ok({"mv", "a.txt", "b.txt"});
+  Ok({"add", "b.txt"});
+  dir.Write("a.txt", "a new alpha\n");
+  const std::string err = Refused({"add", "a.txt"});
+  EXPECT_NE(err.find("commit that rename"), std::string::npos) << err;
+  EXPECT_NE(Refused({"add", "-A"}).find("'a.txt' is renamed to 'b.txt'"), std::string::npos);
+  const std::string staged = RunCliIn(dir.Path(), {"status", "--porcelain"}).Out;
+  EXPECT_NE(staged.find("staged\tlsRenamedOld\ta.txt\tb.txt\n"), std::string::npos) << staged;
+  Ok({"commit", "-m", "the rename"});
+  const std::string shown = RunCliIn(dir.Path(), {"show", "2", "--all"}).Out;
+  EXPECT_NE(shown.find("5 renamed  a.txt  (renamed to \"b.txt\")"), std::string::npos) << shown;
+  // Committed, the rename no longer holds the name.
+  Ok({"add", "a.txt"});
+  Ok({"commit", "-m", "a new a.txt"});
+  EXPECT_EQ(Cat("3", "a.txt"), "a new alpha\n");
+  EXPECT_EQ(Cat("3", "b.txt"), "alpha\n");
+}
+
+TEST_F(Cycles, ChangingTheLastCommitTellsRenamesAgainstTheVersionBefore) {
+  // A file the last commit added, renamed since: the changed commit adds it
+  // under its new name.
+  FirstCommit();
+  dir.Write("n.txt", "november\n");
+  Ok({"add", "n.txt"});
+  Ok({"commit", "-m", "second"});
+  Ok({"mv", "n.txt", "m.txt"});
+  Ok({"commit", "--amend", "-m", "second, named right", "-A"});
+  std::string shown = RunCliIn(dir.Path(), {"show", "2", "--all"}).Out;
+  EXPECT_NE(shown.find("rev 1  link 2  2 added  m.txt\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("n.txt"), std::string::npos) << shown;
+  EXPECT_FALSE(dir.Exists(".Pelto/Rename.txt"));
+  EXPECT_EQ(Status(), "");
+
+  // A file the last commit renamed, renamed again: one rename from the name
+  // the version before had.
+  Ok({"mv", "a.txt", "p.txt"});
+  Ok({"add", "-A"});
+  Ok({"commit", "-m", "third"});
+  Ok({"mv", "p.txt", "q.txt"});
+  Ok({"commit", "--amend", "-m", "third, named right", "-A"});
+  shown = RunCliIn(dir.Path(), {"show", "3", "--all"}).Out;
+  EXPECT_NE(shown.find("q.txt  (renamed from \"a.txt\")"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("a.txt  (renamed to \"q.txt\")"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("p.txt"), std::string::npos) << shown;
+  EXPECT_EQ(Cat("3", "q.txt"), "alpha\n");
+  EXPECT_EQ(Status(), "");
+}
+
 TEST_F(Cycles, AFileBackUnderADeletedNameShowsEvenWhenEmpty) {
   FirstCommit();
   dir.Remove("a.txt");

@@ -1,6 +1,8 @@
-// Every write, rename or folder creation of an operation fails in turn; the
-// repository must open afterwards with nothing committed or staged lost,
-// and the operation must then succeed.
+// Every write, rename, folder creation or removal of an operation fails in
+// turn. The engine that ran it must hold what disk holds, go on working
+// (another change staged and committed with it), and the repository must
+// end as if the operation had happened whole or not at all, with nothing
+// committed or staged lost.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +11,13 @@
 
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
-#include "engine/uPeltoRenameWizard.h"
+#include "engine/uPeltoVerify.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
+#include "workspace/HistorySession.h"
+#include "workspace/Workspace.h"
 
 namespace pelto {
 namespace {
@@ -21,112 +25,184 @@ namespace {
 using platform::fault::Op;
 using test::WorkingCopy;
 
-// name -> content, for every version, and for the staged snapshot.
-struct State {
-  std::map<int, std::map<std::string, std::string>> Versions;
-  std::map<std::string, std::string> Staged;
-};
+// Every version's files (name -> content) and its comment, read from disk.
+using Versions = std::map<int, std::map<std::string, std::string>>;
 
-State Read(const std::string& root) {
-  State s;
+Versions ReadVersions(const std::string& root) {
   TPelto_Engine e(root);
-  e.Load(false);
+  e.Load(false, false);
+  Versions out;
   for (TMyContaner& c : e.Store->Containers) {
     TMyContaner& v = *e.Store->LoadedContainer(c.Version);
+    out[v.Version]["<comment>"] = v.Comment;
     for (TMyFile& f : v.Files) {
       if (f.Deleted) continue;
       e.ReadContent(f, false);
-      s.Versions[v.Version][f.FileName()] = std::string(f.Content.Bytes());
+      out[v.Version][f.FileName()] = std::string(f.Content.Bytes());
     }
   }
+  return out;
+}
+
+std::string Describe(const TMyContaner& c) {
+  std::string d = Format("v%d prev %d next %d '%s' '%s' '%s' %llu\n", c.Version, c.PrevVersion,
+                         c.NextVersion, c.Comment.c_str(), c.UserName.c_str(), c.EMail.c_str(),
+                         static_cast<unsigned long long>(c.Date));
+  for (const TMyFile& f : c.Files)
+    d += Format("%s r%d l%d k%d d%d n%d '%s' %s\n", f.FileName().c_str(), f.Revision, f.LinkVersion,
+                f.ChangeKind, f.Deleted, f.Renamed, f.LinkedFileName.c_str(),
+                DigestToHex(f.Digest).c_str());
+  return d;
+}
+
+// What an engine holds of the repository's own files: the staged snapshot,
+// the pending renames, the history, the ignore list and the versions it
+// has loaded.
+struct Memory {
+  std::map<std::string, std::string> Index;
+  std::vector<std::string> Renames, History, Ignore;
+  std::map<int, std::string> Loaded;
+  bool operator==(const Memory&) const = default;
+};
+
+Memory MemoryOf(TPelto_Engine& e, const std::vector<int>& versions) {
+  Memory m;
   for (const TMyFile& f : e.Index->Files)
-    s.Staged[f.FileName()] = f.Deleted ? "<deleted>" : std::string(f.Content.Bytes());
-  return s;
+    m.Index[f.FileName()] =
+        Format("d%d n%d '%s' ", f.Deleted, f.Renamed, f.LinkedFileName.c_str()) +
+        std::string(f.Content.Bytes());
+  for (const TMyRenameItem& r : e.Renames) m.Renames.push_back(r.OldName + " -> " + r.NewName);
+  m.History = e.History.Names();
+  m.Ignore = e.IgnoreList.Entries();
+  for (int v : versions)
+    if (TMyContaner* c = e.Store->LoadedContainer(v)) m.Loaded[v] = Describe(*c);
+  return m;
 }
 
-void Opens(const std::string& root) {
-  TPelto_Engine e(root);
-  e.Load();
-  TPeltoEngine_Loader l(e);
-  l.Open(nullptr, false);
-  l.Scan();
+std::vector<int> LoadedVersions(const TPelto_Engine& e) {
+  std::vector<int> v;
+  for (const TMyContaner& c : e.Store->Containers)
+    if (c.Loaded) v.push_back(c.Version);
+  return v;
 }
 
-std::vector<TListItemData*> All(TPeltoDataList& list) {
-  std::vector<TListItemData*> rows;
-  for (TListItemData& r : list) rows.push_back(&r);
-  return rows;
+// The engine's memory against what a new engine reads from disk.
+void ExpectMemoryIsDisk(TPelto_Engine& e, const std::string& root) {
+  TPelto_Engine fresh(root);
+  fresh.Load(false, false);
+  const std::vector<int> versions = LoadedVersions(e);
+  const Memory memory = MemoryOf(e, versions), disk = MemoryOf(fresh, versions);
+  EXPECT_TRUE(memory == disk) << "memory and disk disagree";
+  EXPECT_EQ(memory.Index, disk.Index);
+  EXPECT_EQ(memory.Renames, disk.Renames);
+  EXPECT_EQ(memory.Loaded, disk.Loaded);
 }
 
-const std::map<std::string, std::function<void(const std::string&)>>& Operations() {
-  static const std::map<std::string, std::function<void(const std::string&)>> ops = {
-      {"commit",
-       [](const std::string& root) {
-         TPelto_Engine e(root);
-         e.Load();
-         e.Commit("c", "", 0, "");
-         e.RebuildCache();
+// A scan's rows as porcelain lines.
+std::vector<std::string> Status(const std::string& root) {
+  TWorkspace w;
+  w.OpenProject(root);
+  std::vector<std::string> lines;
+  for (const TListItemData* r : w.UnstagedRows())
+    lines.push_back(std::string("u ") + StatusName(r->Status) + " " + r->FileName);
+  for (const TListItemData* r : w.StagedRows())
+    lines.push_back(std::string("s ") + StatusName(r->Status) + " " + r->FileName);
+  return lines;
+}
+
+TListItemData* Row(const std::vector<TListItemData*>& rows, const std::string& name) {
+  for (TListItemData* r : rows)
+    if (r->FileName == name) return r;
+  return nullptr;
+}
+
+TMyFile& Record(THistorySession& h, int version, const std::string& name) {
+  TMyFile* f = h.Version(version).Files.Find(name);
+  if (!f) throw EInternalError("no record " + name);
+  return *f;
+}
+
+struct Case {
+  std::string Name;
+  TCommitMode Mode = TCommitMode::NewCommit;
+  // Runs before the fault is armed.
+  std::function<void(TWorkspace&)> Prepare;
+  std::function<void(TWorkspace&, THistorySession&)> Run;
+  // A commit leaves the lists behind: after it succeeds the owner rescans.
+  bool Rescans = false;
+  // Works on the history window's engine: the main window rescans after.
+  bool History = false;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"commit", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) {
+         w.CommitStaged({"c", "", "", 0});
+       },
+       true},
+      {"amend", TCommitMode::ChangeLastCommit,
+       // Staged in memory while the last commit is changed.
+       [](TWorkspace& w) { w.Stage(std::vector{Row(w.UnstagedRows(), "b.txt")}); },
+       [](TWorkspace& w, THistorySession&) {
+         w.CommitStaged({"amended", "", "", 0});
+       },
+       true},
+      {"stage", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) {
+         w.Stage(std::vector{Row(w.UnstagedRows(), "b.txt")});
        }},
-      {"amend",
-       [](const std::string& root) {
-         TPelto_Engine e(root);
-         e.Load();
-         TPeltoEngine_Loader l(e);
-         l.Open(nullptr, true);
-         l.Scan();
-         l.AddToCommit(All(l.Unstaged));
-         e.ChangeLastCommit("amended", "", *e.Store->Last(), *l.StagedSnapshot, "");
-         e.RebuildCache();
+      {"unstage", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) { w.Unstage(w.StagedRows()); }},
+      {"revert", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) {
+         w.Revert(std::vector{Row(w.UnstagedRows(), "b.txt")});
        }},
-      {"stage",
-       [](const std::string& root) {
-         TPelto_Engine e(root);
-         e.Load();
-         TPeltoEngine_Loader l(e);
-         l.Open(nullptr, false);
-         l.Scan();
-         if (l.AddToCommit(All(l.Unstaged)) > 0) e.SaveIndex();
+      {"revert rename", TCommitMode::NewCommit,
+       [](TWorkspace& w) { w.RenameFile("src\\x.txt", "moved\\x.txt"); },
+       [](TWorkspace& w, THistorySession&) {
+         w.Revert(std::vector{Row(w.UnstagedRows(), "moved\\x.txt")});
        }},
-      {"ignore",
-       [](const std::string& root) {
-         TPelto_Engine e(root);
-         e.Load();
-         e.AddToIgnore("sub\\x.tmp");
-         e.SaveIgnoreList();
+      {"ignore", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) {
+         w.Ignore(std::vector{Row(w.UnstagedRows(), "b.txt")});
        }},
-      {"rename file",
-       [](const std::string& root) {
-         TPelto_Engine e(root);
-         e.Load();
-         RenameCommittedFile(e, *e.Store->Last(), "src\\x.txt", "moved\\x.txt");
-       }},
-      {"rename folder",
-       [](const std::string& root) {
-         TPelto_Engine e(root);
-         e.Load();
-         RenameCommittedFolder(e, *e.Store->Last(), "src", "lib");
-       }},
-      {"cache rebuild",
-       [](const std::string& root) {
-         TPelto_Engine e(root);
-         e.Load(false);
-         e.RebuildCache();
-       }},
+      {"rename file", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) { w.RenameFile("src\\x.txt", "moved\\x.txt"); }},
+      {"rename folder", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) { w.RenameFolder("src", "lib"); }},
+      {"cache rebuild", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) { w.RebuildCacheOnly(); }},
+      {"revert record", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace&, THistorySession& h) { h.RevertRecord(h.Version(2), Record(h, 2, "a.txt")); },
+       false, true},
+      {"remove record", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace&, THistorySession& h) { h.RemoveRecord(h.Version(2), Record(h, 2, "d.txt")); },
+       false, true},
+      {"edit commit", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace&, THistorySession& h) {
+         h.EditCommit(h.Version(2), "edited", "Someone", "someone@example.org", 1);
+       },
+       false, true},
   };
-  return ops;
+  return cases;
 }
 
-// A committed version, a staged change and an unstaged one.
+// Two versions, a staged change and two unstaged ones.
 void MakeTemplate(const WorkingCopy& wc) {
   wc.Write("a.txt", "a1\n");
   wc.Write("b.txt", "b1\n");
   wc.Write("src/x.txt", std::string(3000, 'x'));
   wc.Write("src/y.bin", std::string("\0\1\2", 3));
   wc.CommitAll("first");
-  wc.Write("a.txt", "a2 staged\n");
+  wc.Write("a.txt", "a2\n");
+  wc.Write("d.txt", "d2\n");
+  wc.CommitAll("second");
+  wc.Write("a.txt", "a3 staged\n");
   wc.Write("c.txt", "c staged\n");
   wc.Ok({"add", "a.txt", "c.txt"});
   wc.Write("b.txt", "b2 unstaged\n");
+  wc.Write("z.txt", "z new\n");
 }
 
 void Copy(const std::string& from, const std::string& to) {
@@ -134,66 +210,82 @@ void Copy(const std::string& from, const std::string& to) {
   ASSERT_EQ(test::RunProcess({"cp", "-a", from, to}).ExitCode, 0);
 }
 
-TEST(FaultInjection, EveryFailingStepLeavesARepositoryThatRecovers) {
+struct Outcome {
+  Versions Final;
+  std::vector<std::string> Status;
+};
+
+// Runs a case on a fresh copy: the operation (with the fault armed, or not
+// at all), then, with the same workspace and history session, one more
+// change staged and committed.
+Outcome Walk(const Case& c, const std::string& templ, const std::string& root, bool runOp,
+             Op kind = Op::Write, int n = 0, bool* fired = nullptr) {
+  Copy(templ, root);
+  TWorkspace w;
+  w.OpenProject(root, NoProgress(), c.Mode);
+  if (c.Prepare) c.Prepare(w);
+  THistorySession h(root);
+  bool failed = false;
+  if (runOp) {
+    if (n > 0) platform::fault::FailNth(kind, n);
+    try {
+      c.Run(w, h);
+    } catch (const EPeltoError&) {
+      failed = true;
+    }
+    if (fired) *fired = n > 0 && platform::fault::Count(kind) >= n;
+    platform::fault::Reset();
+    if (failed) {
+      // Memory as disk: what failed is not half in memory.
+      if (c.History) {
+        ExpectMemoryIsDisk(h.Engine(), root);
+      } else if (w.HasEngine()) {
+        ExpectMemoryIsDisk(*w.Engine(), root);
+      }
+    }
+  } else {
+    failed = true;
+  }
+  if (c.History) {
+    // The same history session goes on working.
+    EXPECT_NO_THROW(h.EditCommit(h.Version(1), "first, again", "", "", 2));
+    ExpectMemoryIsDisk(h.Engine(), root);
+  }
+  if (!w.IsLoaded() || c.History || (c.Rescans && !failed)) w.Rescan();
+  TListItemData* z = Row(w.UnstagedRows(), "z.txt");
+  EXPECT_NE(z, nullptr);
+  if (z) {
+    w.Stage(std::vector{z});
+    w.CommitStaged({"after", "", "", 0});
+  }
+  const TVerifyReport report = VerifyRepository(root);
+  EXPECT_TRUE(report.Healthy()) << (report.Problems.empty() ? "" : report.Problems[0]);
+  return {ReadVersions(root), Status(root)};
+}
+
+TEST(FaultInjection, EveryFailingStepLeavesTheSameEngineWorkingAndNothingLost) {
   WorkingCopy templ;
   MakeTemplate(templ);
-  const State before = Read(templ.Path());
   test::TempDir scratch;
   const std::string root = scratch / "wc";
 
-  for (const auto& [name, op] : Operations()) {
-    Copy(templ.Path(), root);
-    op(root);
-    const State after = Read(root);
-
-    for (Op kind : {Op::Write, Op::Rename, Op::CreateDirectory}) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    const Outcome done = Walk(c, templ.Path(), root, true);
+    const Outcome notDone = Walk(c, templ.Path(), root, false);
+    for (Op kind : {Op::Write, Op::Rename, Op::CreateDirectory, Op::Remove}) {
       for (int n = 1;; ++n) {
-        SCOPED_TRACE(name + ", failing step " + std::to_string(n) + " of kind " +
+        SCOPED_TRACE("failing step " + std::to_string(n) + " of kind " +
                      std::to_string(static_cast<int>(kind)));
-        Copy(templ.Path(), root);
-        platform::fault::FailNth(kind, n);
-        bool failed = false;
-        try {
-          op(root);
-        } catch (const EPeltoError&) {
-          failed = true;
-        }
-        const bool fired = platform::fault::Count(kind) >= n;
-        platform::fault::Reset();
-        if (!fired) EXPECT_FALSE(failed);
-        // A failure the operation got over (a cache that could not be
-        // rewritten) leaves it done.
-        if (fired && !failed) {
-          const State now = Read(root);
-          EXPECT_TRUE(now.Versions == after.Versions && now.Staged == after.Staged);
-        }
-
-        ASSERT_NO_THROW(Opens(root));
-        const State now = Read(root);
-        for (const auto& [v, files] : now.Versions) {
-          const bool asBefore = before.Versions.count(v) && before.Versions.at(v) == files;
-          const bool asAfter = after.Versions.count(v) && after.Versions.at(v) == files;
-          EXPECT_TRUE(asBefore || asAfter) << "version " << v << " holds something else";
-        }
-        for (const auto& [v, files] : before.Versions)
-          if (!after.Versions.count(v) || after.Versions.at(v) == files)
-            EXPECT_TRUE(now.Versions.count(v)) << "version " << v << " is gone";
-        // What was staged is still staged, or is in the newest version.
-        const auto& newest = now.Versions.empty() ? std::map<std::string, std::string>{}
-                                                  : now.Versions.rbegin()->second;
-        for (const auto& [file, content] : before.Staged) {
-          const bool staged = now.Staged.count(file) && now.Staged.at(file) == content;
-          const bool committed = newest.count(file) && newest.at(file) == content;
-          EXPECT_TRUE(staged || committed ||
-                      after.Staged.count(file) == 0 && !after.Versions.empty() &&
-                          now.Staged.count(file))
-              << file << " was lost";
-        }
+        bool fired = false;
+        const Outcome now = Walk(c, templ.Path(), root, true, kind, n, &fired);
+        // The operation happened whole, or not at all.
+        const bool asDone = now.Final == done.Final && now.Status == done.Status;
+        const bool asNotDone = now.Final == notDone.Final && now.Status == notDone.Status;
+        EXPECT_TRUE(asDone || asNotDone) << "versions or status are neither as with the "
+                                            "operation nor as without it";
         if (!fired) break;
-        // Unless it was done before the failure, the operation goes through now.
-        if (!(Read(root).Versions == after.Versions && Read(root).Staged == after.Staged))
-          EXPECT_NO_THROW(op(root)) << "repeating the operation";
-        ASSERT_NO_THROW(Opens(root));
+        ASSERT_LT(n, 60);
       }
     }
   }
@@ -225,7 +317,9 @@ TEST(FaultInjection, AProcessStoppedAtAnyWriteLeavesARepositoryThatRecovers) {
       const auto again = test::RunCliIn(root, command);
       const bool done = again.Err.find("No files for commit.") != std::string::npos ||
                         again.Err.find("Folder already exists") != std::string::npos;
-      if (!done) EXPECT_EQ(again.Code, 0) << again.Err;
+      if (!done) {
+        EXPECT_EQ(again.Code, 0) << again.Err;
+      }
       ASSERT_LT(n, 50);
     }
   }

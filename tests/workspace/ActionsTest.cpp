@@ -1,0 +1,94 @@
+// What the main window enables, as a table: each row a state of the window
+// and the actions that must be on in it (every other action must be off).
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "workspace/Actions.h"
+
+namespace pelto {
+namespace {
+
+using A = TAction;
+using F = TListFocus;
+
+const std::set<A> kAlways = {A::CreateNew, A::OpenExisting, A::RecentProjects, A::Quit,
+                             A::Options,   A::UpdateCache,  A::CheckUpdate,    A::About,
+                             A::Rescan,    A::Commit};
+
+std::set<A> With(std::set<A> extra) {
+  extra.insert(kAlways.begin(), kAlways.end());
+  return extra;
+}
+
+struct Row {
+  const char* State;
+  TActionContext Context;
+  std::set<A> On;
+};
+
+// EngineOpen, Loaded, HasBase, HasVersions, Focus, SelectedRows, Busy
+const Row kTable[] = {
+    {"no repository", {false, false, false, false, F::None, 0, false}, With({})},
+    {"an empty repository, nothing selected",
+     {true, true, false, false, F::None, 0, false},
+     With({A::ExplorerWorkingCopy, A::BrowseFiles, A::History})},
+    {"committed, nothing focused",
+     {true, true, true, true, F::None, 0, false},
+     With({A::ExplorerWorkingCopy, A::BrowseFiles, A::History, A::RenameWizard,
+           A::ChangeLastCommitMode})},
+    {"unstaged list focused, nothing selected",
+     {true, true, true, true, F::Unstaged, 0, false},
+     With({A::ExplorerWorkingCopy, A::BrowseFiles, A::History, A::RenameWizard,
+           A::ChangeLastCommitMode})},
+    {"unstaged list, two rows",
+     {true, true, true, true, F::Unstaged, 2, false},
+     With({A::ExplorerWorkingCopy, A::BrowseFiles, A::History, A::RenameWizard,
+           A::ChangeLastCommitMode, A::ShowChanges, A::AddToIgnore, A::AddToCommit,
+           A::RevertChanges})},
+    {"staged list, one row",
+     {true, true, true, true, F::Staged, 1, false},
+     With({A::ExplorerWorkingCopy, A::BrowseFiles, A::History, A::RenameWizard,
+           A::ChangeLastCommitMode, A::ShowChanges, A::RemoveFromCommit})},
+    {"changing the last commit of a first version: the base is gone",
+     {true, true, false, true, F::Unstaged, 1, false},
+     With({A::ExplorerWorkingCopy, A::BrowseFiles, A::History, A::ChangeLastCommitMode,
+           A::ShowChanges, A::AddToIgnore, A::AddToCommit, A::RevertChanges})},
+    {"a failed rescan left the engine out",
+     {false, false, false, false, F::Unstaged, 3, false},
+     With({A::ShowChanges, A::AddToIgnore, A::AddToCommit, A::RevertChanges})},
+    {"long work runs", {true, true, true, true, F::Unstaged, 2, true}, {A::Quit}},
+};
+
+TEST(Actions, EnabledExactlyAsTheTableSays) {
+  for (const Row& row : kTable) {
+    SCOPED_TRACE(row.State);
+    const TEnabledActions on = EnabledActions(row.Context);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(A::Count); ++i) {
+      const A a = static_cast<A>(i);
+      EXPECT_EQ(on[a], row.On.count(a) > 0) << "action " << i;
+    }
+  }
+}
+
+TEST(Actions, ADoubleClickRunsOneActionOnExactlyOneRow) {
+  const struct {
+    F Focus;
+    int Selected;
+    bool Busy;
+    std::optional<A> Runs;
+  } cases[] = {
+      {F::Unstaged, 1, false, A::AddToCommit}, {F::Staged, 1, false, A::RemoveFromCommit},
+      {F::Unstaged, 2, false, std::nullopt},   {F::Staged, 0, false, std::nullopt},
+      {F::None, 1, false, std::nullopt},       {F::Unstaged, 1, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TActionContext context{true, true, true, true, c.Focus, c.Selected, c.Busy};
+    EXPECT_EQ(DoubleClickAction(context), c.Runs)
+        << static_cast<int>(c.Focus) << " " << c.Selected << " " << c.Busy;
+  }
+}
+
+}  // namespace
+}  // namespace pelto

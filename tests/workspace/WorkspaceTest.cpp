@@ -1,0 +1,206 @@
+// The workspace as a window holds it: opening, the commit mode, refusals,
+// progress and cancelling, and the kinds of its errors.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/uPeltoEngine.h"
+#include "engine/uPeltoLoader.h"
+#include "engine/uPeltoVerify.h"
+#include "platform/Files.h"
+#include "support/TestSupport.h"
+#include "workspace/Workspace.h"
+
+namespace pelto {
+namespace {
+
+using test::TempDir;
+
+// Every file of the repository folder with its bytes.
+std::map<std::string, std::string> RepositoryFiles(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string folder : {".Pelto", ".Pelto/Objects"})
+    for (const auto& e : platform::ListDirectory(dir / folder))
+      if (!e.Info.IsDirectory) files[folder + "/" + e.Name] = dir.Read(folder + "/" + e.Name);
+  return files;
+}
+
+template <class Error>
+std::string Raised(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "nothing raised";
+  return {};
+}
+
+// Version 1 with a.txt and b.txt, then a.txt changed and staged.
+void Prepare(const TempDir& dir) {
+  dir.Write("a.txt", "alpha\n");
+  dir.Write("b.txt", "bravo\n");
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  w.Stage(w.UnstagedRows());
+  w.CommitStaged({"first", "", "", 0});
+  dir.Write("a.txt", "alpha two\n");
+  w.Rescan();
+  w.Stage(w.UnstagedRows());
+}
+
+TEST(Workspace, RefusesWhatTheWindowRefuses) {
+  TempDir dir;
+  TWorkspace w;
+  EXPECT_EQ(Raised<ERefused>([&] { w.Rescan(); }), "Repository is not loaded.");
+  EXPECT_EQ(Raised<ERefused>([&] { w.Commit({}); }), "Repository is not loaded.");
+  EXPECT_EQ(Raised<ENotFound>([&] { w.OpenProject(dir / "missing/"); }),
+            "Project directory not exists.\n\r(" + dir / "missing/" + ")");
+  EXPECT_EQ(w.ProjectDir(), "");
+  EXPECT_FALSE(w.IsLoaded());
+
+  dir.Write("a.txt", "alpha\n");
+  w.OpenProject(dir.Path());
+  EXPECT_EQ(Raised<ERefused>([&] { w.Commit({"nothing", "", "", 0}); }), "No files for commit.");
+  EXPECT_FALSE(w.CanChangeLastCommit());
+  EXPECT_FALSE(platform::PathExists(dir / ".Pelto"));
+}
+
+TEST(Workspace, WhatIsStagedWhileChangingTheLastCommitSurvivesARescan) {
+  TempDir dir;
+  Prepare(dir);
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  ASSERT_TRUE(w.CanChangeLastCommit());
+  w.SetMode(TCommitMode::ChangeLastCommit);
+  EXPECT_EQ(w.LastCommitComment(), "first");
+  dir.Write("c.txt", "charlie\n");
+  w.Rescan();
+  ASSERT_EQ(w.UnstagedRows().size(), 1u);
+  w.Stage(w.UnstagedRows());  // in memory only, while the last commit is changed
+  w.Rescan();
+  std::vector<std::string> staged;
+  for (const TListItemData* r : w.StagedRows()) staged.push_back(r->FileName);
+  EXPECT_EQ(staged, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+
+  const TCommitOutcome out = w.Commit({"  first, changed \n", "", "", 0});
+  EXPECT_TRUE(out.Changed);
+  EXPECT_EQ(out.Version, 1);
+  EXPECT_EQ(w.Mode(), TCommitMode::NewCommit);
+  EXPECT_TRUE(w.UnstagedRows().empty() && w.StagedRows().empty());
+  EXPECT_EQ(w.Engine()->Store->Last()->Comment, "first, changed");
+}
+
+TEST(Workspace, ProgressCountsEveryFileAndItsBytesEvenWhenNothingIsRead) {
+  TempDir dir;
+  Prepare(dir);
+  for (int scan = 0; scan < 2; ++scan) {
+    TProgressCounts last;
+    TProgress progress([&](const TProgressCounts& c) { last = c; });
+    TWorkspace w;
+    w.OpenProject(dir.Path(), progress);
+    EXPECT_STREQ(last.Stage, "Scanning");
+    EXPECT_EQ(last.FilesTotal, 2u);
+    EXPECT_EQ(last.FilesDone, 2u);
+    EXPECT_EQ(last.BytesTotal, 16u);  // "alpha two\n" and "bravo\n"
+    EXPECT_EQ(last.BytesDone, 16u);
+  }
+}
+
+TEST(Workspace, TheCheckOfARepositoryReportsItsStepsAndStopsWhenAsked) {
+  TempDir dir;
+  Prepare(dir);
+  TProgressCounts last;
+  TProgress progress([&](const TProgressCounts& c) { last = c; });
+  EXPECT_TRUE(VerifyRepository(dir.Path(), progress).Healthy());
+  EXPECT_EQ(last.FilesTotal, 3u);  // one version, the index, the cache
+  EXPECT_EQ(last.FilesDone, 3u);
+  TCancelToken cancel;
+  cancel.Cancel();
+  TProgress cancelled({}, &cancel);
+  EXPECT_THROW(VerifyRepository(dir.Path(), cancelled), ECancelled);
+}
+
+TEST(Workspace, ACancelledScanWritesNothingAndLeavesNothingLoaded) {
+  TempDir dir;
+  Prepare(dir);
+  // What the scan would write at its end: a change staged before its file
+  // was renamed moves to the new name, and what it learnt of the files.
+  {
+    TWorkspace w;
+    w.OpenEngine(dir.Path());
+    ASSERT_TRUE(w.RenameFile("a.txt", "moved.txt"));
+  }
+  platform::RemoveFile(dir / ".Pelto/Stat.dat");
+  const auto before = RepositoryFiles(dir);
+  TCancelToken cancel;
+  TProgress progress(
+      [&](const TProgressCounts& c) {
+        if (c.FilesDone > 0) cancel.Cancel();
+      },
+      &cancel);
+  TWorkspace w;
+  EXPECT_THROW(w.OpenProject(dir.Path(), progress), ECancelled);
+  EXPECT_FALSE(w.IsLoaded());
+  EXPECT_EQ(w.ProjectDir(), dir.Path());
+  EXPECT_EQ(RepositoryFiles(dir), before);
+  // Not cancelled, the same scan moves the staged change.
+  w.Rescan();
+  EXPECT_NE(RepositoryFiles(dir).at(".Pelto/Index.dat"), before.at(".Pelto/Index.dat"));
+}
+
+TEST(Workspace, ACommitCancelledBeforeItWritesLeavesEverythingStaged) {
+  TempDir dir;
+  Prepare(dir);
+  dir.Write("big.txt", std::string(100000, 'x'));
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  w.Stage(w.UnstagedRows());
+  const auto before = RepositoryFiles(dir);
+  TCancelToken cancel;
+  cancel.Cancel();
+  TProgress progress({}, &cancel);
+  EXPECT_THROW(w.CommitStaged({"never", "", "", 0}, progress), ECancelled);
+  EXPECT_EQ(RepositoryFiles(dir), before);
+  EXPECT_EQ(w.Engine()->Index->Files.Count(), 2);
+  EXPECT_EQ(w.Commit({"second", "", "", 0}).Version, 2);
+  EXPECT_TRUE(w.StagedRows().empty());
+}
+
+TEST(Workspace, ErrorsSayWhatKindOfFailureTheyAre) {
+  TempDir dir;
+  Prepare(dir);
+  TWorkspace one, other;
+  one.OpenProject(dir.Path());
+  other.OpenProject(dir.Path());
+  one.Commit({"by one", "", "", 0});
+  // The other view is stale: writing from it would undo the first one's work.
+  try {
+    other.Unstage(other.StagedRows());
+    FAIL() << "a stale view wrote";
+  } catch (const EPeltoError& e) {
+    EXPECT_EQ(ErrorKind(e), TErrorKind::Stale) << e.what();
+  }
+  const struct {
+    std::function<void()> Fn;
+    TErrorKind Kind;
+  } cases[] = {
+      {[] { throw ERefused("No files for commit."); }, TErrorKind::Refused},
+      {[] { throw ECancelled(); }, TErrorKind::Cancelled},
+      {[] { throw EBusyError("busy"); }, TErrorKind::Busy},
+      {[] { throw EUnsafeName("unsafe"); }, TErrorKind::Damaged},
+      {[] { throw EFileError("disk full"); }, TErrorKind::Failed},
+      {[] { throw std::logic_error("oops"); }, TErrorKind::Internal},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.Fn();
+    } catch (const std::exception& e) {
+      EXPECT_EQ(ErrorKind(e), c.Kind) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelto
