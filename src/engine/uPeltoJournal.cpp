@@ -61,7 +61,7 @@ void TPelto_Engine::WriteJournal(std::string_view pointName, const TDigest& done
 TPelto_Engine::TJournal TPelto_Engine::ReadJournal() const {
   TJournal j;
   const std::string text = platform::ReadFile(JournalFile);
-  const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
+  const std::string_view first = std::string_view(text).substr(0, text.find_first_of("\r\n"));
   const auto space = first.rfind(' ');
   const std::string_view name = first.substr(0, space == std::string_view::npos ? 0 : space);
   const std::string_view hex = space == std::string_view::npos ? "" : first.substr(space + 1);
