@@ -1,6 +1,5 @@
 #include "engine/uShowChanges.h"
 
-#include "diff/uCompareUtils.h"
 #include "engine/uListBoxData.h"
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
@@ -20,9 +19,10 @@ std::string WriteTemp(const std::string& name, int revision, const TContent& con
 
 }  // namespace
 
-bool PrepareComparison(TPelto_Engine& engine, const TListItemData& row, bool stagedList,
-                       TExternalComparer& comparer) {
-  if (row.Status == lsNew || row.Status == lsMissing || row.Status == lsDeleted) return false;
+std::optional<TComparison> PrepareComparison(TPelto_Engine& engine, const TListItemData& row,
+                                             bool stagedList) {
+  if (row.Status == lsNew || row.Status == lsMissing || row.Status == lsDeleted)
+    return std::nullopt;
   const TListItemData* pair = nullptr;
   if (row.Status == lsRenamedOld) {
     pair = row.RenameLink;
@@ -30,33 +30,32 @@ bool PrepareComparison(TPelto_Engine& engine, const TListItemData& row, bool sta
       throw ENotFound(Format("Link to renamed file for '%s' is not founded", row.FileName.c_str()));
   }
   const std::string bare(platform::BaseName(row.FileName));
+  TComparison comparison;
 
-  comparer.LeftReadOnly = true;
+  comparison.LeftReadOnly = true;
   if (stagedList && row.Status == lsAdded) {
-    comparer.LeftTitle = " (BEFORE)";
-    comparer.LeftFileName.clear();
+    comparison.LeftTitle = " (BEFORE)";  // nothing older: no left file
   } else {
-    comparer.LeftTitle = bare + " (BEFORE)";
-    comparer.LeftFileName = WriteTemp(row.FileName, 0, (pair ? *pair : row).Before.Content());
+    comparison.LeftTitle = bare + " (BEFORE)";
+    comparison.LeftFileName = WriteTemp(row.FileName, 0, (pair ? *pair : row).Before.Content());
   }
 
-  comparer.RightTitle = bare + " (AFTER)";
-  comparer.RightReadOnly = false;
+  comparison.RightTitle = bare + " (AFTER)";
   if (pair) {
-    comparer.RightFileName = WriteTemp(row.FileName, 1, pair->After.Content());
+    comparison.RightFileName = WriteTemp(row.FileName, 1, pair->After.Content());
   } else if (stagedList) {
     // A staged file new to the repository holds its content on the before
     // side only; that content is what it adds.
     const bool onlyBefore = row.Status == lsAdded && row.After.Content().Empty();
-    comparer.RightFileName =
+    comparison.RightFileName =
         WriteTemp(row.FileName, 1, onlyBefore ? row.Before.Content() : row.After.Content());
   } else if (row.Status == lsModifiedAfterStaging) {
-    comparer.RightFileName = WriteTemp(row.FileName, 1, row.After.Content());
-    comparer.RightReadOnly = true;
+    comparison.RightFileName = WriteTemp(row.FileName, 1, row.After.Content());
+    comparison.RightReadOnly = true;
   } else {
-    comparer.RightFileName = row.Owner ? row.Owner->FullPath() : engine.WorkingPath(row.FileName);
+    comparison.RightFileName = row.Owner ? row.Owner->FullPath() : engine.WorkingPath(row.FileName);
   }
-  return true;
+  return comparison;
 }
 
 }  // namespace pelto

@@ -1,6 +1,6 @@
 #include "workspace/HistorySession.h"
 
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"

@@ -1,6 +1,6 @@
 #include "workspace/Workspace.h"
 
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
 #include "engine/uPeltoRenameWizard.h"
@@ -313,8 +313,10 @@ bool TWorkspace::RenameFolder(std::string_view oldFolder, std::string_view newFo
 bool TWorkspace::ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options) {
   RequireLoaded();
   TExternalComparer* comparer = GetComparer(&options);
-  if (!comparer || !PrepareComparison(*engine_, row, stagedList, *comparer)) return false;
-  comparer->Launch();
+  if (!comparer) return false;
+  const auto comparison = PrepareComparison(*engine_, row, stagedList);
+  if (!comparison) return false;
+  LaunchComparison(*comparer, *comparison);
   return true;
 }
 
