@@ -58,4 +58,55 @@ std::optional<TComparison> PrepareComparison(TPelto_Engine& engine, const TListI
   return comparison;
 }
 
+namespace {
+
+std::string Bare(const std::string& name) {
+  const auto slash = name.rfind('\\');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+const TContent& ContentOf(TPelto_Engine& engine, TMyFile& record) {
+  if (!engine.ReadContent(record, false))
+    throw ENotFound(Format("The content of '%s' (version %d) is not stored",
+                           record.FileName().c_str(), record.LinkVersion));
+  return record.Content;
+}
+
+}  // namespace
+
+std::optional<TComparison> PrepareHistoryComparison(TPelto_Engine& engine, TMyContaner& version,
+                                                    TMyFile& record) {
+  if (record.IsInherited()) return std::nullopt;
+  // The right side: this version's record; the old name of a rename shows
+  // the file under its new name.
+  const TContent* right = &record.Content;
+  if (record.Renamed && record.Deleted) {
+    TMyFile* moved = version.Files.Find(record.LinkedFileName);
+    if (!moved)
+      throw ENotFound(Format("Cannot find renamed filename '%s'", record.LinkedFileName.c_str()));
+    right = &ContentOf(engine, *moved);
+  }
+  const TMyContaner* previous = engine.Store->Containers.Previous(version);
+  TMyContaner* before = previous ? engine.Store->LoadedContainer(previous->Version) : nullptr;
+  TMyFile* earlier =
+      before ? before->Files.Find(record.Renamed && !record.Deleted ? record.LinkedFileName
+                                                                    : record.FileName())
+             : nullptr;
+  TComparison c;
+  c.LeftReadOnly = c.RightReadOnly = true;
+  c.RightTitle = Format("File: %s, Version: %d, Revision: %d", Bare(record.FileName()).c_str(),
+                        record.Revision, version.Version);
+  c.RightFileName = WriteTemp(record.FileName(), version.Version, *right);
+  if (earlier) {
+    c.LeftTitle = Format("File: %s, Version: %d, Revision: %d", Bare(earlier->FileName()).c_str(),
+                         earlier->Revision, before->Version);
+    c.LeftFileName = WriteTemp(earlier->FileName(), before->Version, ContentOf(engine, *earlier));
+  } else {
+    // No earlier version: an absent file on the left.
+    c.LeftTitle = "(none)";
+    c.LeftFileName = TempFileForRevision(record.FileName(), 0);
+  }
+  return c;
+}
+
 }  // namespace pelto

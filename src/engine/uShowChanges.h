@@ -10,6 +10,8 @@ namespace pelto {
 
 class TPelto_Engine;
 class TListItemData;
+class TMyContaner;
+class TMyFile;
 
 // The two sides of a comparison as a comparer shows them: the older,
 // "before" side on the left.
@@ -30,5 +32,13 @@ struct TComparison {
 // for '%s' is not founded" for an old name without its pair.
 std::optional<TComparison> PrepareComparison(TPelto_Engine& engine, const TListItemData& row,
                                              bool stagedList);
+
+// The comparison of committed record `record` of `version` with the same
+// file in the version before (the history window's), both sides read-only,
+// with their temporary files written. None when the record inherits its
+// content. Raises "Cannot find renamed filename '%s'" for the old name of a
+// rename whose new name the version does not hold.
+std::optional<TComparison> PrepareHistoryComparison(TPelto_Engine& engine, TMyContaner& version,
+                                                    TMyFile& record);
 
 }  // namespace pelto
