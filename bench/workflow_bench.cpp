@@ -15,12 +15,12 @@
 
 #include "SourceGen.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 
 namespace {
 
-using pelto::platform::ProcessResult;
-using pelto::platform::RunProcess;
+using pelto::test::ProcessResult;
+using pelto::test::RunProcess;
 
 std::string pelto_cli, hash_tree;
 

@@ -37,7 +37,7 @@ TPelto_Engine::TPelto_Engine(std::string_view dir) {
   HistoryFile = repo + "History.txt";
   RenameFile = repo + "Rename.txt";
   CacheFile = repo + "Cache.dat";
-  JournalFile = repo + "Commit.txt";
+  JournalFile = repo + "Journal.txt";
   StatFile = repo + "Stat.dat";
   Store = std::make_unique<TMyFS_Engine>(RootDir);
   Index = std::make_unique<TMyContaner>();

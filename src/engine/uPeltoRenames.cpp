@@ -67,8 +67,7 @@ void TPeltoEngine_Loader::ScanStagedRenames() {
 }
 
 bool TPeltoEngine_Loader::ScanPendingRenames() {
-  bool indexChanged = false;
-  ForgetUndoneRenames();
+  bool indexChanged = ForgetUndoneRenames();
   for (TMyRenameItem& rename : Engine.Renames) {
     const std::string workingFile = Engine.WorkingPath(rename.NewName);
     if (!platform::FileExists(workingFile))
@@ -119,7 +118,7 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
   return indexChanged;
 }
 
-void TPeltoEngine_Loader::ForgetUndoneRenames() {
+bool TPeltoEngine_Loader::ForgetUndoneRenames() {
   // A pending rename whose file is back under its old name (moved back
   // outside the program, or by a revert that was stopped before it could
   // record it) is over: forgotten here, and in Rename.txt at the end of the
@@ -137,8 +136,19 @@ void TPeltoEngine_Loader::ForgetUndoneRenames() {
                rename.NewName.c_str()));
     undone.push_back(&rename);
   }
-  for (const TMyRenameItem* item : undone) Engine.Renames.Remove(item);
+  bool indexChanged = false;
+  for (const TMyRenameItem* item : undone) {
+    // A change staged before the rename goes back with the file.
+    if (TMyFile* moved = Engine.Index->Files.Find(item->NewName);
+        moved && !moved->Renamed && moved->LinkVersion == 0 &&
+        !Engine.Index->Files.Find(item->OldName)) {
+      moved->SetFileName(item->OldName);
+      indexChanged = true;
+    }
+    Engine.Renames.Remove(item);
+  }
   if (!undone.empty()) renamesChanged_ = true;
+  return indexChanged;
 }
 
 void TPeltoEngine_Loader::AddChangedAfterStaging(TListItemData& stagedNew) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/Errors.h"
 #include "platform/Paths.h"
@@ -95,11 +96,8 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 void SyncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+  const UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.Get());
 }
 
 }  // namespace
@@ -147,14 +145,11 @@ bool PathExists(const std::string& path) {
 }
 
 std::string ReadFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(kOpenError, path, errno);
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) Fail(kOpenError, path, errno);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    Fail(kOpenError, path, err);
-  }
+  if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode))
+    Fail(kOpenError, path, S_ISDIR(st.st_mode) ? EISDIR : errno);
   // Exactly the size the file has; a file that grows while it is read is
   // read on in steps, and the result is trimmed to fit.
   std::string data(static_cast<size_t>(st.st_size), '\0');
@@ -164,19 +159,16 @@ std::string ReadFile(const std::string& path) {
     const bool full = done == data.size();
     char* into = full ? probe : data.data() + done;
     const size_t room = full ? sizeof probe : data.size() - done;
-    const ssize_t n = ::read(fd, into, room);
+    const ssize_t n = ::read(fd.Get(), into, room);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
       throw EFileError(
-          Format("Cannot read file \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
+          Format("Cannot read file \"%s\". %s", path.c_str(), SysMessage(errno).c_str()));
     }
     if (n == 0) break;
     if (full) data.append(probe, static_cast<size_t>(n));
     done += static_cast<size_t>(n);
   }
-  ::close(fd);
   if (done < data.size()) {
     data.resize(done);
     data.shrink_to_fit();
@@ -185,42 +177,33 @@ std::string ReadFile(const std::string& path) {
 }
 
 void ReadFileChunks(const std::string& path, const std::function<void(std::string_view)>& fn) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(kOpenError, path, errno);
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) Fail(kOpenError, path, errno);
   thread_local std::string buffer(1 << 20, '\0');
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
       throw EFileError(
-          Format("Cannot read file \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
+          Format("Cannot read file \"%s\". %s", path.c_str(), SysMessage(errno).c_str()));
     }
     if (n == 0) break;
-    try {
-      fn(std::string_view(buffer.data(), static_cast<size_t>(n)));
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
+    fn(std::string_view(buffer.data(), static_cast<size_t>(n)));
   }
-  ::close(fd);
 }
 
 std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(kOpenError, path, errno);
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) Fail(kOpenError, path, errno);
   std::string data(count, '\0');
   size_t done = 0;
   while (done < count) {
     const ssize_t n =
-        ::pread(fd, data.data() + done, count - done, static_cast<off_t>(offset + done));
+        ::pread(fd.Get(), data.data() + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  ::close(fd);
   data.resize(done);
   return data;
 }
@@ -229,36 +212,36 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   auto& faults = Faults();
   tmp_ = ParentDirectory(path_) + "." + std::string(BaseName(path_)) + ".tmp-XXXXXX";
   if (Injected(fault::Op::Write)) Fail(kCreateError, path_, ENOSPC);
-  fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
-  if (fd_ < 0) Fail(kCreateError, path_, errno);
+  fd_ = UniqueFd(::mkostemp(tmp_.data(), O_CLOEXEC));
+  if (!fd_) Fail(kCreateError, path_, errno);
   struct stat old {};
   const mode_t mode = ::stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : DefaultFileMode();
-  ::fchmod(fd_, mode);
+  ::fchmod(fd_.Get(), mode);
   ++faults.writes;
   // A crash in the middle of this file: its first bytes, then gone.
   crashHere_ = faults.crashAt > 0 && faults.writes == faults.crashAt;
 }
 
 AtomicFile::~AtomicFile() {
-  if (fd_ >= 0) {
-    ::close(fd_);
+  // Given up before Commit: the temporary file goes.
+  if (fd_) {
+    fd_.Reset();
     ::unlink(tmp_.c_str());
   }
 }
 
 void AtomicFile::Write(std::string_view data) {
   if (crashHere_) {
-    WriteAll(fd_, data.substr(0, data.size() / 2));
+    WriteAll(fd_.Get(), data.substr(0, data.size() / 2));
     _exit(86);
   }
-  if (!WriteAll(fd_, data)) Fail(kWriteError, path_, errno);
+  if (!WriteAll(fd_.Get(), data)) Fail(kWriteError, path_, errno);
 }
 
 void AtomicFile::Commit() {
   if (crashHere_) _exit(86);
-  if (::fsync(fd_) != 0) Fail(kWriteError, path_, errno);
-  ::close(fd_);
-  fd_ = -1;
+  if (::fsync(fd_.Get()) != 0) Fail(kWriteError, path_, errno);
+  fd_.Reset();
   if (Injected(fault::Op::Rename) || ::rename(tmp_.c_str(), path_.c_str()) != 0) {
     const int err = errno ? errno : EIO;
     ::unlink(tmp_.c_str());
@@ -316,17 +299,17 @@ void MovePath(const std::string& from, const std::string& to) {
 
 std::vector<DirEntry> ListDirectory(const std::string& path) {
   std::vector<DirEntry> out;
-  DIR* d = ::opendir(path.c_str());
+  // The stream holds a descriptor too: it is closed on every path out.
+  const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(path.c_str()), &::closedir);
   if (!d) return out;
   const std::string prefix = WithTrailingSeparator(path);
-  while (dirent* e = ::readdir(d)) {
+  while (dirent* e = ::readdir(d.get())) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
     auto info = StatPath(prefix + std::string(name));
     if (!info) continue;  // vanished, or a dangling link
     out.push_back(DirEntry{std::string(name), *info});
   }
-  ::closedir(d);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Fd.h"
 #include "platform/Time.h"
 
 namespace pelto::platform {
@@ -70,7 +71,7 @@ class AtomicFile {
  private:
   std::string path_;
   std::string tmp_;
-  int fd_ = -1;
+  UniqueFd fd_;  // the temporary file, until Commit
   bool crashHere_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/Errors.h"
+#include "platform/Fd.h"
 #include "platform/Files.h"
 
 namespace pelto::platform {
@@ -46,11 +47,12 @@ bool HolderAlive(const std::string& path, long* pid) {
 
 LockFile::LockFile(std::string path) : path_(std::move(path)) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
+    UniqueFd fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (fd) {
       const std::string text = std::to_string(::getpid()) + "\n" + HostName() + "\n";
-      const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-      ::close(fd);
+      const bool ok =
+          ::write(fd.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      fd.Reset();
       if (!ok) {
         ::unlink(path_.c_str());
         throw EFileError(Format("Cannot create file \"%s\". %s", path_.c_str(), std::strerror(errno)));

@@ -1,6 +1,6 @@
 #include "workspace/Workspace.h"
 
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
 #include "engine/uPeltoRenameWizard.h"
@@ -191,20 +191,7 @@ int TWorkspace::Unstage(std::span<TListItemData* const> rows) {
 
 int TWorkspace::Revert(std::span<TListItemData* const> rows) {
   RequireLoaded();
-  try {
-    return loader_->Revert(Selection(rows));
-  } catch (...) {
-    // A rename whose undo failed half way leaves disk as memory does not
-    // know it: read it again.
-    if (loader_->NeedsRescan) {
-      try {
-        Rescan();
-      } catch (const EPeltoError&) {
-        Close();
-      }
-    }
-    throw;
-  }
+  return loader_->Revert(Selection(rows));
 }
 
 int TWorkspace::Ignore(std::span<TListItemData* const> rows) {
@@ -330,8 +317,10 @@ bool TWorkspace::RenameFolder(std::string_view oldFolder, std::string_view newFo
 bool TWorkspace::ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options) {
   RequireLoaded();
   TExternalComparer* comparer = GetComparer(&options);
-  if (!comparer || !PrepareComparison(*engine_, row, stagedList, *comparer)) return false;
-  comparer->Launch();
+  if (!comparer) return false;
+  const auto comparison = PrepareComparison(*engine_, row, stagedList);
+  if (!comparison) return false;
+  LaunchComparison(*comparer, *comparison);
   return true;
 }
 

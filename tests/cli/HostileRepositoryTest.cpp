@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "platform/Files.h"
-#include "platform/Process.h"
 #include "store/ByteStream.h"
 #include "store/Zlib.h"
 #include "store/uMyFS.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
@@ -128,7 +128,7 @@ TEST(HostileRepository, RefusedWithAClearError) {
       {"repository folder is a link",
        [](const WorkingCopy& wc) {
          platform::CreateDirectories(wc / "elsewhere/Objects");
-         platform::RunProcess({"ln", "-s", wc / "elsewhere", wc / ".Pelto"});
+         test::RunProcess({"ln", "-s", wc / "elsewhere", wc / ".Pelto"});
        },
        "is a link"},
   };
@@ -159,7 +159,7 @@ TEST(HostileRepository, LinksInTheWorkingCopyAreNotFollowed) {
   wc.Write("sub/victim.txt", "committed\n");
   wc.CommitAll("base");
   wc.Remove("sub");
-  ASSERT_EQ(platform::RunProcess({"ln", "-s", outside.Path(), wc / "sub"}).ExitCode, 0);
+  ASSERT_EQ(test::RunProcess({"ln", "-s", outside.Path(), wc / "sub"}).ExitCode, 0);
   // The committed sub\victim.txt looks missing; reverting it would write
   // through the link.
   EXPECT_NE(wc.Fails({"revert", "--yes", "sub/victim.txt"}).find("leads through the link"),

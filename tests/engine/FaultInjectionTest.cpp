@@ -14,7 +14,7 @@
 #include "engine/uPeltoVerify.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 #include "workspace/HistorySession.h"
 #include "workspace/Workspace.h"
@@ -207,7 +207,7 @@ void MakeTemplate(const WorkingCopy& wc) {
 
 void Copy(const std::string& from, const std::string& to) {
   platform::RemoveTree(to);
-  ASSERT_EQ(platform::RunProcess({"cp", "-a", from, to}).ExitCode, 0);
+  ASSERT_EQ(test::RunProcess({"cp", "-a", from, to}).ExitCode, 0);
 }
 
 struct Outcome {
@@ -310,6 +310,8 @@ TEST(FaultInjection, AProcessStoppedAtAnyWriteLeavesARepositoryThatRecovers) {
       const auto r = test::RunCli(args, {}, {{"PELTO_FAULT", "crash:" + std::to_string(n)}});
       if (r.Code == 0) break;
       ASSERT_EQ(r.Code, 86) << r.Err;
+      const TVerifyReport left = VerifyRepository(root);
+      EXPECT_TRUE(left.Healthy()) << left.Problems.front();
       // A stopped process leaves its lock behind; it is cleared as the
       // process is gone.
       const auto status = test::RunCliIn(root, {"status", "--porcelain"});
@@ -349,8 +351,11 @@ TEST(FaultInjection, ACommitOrARevertOfRenamesStoppedAtAnyWriteCountsWhollyOrNot
       const auto r = test::RunCli(args, {}, {{"PELTO_FAULT", "crash:" + std::to_string(n)}});
       if (r.Code == 0) break;
       ASSERT_EQ(r.Code, 86) << r.Err;
-      // The next command sees the commit made wholly or not at all, and
-      // nobody is locked out.
+      // verify judges what was left as the next command will see it; that
+      // command sees the write made wholly or not at all, and nobody is
+      // locked out.
+      const TVerifyReport left = VerifyRepository(root);
+      EXPECT_TRUE(left.Healthy()) << left.Problems.front();
       const auto status = test::RunCliIn(root, {"status", "--porcelain"});
       ASSERT_EQ(status.Code, 0) << status.Err;
       EXPECT_TRUE(VerifyRepository(root).Healthy());

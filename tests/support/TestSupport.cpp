@@ -4,7 +4,7 @@
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 
 namespace pelto::test {
 
@@ -51,7 +51,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
                                           {"PELTO_SETTINGS_DIR", home / "settings"},
                                           {"TZ", "UTC"}};
   for (const auto& [k, v] : env) vars[k] = v;
-  const auto r = platform::RunProcess(argv, input, vars);
+  const auto r = test::RunProcess(argv, input, vars);
   return CliResult{r.ExitCode, r.Out, r.Err};
 }
 
