@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "SourceGen.h"
+#include "support/RunProcess.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
 #include "ui/DiffView.h"
 #include "ui/FileChangesListBox.h"
 #include "ui/MainWindow.h"
@@ -32,13 +32,13 @@
 namespace {
 
 using namespace pelto;
-using platform::ProcessResult;
+using test::ProcessResult;
 
 std::string gCli;
 std::map<std::string, std::string> gEnv;
 
 ProcessResult Run(const std::vector<std::string>& argv, const std::string& dir = {}) {
-  ProcessResult r = platform::RunProcess(argv, {}, gEnv, dir);
+  ProcessResult r = test::RunProcess(argv, {}, gEnv, dir);
   if (r.ExitCode != 0) {
     std::fprintf(stderr, "failed (%d): %s\n%s\n", r.ExitCode, argv[0].c_str(), r.Err.c_str());
     std::exit(1);

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
 #include "platform/Errors.h"
