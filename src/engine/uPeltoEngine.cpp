@@ -78,14 +78,23 @@ void TPelto_Engine::Load(bool loadCache) {
     if (platform::IsLink(bare))
       throw EUnsafeName(Format("The repository folder \"%s\" is a link", bare.c_str()));
   }
-  // What is read is remembered first: a change made by another process from
-  // here on makes this engine's later writes refuse.
-  RememberFiles();
-  LoadIgnoreList();
-  LoadHistory();
-  if (const TMyContaner* last = Store->Last()) Remember(last->FileName());
-  LoadRenames();
-  LoadIndex();
+  {
+    // The files that must agree with each other are read under the shared
+    // lock: a commit writes several of them, and one read half way through
+    // would show the committed changes staged again.
+    std::unique_ptr<platform::LockFile> reading;
+    if (platform::DirectoryExists(RepositoryDir()))
+      reading = std::make_unique<platform::LockFile>(RepositoryDir() + "Lock",
+                                                     platform::LockMode::Shared);
+    // What is read is remembered first: a change made by another process
+    // from here on makes this engine's later writes refuse.
+    RememberFiles();
+    LoadIgnoreList();
+    LoadHistory();
+    if (const TMyContaner* last = Store->Last()) Remember(last->FileName());
+    LoadRenames();
+    LoadIndex();
+  }
   if (loadCache) LoadCache();
   StatCache.LoadFromFile(StatFile);
 }
@@ -95,7 +104,7 @@ void TPelto_Engine::SaveStatCache() {
   StatCache.Commit();
   if (!platform::DirectoryExists(RepositoryDir())) return;
   try {
-    WriteLock lock(*this);
+    WriteLock lock(*this, std::chrono::milliseconds(0));
     StatCache.SaveToFile(StatFile);
   } catch (const EPeltoError&) {
     // Only a cache: another writer, or a full disk, costs a slower next scan.
@@ -174,10 +183,15 @@ void TPelto_Engine::SaveRenames() {
 
 // ---- one writer at a time ----------------------------------------------------------
 
-TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine) : engine_(engine) {
+TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine)
+    : WriteLock(engine, platform::DefaultLockWait()) {}
+
+TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine, std::chrono::milliseconds wait)
+    : engine_(engine) {
   if (engine_.lockDepth_ == 0) {
     platform::CreateDirectories(engine_.RepositoryDir());
-    engine_.lock_ = std::make_unique<platform::LockFile>(engine_.RepositoryDir() + "Lock");
+    engine_.lock_ = std::make_unique<platform::LockFile>(engine_.RepositoryDir() + "Lock",
+                                                         platform::LockMode::Exclusive, wait);
     try {
       engine_.CheckNotStale();
     } catch (...) {
@@ -252,7 +266,7 @@ void TPelto_Engine::LoadCache() {
   ResetCache();
   if (!platform::FileExists(CacheFile)) {
     try {
-      RebuildCache();
+      RebuildCache(std::chrono::milliseconds(0));
     } catch (const EBusyError&) {
       BuildCache();  // another process writes: the cache serves this engine only
     } catch (const EStaleError&) {
@@ -264,11 +278,15 @@ void TPelto_Engine::LoadCache() {
 }
 
 void TPelto_Engine::RebuildCache() {
+  RebuildCache(platform::DefaultLockWait());
+}
+
+void TPelto_Engine::RebuildCache(std::chrono::milliseconds wait) {
   if (!Store->Last()) {
     ResetCache();  // no version: nothing to copy, nothing written
     return;
   }
-  WriteLock lock(*this);
+  WriteLock lock(*this, wait);
   BuildCache();
   if (Store->Last()) Cache->SaveToFile(CacheFile);
 }

@@ -2,6 +2,7 @@
 // One open repository: finds the root, owns the repository's state in
 // memory, loads it and writes it back.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -116,13 +117,19 @@ class TPelto_Engine {
   // Raises EUnsafeName for a name WorkingPath refuses.
   static void CheckWorkingName(std::string_view name);
 
-  // The repository's writer lock, held while an instance lives (nested
-  // instances share it). Taking it raises EBusyError while another process
-  // writes, and EStaleError when another process changed the repository's
+  // The repository's writer lock (.Pelto/Lock, taken exclusively), held
+  // while an instance lives (nested instances share it). Taking it waits a
+  // while for other processes that read or write, then raises EBusyError;
+  // it raises EStaleError when another process changed the repository's
   // files since this engine read them: writing then would undo that work.
+  // Load holds the same lock shared while it reads, so that it never sees
+  // a write half done.
   class WriteLock {
    public:
     explicit WriteLock(TPelto_Engine& engine);
+    // Waiting at most `wait`: writes that may be left out (the caches) do
+    // not hold the user up.
+    WriteLock(TPelto_Engine& engine, std::chrono::milliseconds wait);
     ~WriteLock();
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
@@ -146,6 +153,7 @@ class TPelto_Engine {
   void CheckNotStale() const;
   std::vector<std::string> WatchedFiles() const;
   void BuildCache();
+  void RebuildCache(std::chrono::milliseconds wait);
 
   bool loaded_ = false;
   std::map<std::string, Fingerprint> seen_;
