@@ -13,6 +13,7 @@
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Lock.h"
 #include "platform/Paths.h"
 #include "store/ByteStream.h"
 #include "store/Digest.h"
@@ -75,6 +76,14 @@ class Verifier {
     report_.RootDir = engine_.RootDir;
     report_.HasRepository = platform::DirectoryExists(engine_.RepositoryDir());
     if (!report_.HasRepository) return std::move(report_);
+    // Every other verb refuses to work through a link here: what lies
+    // behind it is not this repository's to read.
+    if (LinkedFolder(engine_.RootDir + ".Pelto", ".Pelto") ||
+        LinkedFolder(engine_.Store->ObjectsDir(), ".Pelto/Objects"))
+      return std::move(report_);
+    // The files are read as one picture: a commit half written would show
+    // as damage that is not there.
+    platform::LockFile reading(engine_.RepositoryDir() + "Lock", platform::LockMode::Shared);
     CheckHistory();
     for (VersionSummary& v : versions_) CheckVersion(v);
     CheckChain();
@@ -93,6 +102,24 @@ class Verifier {
 
   static std::string RepoFile(std::string_view name) { return ".Pelto/" + std::string(name); }
 
+  bool LinkedFolder(std::string path, const std::string& where) {
+    while (path.size() > 1 && path.back() == platform::kHostSeparator) path.pop_back();
+    if (!platform::IsLink(path)) return false;
+    Add(where, "is a symbolic link: the repository is not read through it");
+    return true;
+  }
+
+  // Whether a stored name may become a working file: inside the root, and
+  // not in the repository folder.
+  static bool IsWorkingName(std::string_view name) {
+    try {
+      TPelto_Engine::CheckWorkingName(name);
+      return true;
+    } catch (const EPeltoError&) {
+      return false;
+    }
+  }
+
   // ---- History.txt -----------------------------------------------------------
 
   void CheckHistory() {
@@ -100,7 +127,7 @@ class Verifier {
     if (!platform::FileExists(engine_.HistoryFile)) return;
     std::string text;
     try {
-      text = platform::ReadFile(engine_.HistoryFile);
+      text = platform::ReadFile(engine_.HistoryFile, platform::kMaxTextFileSize);
     } catch (const EPeltoError& e) {
       Add(where, Format("cannot be read: %s", e.what()));
       return;
@@ -228,7 +255,7 @@ class Verifier {
     bool orderReported = false;
     for (const TMyFile& f : c.Files) {
       const std::string name = Shown(f.FileName());
-      if (!platform::IsSafeRelativeName(f.FileName()))
+      if (!IsWorkingName(f.FileName()))
         Add(where, Format("record '%s' has an unsafe name", name.c_str()));
       if (previous) {
         const int cmp = CompareOrdinal(previous->UpperName(), f.UpperName());
@@ -243,7 +270,7 @@ class Verifier {
       previous = &f;
       if (!f.Renamed) continue;
       const std::string linked = Shown(f.LinkedFileName);
-      if (!platform::IsSafeRelativeName(f.LinkedFileName)) {
+      if (!IsWorkingName(f.LinkedFileName)) {
         Add(where, Format("record '%s' is renamed %s the unsafe name '%s'", name.c_str(),
                           f.Deleted ? "to" : "from", linked.c_str()));
         continue;
@@ -481,7 +508,18 @@ class Verifier {
       // Only committed files are renamed through the program.
       const std::string pair =
           Format("\"%s\"->\"%s\"", Shown(item.OldName).c_str(), Shown(item.NewName).c_str());
-      if (!platform::FileExists(engine_.WorkingPath(item.NewName)))
+      if (!IsWorkingName(item.OldName) || !IsWorkingName(item.NewName)) {
+        Add(where, Format("%s: an unsafe name", pair.c_str()));
+        continue;
+      }
+      std::string working;
+      try {
+        working = engine_.WorkingPath(item.NewName);
+      } catch (const EPeltoError& e) {
+        Add(where, Format("%s: %s", pair.c_str(), e.what()));
+        continue;
+      }
+      if (!platform::FileExists(working))
         Add(where, Format("%s: '%s' is not in the working copy", pair.c_str(),
                           Shown(item.NewName).c_str()));
       const bool staged =

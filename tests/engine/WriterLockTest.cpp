@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -142,33 +143,38 @@ TEST(WriterLock, AStaleViewRefusesToWriteOverAnotherCommit) {
 }
 
 // Four processes commit at once, again and again, each time after a lock
-// file left by a process that is gone, while a fifth checks the
-// repository: one commit wins each round, every version a commit reports
-// is there with its content, and the check never sees a commit half done.
+// file left by a process that is gone, while a fifth checks the repository
+// over and over: one commit wins each round, every version a commit
+// reports is there with its content, and the check never takes a commit
+// half done for damage.
 TEST(WriterLock, RacingWritersAfterAStaleLockLoseNothing) {
   WorkingCopy wc;
   wc.Write("a.txt", "a\n");
   wc.CommitAll("base");
   std::set<int> reported{1};
-  const int rounds = 25;
+  const int rounds = 20;
+  int checks = 0;
   for (int round = 0; round < rounds; ++round) {
-    wc.Write(".Pelto/Lock", "2147483646\nhost\n");
+    wc.Write(".Pelto/Lock", "2147483646\n");
     const std::string content = "round " + std::to_string(round) + "\n";
     wc.Write("a.txt", content);
     wc.Ok({"add", "a.txt"});
-    std::vector<test::CliResult> results(5);
+    std::vector<test::CliResult> results(4);
+    std::atomic<int> running{static_cast<int>(results.size())};
     std::vector<std::thread> racers;
-    for (size_t i = 0; i < results.size(); ++i)
-      racers.emplace_back([&, i] {
-        results[i] =
-            test::RunCliIn(wc.Path(), i == 0 ? std::vector<std::string>{"verify"}
-                                             : std::vector<std::string>{"commit", "-m", "race"});
+    for (auto& r : results)
+      racers.emplace_back([&] {
+        r = test::RunCliIn(wc.Path(), {"commit", "-m", "race"});
+        --running;
       });
+    do {
+      const auto v = test::RunCliIn(wc.Path(), {"verify"});
+      EXPECT_EQ(v.Code, 0) << v.Out << v.Err;
+      ++checks;
+    } while (running > 0);
     for (auto& t : racers) t.join();
-    EXPECT_EQ(results[0].Code, 0) << results[0].Out;
     int made = 0;
-    for (size_t i = 1; i < results.size(); ++i) {
-      const auto& r = results[i];
+    for (const auto& r : results) {
       if (r.Code == 0) {
         ++made;
         int v = 0;
@@ -177,13 +183,15 @@ TEST(WriterLock, RacingWritersAfterAStaleLockLoseNothing) {
         EXPECT_EQ(wc.Ok({"cat", std::to_string(v), "a.txt"}).Out, content);
       } else {
         EXPECT_TRUE(r.Err.find("changed by another process") != std::string::npos ||
-                    r.Err.find("No files for commit.") != std::string::npos)
+                    r.Err.find("No files for commit.") != std::string::npos ||
+                    r.Err.find("The repository is busy") != std::string::npos)
             << r.Err;
       }
     }
     EXPECT_EQ(made, 1);
   }
   EXPECT_EQ(static_cast<int>(reported.size()), rounds + 1);
+  EXPECT_GE(checks, rounds);
   EXPECT_EQ(wc.Ok({"verify"}).Code, 0);
 }
 
