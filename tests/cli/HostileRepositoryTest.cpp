@@ -321,5 +321,40 @@ TEST(HostileRepository, AnInflationBombIsRefused) {
   EXPECT_EQ(ZlibInflate(bomb, "x").size(), 64u << 20);  // under the real limit it is a content
 }
 
+// Inflating gives back exactly what was compressed, at every ratio (the
+// output outgrows the first guess of four times the block), up to the
+// limit and not a byte past it, and names the container when a block is
+// cut short or damaged.
+TEST(HostileRepository, InflatingIsExactAndBounded) {
+  std::string text, noise;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i % 97) + "\n";
+  for (std::uint32_t x = 1; noise.size() < 300000;)
+    noise.push_back(static_cast<char>((x = x * 1103515245u + 12345u) >> 24));
+  const std::string zeros(4u << 20, '\0');
+  for (const std::string* content :
+       std::initializer_list<const std::string*>{&text, &noise, &zeros}) {
+    const std::string block = ZlibCompress(*content);
+    EXPECT_EQ(ZlibInflate(block, "c"), *content);
+    EXPECT_EQ(ZlibInflate(block, "c", content->size()), *content);
+    EXPECT_THROW(ZlibInflate(block, "c", content->size() - 1), EDamaged);
+  }
+  const std::string block = ZlibCompress(zeros);
+  auto message = [](const std::string& b) {
+    try {
+      ZlibInflate(b, "/r/.Pelto/Objects/2.dat");
+    } catch (const EDamaged& e) {
+      return std::string(e.what());
+    }
+    return std::string("inflated");
+  };
+  EXPECT_EQ(message(block.substr(0, block.size() - 6)),
+            "Corrupted container \"/r/.Pelto/Objects/2.dat\": a content block is truncated (zlib "
+            "stream ends early)");
+  std::string damaged = ZlibCompress(noise);
+  damaged[damaged.size() / 2] ^= 0x5A;
+  EXPECT_NE(message(damaged).find("Corrupted container \"/r/.Pelto/Objects/2.dat\""),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace pelto
