@@ -69,15 +69,20 @@ std::string TPelto_Engine::WorkingPath(std::string_view name) const {
   return platform::HostPathNoLinks(RootDir, name);
 }
 
-void TPelto_Engine::Load(bool loadCache) {
-  if (loaded_) throw EPeltoError("The repository is already loaded");
-  loaded_ = true;
+std::string TPelto_Engine::LinkedRepositoryFolder() const {
   for (const std::string& folder : {RootDir + kRepositoryFolder, Store->ObjectsDir()}) {
     std::string bare = folder;
     while (bare.size() > 1 && bare.back() == platform::kHostSeparator) bare.pop_back();
-    if (platform::IsLink(bare))
-      throw EUnsafeName(Format("The repository folder \"%s\" is a link", bare.c_str()));
+    if (platform::IsLink(bare)) return bare;
   }
+  return {};
+}
+
+void TPelto_Engine::Load(bool loadCache) {
+  if (loaded_) throw EPeltoError("The repository is already loaded");
+  loaded_ = true;
+  if (const std::string linked = LinkedRepositoryFolder(); !linked.empty())
+    throw EUnsafeName(Format("The repository folder \"%s\" is a link", linked.c_str()));
   {
     // The files that must agree with each other are read under the shared
     // lock: a commit writes several of them, and one read half way through

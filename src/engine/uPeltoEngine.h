@@ -57,6 +57,10 @@ class TPelto_Engine {
 
   // "<root>/.Pelto/"
   std::string RepositoryDir() const;
+  // The repository folder or its Objects folder when it is a symbolic link
+  // (without a trailing '/'): nothing is read or written through one.
+  // Empty when neither is.
+  std::string LinkedRepositoryFolder() const;
   std::string IndexFile() const;
 
   void LoadIgnoreList();

@@ -78,9 +78,11 @@ class Verifier {
     if (!report_.HasRepository) return std::move(report_);
     // Every other verb refuses to work through a link here: what lies
     // behind it is not this repository's to read.
-    if (LinkedFolder(engine_.RootDir + ".Pelto", ".Pelto") ||
-        LinkedFolder(engine_.Store->ObjectsDir(), ".Pelto/Objects"))
+    if (const std::string linked = engine_.LinkedRepositoryFolder(); !linked.empty()) {
+      Add(linked.substr(engine_.RootDir.size()),
+          "is a symbolic link: the repository is not read through it");
       return std::move(report_);
+    }
     // The files are read as one picture: a commit half written would show
     // as damage that is not there.
     platform::LockFile reading(engine_.RepositoryDir() + "Lock", platform::LockMode::Shared);
@@ -101,13 +103,6 @@ class Verifier {
   }
 
   static std::string RepoFile(std::string_view name) { return ".Pelto/" + std::string(name); }
-
-  bool LinkedFolder(std::string path, const std::string& where) {
-    while (path.size() > 1 && path.back() == platform::kHostSeparator) path.pop_back();
-    if (!platform::IsLink(path)) return false;
-    Add(where, "is a symbolic link: the repository is not read through it");
-    return true;
-  }
 
   // Whether a stored name may become a working file: inside the root, and
   // not in the repository folder.
