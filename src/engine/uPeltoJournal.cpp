@@ -178,7 +178,7 @@ void TPelto_Engine::ReadJournal() {
   if (!platform::FileExists(JournalFile)) return;
   std::optional<TJournal> j;
   try {
-    j = TJournal::FromText(platform::ReadFile(JournalFile));
+    j = TJournal::FromText(platform::ReadFile(JournalFile, platform::kMaxTextFileSize));
   } catch (const EPeltoError&) {
     return;  // unreadable now: the next writer decides
   }

@@ -275,7 +275,7 @@ void TPeltoEngine_Loader::Place(Job& job) {
 
 void TPeltoEngine_Loader::CompareStaged(const std::string& name, TMyFile& s, TListItemData& row,
                                         TMyContaner& baseSource) {
-  TContent working(platform::ReadFile(Engine.WorkingPath(name)));
+  TContent working(platform::ReadWorkingFile(Engine.WorkingPath(name)));
   const TDigest digest = CalcSha256(working.Bytes());
   CompareStagedWith(name, s, row, baseSource, working, digest);
 }

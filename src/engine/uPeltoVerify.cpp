@@ -459,7 +459,8 @@ class Verifier {
   void ReadJournal() {
     if (!platform::FileExists(engine_.JournalFile)) return;
     try {
-      auto journal = TJournal::FromText(platform::ReadFile(engine_.JournalFile));
+      auto journal =
+          TJournal::FromText(platform::ReadFile(engine_.JournalFile, platform::kMaxTextFileSize));
       if (journal && engine_.Reached(*journal)) journal_ = std::move(journal);
     } catch (const EPeltoError&) {
       // Unreadable: the next writer drops it, as one that did not count.

@@ -372,7 +372,7 @@ std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::si
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   auto& faults = Faults();
-  tmp_ = ParentDirectory(path_) + "." + std::string(BaseName(path_)) + ".tmp-XXXXXX";
+  tmp_ = ParentDirectory(path_) + "." + std::string(BaseName(path_)) + ".pelto-tmp-XXXXXX";
   if (Injected(fault::Op::Write)) Fail(kCreateError, path_, ENOSPC);
   fd_ = UniqueFd(::mkostemp(tmp_.data(), O_CLOEXEC));
   if (!fd_) Fail(kCreateError, path_, errno);
@@ -418,10 +418,12 @@ void WriteFileAtomic(const std::string& path, std::string_view data) {
   file.Commit();
 }
 
-void CreateDirectories(const std::string& path) {
+namespace {
+
+void MakeDirectories(const std::string& path, std::vector<std::string>& made) {
   if (path.empty() || DirectoryExists(path)) return;
   const std::string parent = ParentDirectory(path);
-  if (!parent.empty() && parent != path) CreateDirectories(parent);
+  if (!parent.empty() && parent != path) MakeDirectories(parent, made);
   if (Injected(fault::Op::CreateDirectory))
     throw EFileError(
         Format("Cannot create folder \"%s\". %s", path.c_str(), SysMessage(EIO).c_str()));
@@ -430,17 +432,50 @@ void CreateDirectories(const std::string& path) {
     throw EFileError(
         Format("Cannot create folder \"%s\". %s", path.c_str(), SysMessage(errno).c_str()));
   }
+  made.push_back(path);
   // The new folder is an entry of its parent: without this a power loss
   // could take it, and whatever is written into it, away again.
   SyncDirectory(parent);
+}
+
+}  // namespace
+
+void CreateDirectories(const std::string& path) {
+  std::vector<std::string> made;
+  MakeDirectories(path, made);
+}
+
+std::vector<std::string> CreateDirectoriesReporting(const std::string& path) {
+  std::vector<std::string> made;
+  try {
+    MakeDirectories(path, made);
+  } catch (...) {
+    RemoveEmptyDirectories(made);
+    throw;
+  }
+  return made;
+}
+
+void RemoveEmptyDirectories(const std::vector<std::string>& made) noexcept {
+  for (auto it = made.rbegin(); it != made.rend(); ++it)
+    if (::rmdir(it->c_str()) != 0) return;
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  constexpr std::string_view kMark = ".pelto-tmp-";
+  return name.size() > kMark.size() + 6 && name.front() == '.' &&
+         name.substr(name.size() - 6 - kMark.size(), kMark.size()) == kMark;
 }
 
 bool RemoveFile(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && Injected(fault::Op::Remove))
     errno = EIO;
-  else if (::unlink(path.c_str()) == 0)
+  else if (::unlink(path.c_str()) == 0) {
+    // Durable: a file that a rule depends on being gone stays gone.
+    SyncDirectory(ParentDirectory(path));
     return true;
+  }
   if (errno == ENOENT) return false;
   throw EFileError(
       Format("Cannot delete file \"%s\". %s", path.c_str(), SysMessage(errno).c_str()));
@@ -462,6 +497,10 @@ void MovePath(const std::string& from, const std::string& to) {
   if (rc != 0)
     throw EFileError(Format("Cannot move \"%s\" to \"%s\". %s", from.c_str(), to.c_str(),
                             SysMessage(errno).c_str()));
+  // Durable in both folders: a move is the point of a journal.
+  const std::string fromParent = ParentDirectory(from), toParent = ParentDirectory(to);
+  SyncDirectory(toParent);
+  if (fromParent != toParent) SyncDirectory(fromParent);
 }
 
 std::vector<DirEntry> ListDirectory(const std::string& path) {

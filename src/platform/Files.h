@@ -100,9 +100,21 @@ class AtomicFile {
 // Creates `path` with any missing parents; an existing folder is fine.
 // Each folder made is synced into its parent.
 void CreateDirectories(const std::string& path);
-// Deletes a file; false when there was none. Raises EFileError otherwise.
+// The same, returning the folders it made, outermost first; when it fails,
+// what it made is taken away again.
+std::vector<std::string> CreateDirectoriesReporting(const std::string& path);
+// Removes folders that CreateDirectoriesReporting made, innermost first,
+// while they are empty: a write that failed leaves no folders behind.
+void RemoveEmptyDirectories(const std::vector<std::string>& made) noexcept;
+// Whether a bare name is one of the temporary files the atomic writers
+// use (".NAME.pelto-tmp-XXXXXX"): a write stopped half way can leave one,
+// and it is nobody's file.
+bool IsTemporaryFileName(std::string_view name);
+// Deletes a file, durably (the folder is synced); false when there was
+// none. Raises EFileError otherwise.
 bool RemoveFile(const std::string& path);
-// Moves a file or folder; fails when `to` exists.
+// Moves a file or folder, durably (both folders are synced); fails when
+// `to` exists.
 void MovePath(const std::string& from, const std::string& to);
 
 struct DirEntry {

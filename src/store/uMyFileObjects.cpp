@@ -58,6 +58,8 @@ void Fill(TFolderObject& folder, std::string_view mask, bool recursive,
                                    (folder.FullPath() + "/" + e.Name).c_str()));
       continue;
     }
+    // What a write stopped half way left behind belongs to nobody.
+    if (!e.Info.IsDirectory && platform::IsTemporaryFileName(e.Name)) continue;
     if (e.Info.IsSymlink) {
       // Neither followed nor stored: a link to a folder would lead the scan
       // (and a revert) outside the working copy, a link to a file would
