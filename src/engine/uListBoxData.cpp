@@ -40,7 +40,7 @@ const std::vector<std::string_view>& TMyFileData::Lines() const {
 }
 
 void TMyFileData::LoadFromWorkingFile(const std::string& path) {
-  SetFromContent(TContent(platform::ReadFile(path)));
+  SetFromContent(TContent(platform::ReadWorkingFile(path)));
 }
 
 void TMyFileData::SetFromContent(TContent content) {

@@ -155,12 +155,14 @@ TEST(Status, SpecialFilesAreSkippedNotRead) {
 }
 
 TEST(Status, UnreadableFileEndsTheScanNamingIt) {
+  const auto prefix = test::WithoutOverridingPermissions();
+  if (!prefix) GTEST_SKIP() << "no way to run without the rights that override permissions";
   WorkingCopy wc;
   wc.Write("locked.txt", "x");
   test::RunProcess({"chmod", "000", wc / "locked.txt"});
-  if (test::RunProcess({"cat", wc / "locked.txt"}).ExitCode == 0)
-    GTEST_SKIP() << "permissions do not bind this user";
-  EXPECT_NE(wc.Fails({"status"}).find("locked.txt"), std::string::npos);
+  const auto r = test::RunCliThrough(*prefix, {"-C", wc.Path(), "status"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("locked.txt\". Permission denied"), std::string::npos) << r.Err;
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ TEST(UniqueFd, FailingFileOperationsLeaveNoDescriptorOpen) {
   test::TempDir dir;
   dir.Write("a", std::string(3 << 20, 'x'));
   const size_t before = OpenDescriptors();
-  EXPECT_THROW(
-      platform::ReadFileChunks(dir / "a", [](std::string_view) { throw std::runtime_error("x"); }),
-      std::runtime_error);
+  EXPECT_THROW(platform::ReadWorkingFileChunks(
+                   dir / "a", [] {}, [](std::string_view) { throw std::runtime_error("x"); }),
+               std::runtime_error);
   EXPECT_THROW(platform::ReadFile(dir.Path()), EFileError);
   {
     platform::AtomicFile file(dir / "b");
