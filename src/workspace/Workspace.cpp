@@ -95,10 +95,14 @@ void TWorkspace::RequireEngine() const {
 // ---- opening and scanning --------------------------------------------------------
 
 void TWorkspace::OpenProject(std::string_view dir, TProgress& progress, TCommitMode mode) {
+  ChooseProject(dir, mode);
+  Rescan(progress);
+}
+
+void TWorkspace::ChooseProject(std::string_view dir, TCommitMode mode) {
   Close();
   projectDir_ = std::string(dir);
   mode_ = mode;
-  Rescan(progress);
 }
 
 void TWorkspace::Rescan(TProgress& progress) {
