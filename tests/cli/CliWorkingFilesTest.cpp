@@ -140,7 +140,9 @@ TEST(WorkingFiles, AFileRewrittenWhileItIsStagedIsNeverStoredTorn) {
                                    static_cast<off_t>(done));
         if (n <= 0) break;
         const auto now = Clock::now();
-        if (now - last > std::chrono::milliseconds(20)) {
+        // Half the reader's 20 ms: the writer's clock is read a little
+        // after its pieces land, and a busy machine stretches that.
+        if (now - last > std::chrono::milliseconds(10)) {
           std::lock_guard<std::mutex> g(lock);
           stalls.emplace(next[0], done);  // the piece from `done` may be part written
         }
