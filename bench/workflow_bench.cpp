@@ -26,12 +26,12 @@
 
 #include "SourceGen.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 
 namespace {
 
-using pelto::platform::ProcessResult;
-using pelto::platform::RunProcess;
+using pelto::test::ProcessResult;
+using pelto::test::RunProcess;
 
 std::string pelto_cli, hash_tree;
 int over = 0;
@@ -122,21 +122,6 @@ void Bound(const char* label, const Sample& p, double boundKb, const char* bound
               Mb(static_cast<double>(p.PeakKb)), Mb(boundKb), bound, m, bad ? "  OVER" : "");
 }
 
-// A deterministic source-like tree: folders of 100 files of 0.5 to 19.5 KB.
-void Generate(const std::string& root, int files) {
-  pelto::bench::SourceGen gen(2024);
-  const char* exts[] = {".c", ".h", ".cpp", ".txt", ".py"};
-  for (int d = 0, made = 0; made < files; ++d) {
-    const std::string dir = root + "/module" + std::to_string(d);
-    pelto::platform::CreateDirectories(dir);
-    for (int f = 0; f < 100 && made < files; ++f, ++made) {
-      const std::size_t size = 500 + gen.Next() % 19000;
-      pelto::platform::WriteFileAtomic(dir + "/file" + std::to_string(f) + exts[(d + f) % 5],
-                                       gen.Text(size));
-    }
-  }
-}
-
 std::vector<std::string> TreeFiles(const std::string& root, std::uint64_t* bytes,
                                    std::uint64_t* largest) {
   const ProcessResult r = Run({"sh", "-c",
@@ -178,7 +163,7 @@ void TreeWork(const std::string& work, const std::string& source, int files, int
               int firstRuns) {
   const std::string tree = work + "/tree";
   if (source.empty())
-    Generate(tree, files);
+    pelto::bench::GenerateSourceTree(tree, files);
   else
     Sh("cp -R " + Quoted(source) + " " + Quoted(tree));
   std::uint64_t bytes = 0, largest = 0;

@@ -34,7 +34,8 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j2
 # the rows; contents inflated by several threads) under ThreadSanitizer.
 TSAN_DIR="${PELTO_TSAN_BUILD_DIR:-${PELTO_BUILD_DIR:-build}-tsan}"
 cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_TSAN=ON -DPELTO_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_TSAN=ON -DPELTO_BUILD_BENCH=OFF -DPELTO_BUILD_UI=OFF \
+    >/dev/null
 cmake --build "$TSAN_DIR" --target pelto_tests pelto-cli
 echo "sanitize: the threaded tests under TSan"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \

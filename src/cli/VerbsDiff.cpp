@@ -7,7 +7,7 @@
 #include "cli/Repository.h"
 #include "cli/Selection.h"
 #include "cli/Verbs.h"
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 #include "diff/uDiffRows.h"
 #include "platform/Paths.h"
 #include "settings/uOptions.h"

@@ -10,42 +10,13 @@ namespace pelto::cli {
 
 namespace {
 
-const char* StatusWord(std::uint8_t status) {
-  switch (status) {
-    case lsNew:
-      return "new";
-    case lsAdded:
-      return "added";
-    case lsMissing:
-      return "missing";
-    case lsDeleted:
-      return "deleted";
-    case lsModified:
-      return "modified";
-    case lsModifiedAfterStaging:
-      return "modified after staging";
-    case lsRenamedNew:
-      return "renamed";
-    case lsRenamedOld:
-      return "renamed away";
-    case lsRenamedModified:
-      return "renamed, modified after staging";
-    default:
-      return "unknown";
-  }
-}
-
 void PrintHuman(std::ostream& out, const char* caption, const std::vector<TListItemData*>& rows) {
   if (rows.empty()) return;
   out << caption << "\n";
   for (const TListItemData* r : rows) {
-    std::string word = std::string(StatusWord(r->Status)) + ":";
+    std::string word = std::string(StatusDescription(r->Status)) + ":";
     word.resize(std::max<size_t>(word.size() + 1, 14), ' ');
-    out << "    " << word << r->FileName;
-    if (r->IsRenamePair && r->RenameLink)
-      out << (r->Status == lsRenamedNew ? " (Renamed from \"" : " (Renamed to \"")
-          << r->RenameLink->FileName << "\")";
-    out << "\n";
+    out << "    " << word << r->FileName << RenameAnnotation(*r) << "\n";
   }
 }
 

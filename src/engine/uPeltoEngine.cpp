@@ -37,7 +37,7 @@ TPelto_Engine::TPelto_Engine(std::string_view dir) {
   HistoryFile = repo + "History.txt";
   RenameFile = repo + "Rename.txt";
   CacheFile = repo + "Cache.dat";
-  JournalFile = repo + "Commit.txt";
+  JournalFile = repo + "Journal.txt";
   StatFile = repo + "Stat.dat";
   Store = std::make_unique<TMyFS_Engine>(RootDir);
   Index = std::make_unique<TMyContaner>();
@@ -70,25 +70,43 @@ std::string TPelto_Engine::WorkingPath(std::string_view name) const {
   return platform::HostPathNoLinks(RootDir, name);
 }
 
+std::string TPelto_Engine::LinkedRepositoryFolder() const {
+  for (const std::string& folder : {RootDir + kRepositoryFolder, Store->ObjectsDir()}) {
+    std::string bare = folder;
+    while (bare.size() > 1 && bare.back() == platform::kHostSeparator) bare.pop_back();
+    if (platform::IsLink(bare)) return bare;
+  }
+  return {};
+}
+
 void TPelto_Engine::Load(bool loadCache, bool repair) {
   if (loaded_) throw EInternalError("The repository is already loaded");
   loaded_ = true;
   repair_ = repair;
-  for (const std::string& folder : {RootDir + kRepositoryFolder, Store->ObjectsDir()}) {
-    std::string bare = folder;
-    while (bare.size() > 1 && bare.back() == platform::kHostSeparator) bare.pop_back();
-    if (platform::IsLink(bare))
-      throw EUnsafeName(Format("The repository folder \"%s\" is a link", bare.c_str()));
+  if (const std::string linked = LinkedRepositoryFolder(); !linked.empty())
+    throw EUnsafeName(Format("The repository folder \"%s\" is a link", linked.c_str()));
+  {
+    // The files that must agree with each other are read under the shared
+    // lock: a commit writes several of them, and one read half way through
+    // would show the committed changes staged again.
+    std::unique_ptr<platform::LockFile> reading;
+    if (platform::DirectoryExists(RepositoryDir()))
+      reading = std::make_unique<platform::LockFile>(RepositoryDir() + "Lock",
+                                                     platform::LockMode::Shared);
+    // What is read is remembered first: a change made by another process
+    // from here on makes this engine's later writes refuse.
+    RememberFiles();
+    LoadIgnoreList();
+    LoadHistory();
+    if (const TMyContaner* last = Store->Last()) Remember(last->FileName());
+    LoadRenames();
+    LoadIndex();
+    // A journal found under the shared lock was left by a writer that is
+    // gone (a live one holds the lock): what it says is read now...
+    ReadJournal();
   }
-  // What is read is remembered first: a change made by another process from
-  // here on makes this engine's later writes refuse.
-  RememberFiles();
-  LoadIgnoreList();
-  LoadHistory();
-  if (const TMyContaner* last = Store->Last()) Remember(last->FileName());
-  LoadRenames();
-  LoadIndex();
-  RecoverJournal();
+  // ...and finished on disk when the writer lock can be had.
+  FinishJournalIfAlone();
   if (loadCache) LoadCache();
   StatCache.LoadLater(StatFile);
 }
@@ -98,7 +116,7 @@ void TPelto_Engine::SaveStatCache() {
   StatCache.Commit();
   if (!platform::DirectoryExists(RepositoryDir())) return;
   try {
-    WriteLock lock(*this);
+    WriteLock lock(*this, std::chrono::milliseconds(0));
     StatCache.SaveToFile(StatFile);
   } catch (const EPeltoError&) {
     // Only a cache: another writer, or a full disk, costs a slower next scan.
@@ -202,17 +220,22 @@ void TPelto_Engine::SaveIgnoreListWith(std::span<const std::string> names) {
 
 // ---- one writer at a time ----------------------------------------------------------
 
-TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine) : engine_(engine) {
+TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine)
+    : WriteLock(engine, platform::DefaultLockWait()) {}
+
+TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine, std::chrono::milliseconds wait)
+    : engine_(engine) {
   if (engine_.lockDepth_ > 0) {
     ++engine_.lockDepth_;
     return;
   }
   platform::CreateDirectories(engine_.RepositoryDir());
-  engine_.lock_ = std::make_unique<platform::LockFile>(engine_.RepositoryDir() + "Lock");
+  engine_.lock_ = std::make_unique<platform::LockFile>(engine_.RepositoryDir() + "Lock",
+                                                       platform::LockMode::Exclusive, wait);
   ++engine_.lockDepth_;
   try {
     engine_.CheckNotStale();
-    // A commit of this engine's whose tidying did not reach the disk is
+    // A write of this engine's whose tidying did not reach the disk is
     // finished before anything else is written.
     engine_.FinishJournal();
   } catch (...) {
@@ -319,9 +342,15 @@ TDigest TPelto_Engine::ResolveDigest(std::string_view name, std::int32_t linkVer
   if (containerVersion <= linkVersion) return own;
   if (const int at = CachePosition(name, linkVersion); at >= 0)
     return Cache->Files().ViewAt(at).Digest;
-  const TMyContaner* source = Store->LoadedContainer(linkVersion);
-  const int at = source ? source->Files.PositionOf(name) : -1;
-  return at >= 0 ? source->Files.ViewAt(at).Digest : TDigest{};
+  try {
+    const TMyContaner* source = Store->LoadedContainer(linkVersion);
+    const int at = source ? source->Files.PositionOf(name) : -1;
+    if (at >= 0) return source->Files.ViewAt(at).Digest;
+  } catch (const EDamaged&) {
+    // A damaged holder says nothing; reading the content says why.
+  }
+  // Out of reach: the record's own word is all there is.
+  return own;
 }
 
 TDigest TPelto_Engine::ResolvedDigest(const TMyFile& file) {
@@ -347,7 +376,7 @@ void TPelto_Engine::LoadCache() {
       return;
     }
     try {
-      RebuildCache();
+      RebuildCache(std::chrono::milliseconds(0), NoProgress());
     } catch (const EBusyError&) {
       // Another process writes: the cache serves this engine only.
       Cache = BuildCache(nullptr, NoProgress());
@@ -360,11 +389,15 @@ void TPelto_Engine::LoadCache() {
 }
 
 void TPelto_Engine::RebuildCache(TProgress& progress) {
+  RebuildCache(platform::DefaultLockWait(), progress);
+}
+
+void TPelto_Engine::RebuildCache(std::chrono::milliseconds wait, TProgress& progress) {
   if (!Store->Last()) {
     ResetCache();  // no version: nothing to copy, nothing written
     return;
   }
-  WriteLock lock(*this);
+  WriteLock lock(*this, wait);
   std::unique_ptr<TPelto_Cache> kept = std::move(Cache);
   try {
     Cache = BuildCache(kept.get(), progress);
@@ -410,8 +443,11 @@ std::unique_ptr<TPelto_Cache> TPelto_Engine::BuildCache(TPelto_Cache* previous,
     // program) does not hide a change from the scan.
     const TMyContaner* source = Store->LoadedContainer(c.LinkVersion);
     const TMyFile* holder = source ? source->Files.Find(c.FileName()) : nullptr;
+    // Without its holder the content is out of reach: the cache keeps the
+    // record's own digest, which an empty content does not match, so that
+    // nothing takes the empty content for the committed one.
     c.Content = holder ? holder->Content : TContent();
-    c.Digest = holder ? holder->Digest : TDigest{};
+    if (holder) c.Digest = holder->Digest;
   }
   return cache;
 }

@@ -1,6 +1,9 @@
 #include "engine/uPeltoLoader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/uPeltoEngine.h"
@@ -114,6 +117,7 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   if (!Engine.CacheWarning.empty()) Warnings.push_back(Engine.CacheWarning);
   // Past the last chance to cancel: what the scan learnt is written (of a
   // part of the tree, the stat cache would learn to forget the rest).
+  if (renamesChanged_) Engine.SaveRenames();
   if (indexChanged) Engine.SaveIndex();
   if (scope_.empty()) Engine.SaveStatCache();
 }
@@ -228,18 +232,33 @@ static bool NoCaseTwins(const TFolderObject& folder) {
 }
 
 void TPeltoEngine_Loader::Read(Job& job) {
-  // Found by the enumeration, which follows no link to a folder. Hashed as
-  // it streams by and held by no one: a row that needs the content reads
-  // the file again (and finds it changed, should it be).
+  // Found by the enumeration, which skips links; read as a working file, so
+  // that a link put in its place meanwhile is refused and a file written
+  // while it is read is read again, never taken as a mix of old and new.
+  // Hashed as it streams by and held by no one: a row that needs the
+  // content reads the file again (and finds it changed, should it be).
   const std::string path = job.File->FullPath();
-  TSha256 sha;
+  platform::FileInfo seen;
+  std::optional<TSha256> sha;
   std::uint64_t size = 0;
-  platform::ReadFileChunks(path, [&](std::string_view chunk) {
-    sha.Update(chunk);
-    size += chunk.size();
-  });
+  platform::ReadWorkingFileChunks(
+      path,
+      [&] {
+        sha.emplace();
+        size = 0;
+      },
+      [&](std::string_view chunk) {
+        sha->Update(chunk);
+        size += chunk.size();
+      },
+      &seen);
+  // The stat cache records the file as it was when its bytes were read.
+  job.File->Size = seen.Size;
+  job.File->LastWriteTime = seen.LastWriteTime;
+  job.File->ChangeTime = seen.ChangeTime;
+  job.File->Identity = seen.Identity;
   Job::Detail& d = *job.More;
-  d.Digest = sha.Final();
+  d.Digest = sha->Final();
   job.Clean = job.What == Job::kBase && d.Digest == d.BaseDigest;
   if (!job.Clean) d.Working = TContent::FromFile(path, size, d.Digest);
 }
@@ -374,7 +393,7 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
 
 void TPeltoEngine_Loader::CompareStaged(const std::string& name, TMyFile& s, TListItemData& row,
                                         TMyContaner& baseSource) {
-  TContent working(platform::ReadFile(Engine.WorkingPath(name)));
+  TContent working(platform::ReadWorkingFile(Engine.WorkingPath(name)));
   const TDigest digest = working.Sha256();
   CompareStagedWith(name, s, row, baseSource, working, digest);
 }

@@ -1,8 +1,6 @@
 #include "platform/Mapping.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,26 +12,21 @@
 namespace pelto::platform {
 
 std::unique_ptr<MappedFile> MappedFile::Open(const std::string& path) {
+  std::uint64_t size = 0;
+  const UniqueFd fd = OpenOwnFile(path, &size);
   std::unique_ptr<MappedFile> file(new MappedFile());
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw EFileError(Format("Cannot open file \"%s\". %s", path.c_str(), std::strerror(errno)));
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (regular && st.st_size > 0) {
-    const auto length = static_cast<std::size_t>(st.st_size);
-    void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (size > 0) {
+    const auto length = static_cast<std::size_t>(size);
+    void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd.Get(), 0);
     if (p != MAP_FAILED) {
       file->map_ = p;
       file->mapLength_ = length;
       file->view_ = std::string_view(static_cast<const char*>(p), length);
+    } else {
+      // A file system that cannot map: the bytes read as they are.
+      file->copy_ = ReadFileRange(path, 0, length);
+      file->view_ = file->copy_;
     }
-  }
-  ::close(fd);
-  if (!file->map_) {
-    // Not mappable (empty, or not a regular file): read as it is.
-    file->copy_ = ReadFile(path);
-    file->view_ = file->copy_;
   }
   return file;
 }

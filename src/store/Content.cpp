@@ -32,18 +32,29 @@ class FileSource : public TContentSource {
   void Read(const std::function<void(std::string_view)>& sink) const override {
     TSha256 sha;
     std::uint64_t read = 0;
-    platform::ReadFileChunks(path_, [&](std::string_view piece) {
-      read += piece.size();
-      if (read > size_) return;  // grown: told below, without handing more over
-      sha.Update(piece);
-      sink(piece);
-    });
-    if (read != size_ || sha.Final() != digest_)
-      throw EStaleError(
-          Format("File \"%s\" changed since it was read: rescan and try again", path_.c_str()));
+    bool started = false;
+    platform::ReadWorkingFileChunks(
+        path_,
+        [&] {
+          // Read again: it changed while it was read, so it is not as it was.
+          if (started) Stale();
+          started = true;
+        },
+        [&](std::string_view piece) {
+          read += piece.size();
+          if (read > size_) return;  // grown: told below, without handing more over
+          sha.Update(piece);
+          sink(piece);
+        });
+    if (read != size_ || sha.Final() != digest_) Stale();
   }
 
  private:
+  [[noreturn]] void Stale() const {
+    throw EStaleError(
+        Format("File \"%s\" changed since it was read: rescan and try again", path_.c_str()));
+  }
+
   std::string path_;
   std::uint64_t size_;
   TDigest digest_;

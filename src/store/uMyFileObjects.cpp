@@ -84,17 +84,22 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
                                  (folder.FullPath() + "/" + e.Name).c_str()));
     return false;
   }
-  if (e.Info.IsDirectory && e.Info.IsSymlink) {
+  // What a write stopped half way left behind belongs to nobody.
+  if (!e.Info.IsDirectory && platform::IsTemporaryFileName(e.Name)) return false;
+  if (e.Info.IsSymlink) {
+    // Neither followed nor stored: a link to a folder would lead the scan
+    // (and a revert) outside the working copy, a link to a file would
+    // commit what lies there, and a revert would replace the link.
     if (warnings)
-      warnings->push_back(Format("Skipped \"%s\": a link to a folder is not followed",
+      warnings->push_back(Format("Skipped \"%s\": a symbolic link is not followed",
                                  (folder.FullPath() + "/" + e.Name).c_str()));
     return false;
   }
   if (!e.Info.IsDirectory && !e.Info.IsRegular) {
     // Reading a pipe would wait forever, and a device is no content.
     if (warnings)
-      warnings->push_back(
-          Format("Skipped \"%s\": not a regular file", (folder.FullPath() + "/" + e.Name).c_str()));
+      warnings->push_back(Format("Skipped \"%s\": not a regular file",
+                                 (folder.FullPath() + "/" + e.Name).c_str()));
     return false;
   }
   std::unique_ptr<TFileObject> obj;

@@ -1,6 +1,6 @@
 #include "workspace/Workspace.h"
 
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
 #include "engine/uPeltoRenameWizard.h"
@@ -98,24 +98,32 @@ void TWorkspace::RequireEngine() const {
 // ---- opening and scanning --------------------------------------------------------
 
 void TWorkspace::OpenProject(std::string_view dir, TProgress& progress, TCommitMode mode) {
-  Close();
-  projectDir_ = std::string(dir);
-  mode_ = mode;
+  ChooseProject(dir, mode);
   Rescan(progress);
 }
 
-void TWorkspace::Rescan(TProgress& progress) {
-  if (projectDir_.empty()) {
-    Close();
-    NotLoaded();
-  }
-  TScanRequest request = PrepareRescan();
+void TWorkspace::ChooseProject(std::string_view dir, TCommitMode mode) {
   Close();
-  if (!platform::DirectoryExists(projectDir_)) {
-    const std::string missing = std::exchange(projectDir_, {});
-    CheckProjectDir(missing);
+  projectDir_ = std::string(dir);
+  mode_ = mode;
+}
+
+void TWorkspace::Rescan(TProgress& progress) {
+  TScanRequest request;
+  try {
+    request = PrepareRescan();
+    Close();
+    Apply(ScanProject(std::move(request), progress));
+  } catch (...) {
+    ScanFailed();
+    throw;
   }
-  Apply(ScanProject(std::move(request), progress));
+}
+
+void TWorkspace::ScanFailed() {
+  Close();
+  // A folder that is gone is forgotten, as the window forgets it.
+  if (!projectDir_.empty() && !platform::DirectoryExists(projectDir_)) projectDir_.clear();
 }
 
 void TWorkspace::SetMode(TCommitMode mode, TProgress& progress) {
@@ -148,6 +156,7 @@ void TWorkspace::ScanOnly(std::span<const std::string> names, TProgress& progres
 }
 
 TScanRequest TWorkspace::PrepareRescan() const {
+  if (projectDir_.empty()) NotLoaded();
   TScanRequest request;
   request.ProjectDir = projectDir_;
   request.Mode = mode_;
@@ -196,20 +205,7 @@ int TWorkspace::Unstage(std::span<TListItemData* const> rows) {
 
 int TWorkspace::Revert(std::span<TListItemData* const> rows) {
   RequireLoaded();
-  try {
-    return loader_->Revert(Selection(rows));
-  } catch (...) {
-    // A rename whose undo failed half way leaves disk as memory does not
-    // know it: read it again.
-    if (loader_->NeedsRescan) {
-      try {
-        Rescan();
-      } catch (const EPeltoError&) {
-        Close();
-      }
-    }
-    throw;
-  }
+  return loader_->Revert(Selection(rows));
 }
 
 int TWorkspace::Ignore(std::span<TListItemData* const> rows) {
@@ -343,8 +339,10 @@ bool TWorkspace::RenameFolder(std::string_view oldFolder, std::string_view newFo
 bool TWorkspace::ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options) {
   RequireLoaded();
   TExternalComparer* comparer = GetComparer(&options);
-  if (!comparer || !PrepareComparison(*engine_, row, stagedList, *comparer)) return false;
-  comparer->Launch();
+  if (!comparer) return false;
+  const auto comparison = PrepareComparison(*engine_, row, stagedList);
+  if (!comparison) return false;
+  LaunchComparison(*comparer, *comparison);
   return true;
 }
 

@@ -144,11 +144,18 @@ class TWorkspace {
   // reading the rest of the tree. On failure nothing is loaded.
   void ScanOnly(std::span<const std::string> names, TProgress& progress = NoProgress());
 
-  // The pieces of Rescan for a worker thread: the request is taken here,
-  // ScanProject runs elsewhere, and its result is swapped in here. A
-  // failed or cancelled scan is followed by Close().
+  // The pieces of Rescan for a worker thread: the request is taken here
+  // (raising as Rescan does without a folder), ScanProject runs elsewhere,
+  // and its result is swapped in here. A failed or cancelled scan is
+  // followed by ScanFailed, which leaves the workspace as a failed Rescan.
   TScanRequest PrepareRescan() const;
   void Apply(TScanResult result);
+  void ScanFailed();
+  // Chooses the folder and the mode of the next rescan without scanning
+  // (what is loaded is closed), for a front end that runs the scan on a
+  // worker: OpenProject's and SetMode's first halves.
+  void ChooseProject(std::string_view dir, TCommitMode mode = TCommitMode::NewCommit);
+  void SelectMode(TCommitMode mode) { mode_ = mode; }
 
   // ---- staging ---------------------------------------------------------------
   // Rows are the loader's; each returns how many were handled (a rename pair

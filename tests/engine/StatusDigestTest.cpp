@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/uPeltoEngine.h"
-#include "platform/Process.h"
 #include "support/RepoBuilder.h"
+#include "support/RunProcess.h"
 #include "support/TestSupport.h"
 #include "workspace/HistorySession.h"
 #include "workspace/Workspace.h"
@@ -55,7 +55,7 @@ TEST(StatusDigest, TheHistoryRevertGivesTheRecordTheDigestOfWhatItNowInherits) {
   test::TempDir dir;
   test::WriteVersions(dir.Path(), {{{"a.txt", "c1\n"}}, {{"a.txt", "c2\n"}}});
   dir.Write("a.txt", "c2\n");
-  platform::RunProcess({"sleep", "2.2"});  // old enough for the stat cache
+  test::RunProcess({"sleep", "2.2"});  // old enough for the stat cache
   EXPECT_EQ(Unstaged(dir.Path()), std::vector<std::string>{});
   EXPECT_EQ(Unstaged(dir.Path()), std::vector<std::string>{});
   ASSERT_TRUE(dir.Exists(".Pelto/Stat.dat"));
