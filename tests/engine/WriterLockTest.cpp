@@ -85,11 +85,12 @@ TEST(WriterLock, RacingCommitsMakeOneVersion) {
     int made = 0;
     for (const auto& r : results) {
       made += r.Code == 0;
-      if (r.Code != 0)
+      if (r.Code != 0) {
         EXPECT_TRUE(r.Err.find("busy") != std::string::npos ||
                     r.Err.find("changed by another process") != std::string::npos ||
                     r.Err.find("No files for commit.") != std::string::npos)
             << r.Err;
+      }
     }
     EXPECT_EQ(made, 1);
   }
