@@ -19,8 +19,8 @@ namespace pelto {
 
 namespace {
 
-constexpr const char* kDefaultUserName = "Torvanel";
-constexpr const char* kDefaultEMail = "noreply@pelto.dev";
+constexpr const char* kDefaultUserName = TPelto_Engine::kDefaultUserName;
+constexpr const char* kDefaultEMail = TPelto_Engine::kDefaultEMail;
 constexpr std::size_t kCompressFrom = 256;
 
 // Digests of every record the container holds, and the zlib blocks of
