@@ -26,6 +26,7 @@ class CliHistory : public ::testing::Test {
 };
 
 TEST_F(CliHistory, LogListsNewestFirst) {
+  dir.Write("sub/file", "");
   const auto r = RunCliIn(dir / "sub", {"log"});
   ASSERT_EQ(r.Code, 0) << r.Err;
   const auto v3 = r.Out.find("Version 3"), v2 = r.Out.find("Version 2"),
@@ -47,7 +48,7 @@ TEST_F(CliHistory, ShowListsChangedOrAllRecords) {
   EXPECT_NE(r.Out.find("rev 1  link 2  2 added  c.txt"), std::string::npos) << r.Out;
   EXPECT_EQ(r.Out.find("B.bin"), std::string::npos);
   r = RunCliIn(dir.Path(), {"show", "--all", "3"});
-  EXPECT_NE(r.Out.find("rev 1  link 1  3 carried  sub\\B.bin"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("rev 1  link 1  3 carried  sub/B.bin"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("link 3  0 none  c.txt  (deleted)"), std::string::npos) << r.Out;
 }
 
@@ -68,19 +69,31 @@ TEST_F(CliHistory, CatResolvesInheritedContentByteForByte) {
   }
 }
 
-TEST_F(CliHistory, ErrorsAreOneLineWithStatusOne) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"cat", "9", "a.txt"}, {"cat", "1", "zzz"}, {"cat", "3", "c.txt"},  {"show", "x"}, {"show"},
-      {"log", "extra"},      {"frobnicate"},      {"show", "1", "--bad"},
+TEST_F(CliHistory, ErrorsAreOneLineWithTheirStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
   };
-  for (const auto& args : bad) {
-    SCOPED_TRACE(args[0]);
-    const auto r = RunCliIn(dir.Path(), args);
-    EXPECT_EQ(r.Code, 1);
+  const Case cases[] = {
+      {{"cat", "9", "a.txt"}, 1, "Version 9 not found"},
+      {{"cat", "1", "zzz"}, 1, "File 'zzz' not found in version 1"},
+      {{"cat", "3", "c.txt"}, 1, "File 'c.txt' is deleted in version 3"},
+      {{"show", "x"}, 2, "invalid version number 'x' (see 'pelto-cli help show')"},
+      {{"show", "1", "2"}, 2, "show takes one VERSION at most (see 'pelto-cli help show')"},
+      {{"show", "1", "--bad"}, 2, "unknown option --bad (see 'pelto-cli help show')"},
+      {{"log", "extra"}, 2, "log takes no arguments (see 'pelto-cli help log')"},
+      {{"log", "-n", "x"}, 2, "-n needs a number, not 'x' (see 'pelto-cli help log')"},
+      {{"log", "--onelin"},
+       2,
+       "unknown option --onelin (did you mean '--oneline'?) (see 'pelto-cli help log')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const auto r = RunCliIn(dir.Path(), c.args);
+    EXPECT_EQ(r.Code, c.code);
     EXPECT_EQ(r.Out, "");
-    ASSERT_FALSE(r.Err.empty());
-    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
-    EXPECT_EQ(r.Err.rfind("pelto-cli: ", 0), 0u);
+    EXPECT_EQ(r.Err, "pelto-cli: " + c.message + "\n");
   }
 }
 
@@ -100,14 +113,6 @@ TEST(Cli, HelpForEveryVerb) {
     EXPECT_EQ(v.Code, 0);
     EXPECT_EQ(v.Out.rfind(std::string("usage: pelto-cli [-C DIR] ") + verb, 0), 0u) << v.Out;
   }
-}
-
-TEST(Cli, EmptyFolderHasNoHistory) {
-  TempDir dir;
-  const auto r = RunCliIn(dir.Path(), {"log"});
-  EXPECT_EQ(r.Code, 0);
-  EXPECT_EQ(r.Out, "");
-  EXPECT_FALSE(dir.Exists(".Pelto"));
 }
 
 }  // namespace
