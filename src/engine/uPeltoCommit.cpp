@@ -3,8 +3,11 @@
 // Both prepare the whole new container in a copy (revisions, carried
 // records, digests, compressed blocks) before writing anything, so that a
 // failure or a cancellation up to then leaves memory and disk as they were.
-// Then they write in an order that a failure at any step leaves readable
-// (see uPeltoJournal.cpp for the point after which the commit counts).
+// Then they write in an order that a failure at any step leaves readable,
+// through the journal (engine/uPeltoJournal.h): the commit counts from the
+// moment History.txt lists the new version (or the rewritten container is
+// in place), and the tidying that follows is finished by whoever comes next
+// when it is cut short.
 
 #include <set>
 
@@ -160,20 +163,22 @@ void TellRenamesAgainst(TMyContaner& staged, const TMyContaner* previous, const 
 
 }  // namespace
 
-std::string TPelto_Engine::TidyAfterCommit(const std::vector<const TMyRenameItem*>& consumed) {
-  for (const TMyRenameItem* item : consumed) Renames.Remove(item);
-  Index = std::make_unique<TMyContaner>();
-  journalPending_ = journalCounted_ = true;
-  try {
-    FinishJournal();
-  } catch (const EPeltoError& e) {
-    return Format(
-        "The commit is made, but tidying up after it did not finish (%s); it is "
-        "finished at the next write",
-        e.what());
-  }
-  return {};
+namespace {
+
+// What a commit's tidying does: the pending renames it commits leave, and
+// the staged snapshot goes.
+TJournal CommitJournal(std::string file, const TDigest& holds,
+                       const std::vector<const TMyRenameItem*>& consumed) {
+  TJournal j;
+  j.Point = TJournal::ptHolds;
+  j.File = std::move(file);
+  j.Holds = holds;
+  for (const TMyRenameItem* item : consumed) j.Forget.emplace_back(item->OldName, item->NewName);
+  j.DeleteIndex = true;
+  return j;
 }
+
+}  // namespace
 
 TPelto_Engine::TCommitInfo TPelto_Engine::Commit(std::string_view comment,
                                                  std::string_view userName, FileTime date,
@@ -250,20 +255,18 @@ TPelto_Engine::TCommitInfo TPelto_Engine::Commit(std::string_view comment,
   for (const TMyHistoryItem& item : History) history.Add(item.Name, item.Revision);
   history.Add(std::to_string(v) + ".dat", v);
   const std::string historyText = history.SaveToText();
-  WriteJournal("History.txt", CalcSha256(historyText), consumed);
+  const TJournal journal = CommitJournal("History.txt", CalcSha256(historyText), consumed);
+  BeginJournal(journal);
   try {
     platform::WriteFileAtomic(HistoryFile, historyText);
   } catch (...) {
-    try {
-      platform::RemoveFile(JournalFile);
-    } catch (const EPeltoError&) {
-      // Left behind, it says the commit did not count, which is so.
-    }
+    DropJournal();
     throw;
   }
   Remember(HistoryFile);
   History.Add(std::to_string(v) + ".dat", v);
-  return TCommitInfo{v, TidyAfterCommit(consumed)};
+  ApplyJournal(journal);
+  return TCommitInfo{v, Tidy(journal)};
 }
 
 TPelto_Engine::TCommitInfo TPelto_Engine::ChangeLastCommit(
@@ -340,14 +343,13 @@ TPelto_Engine::TCommitInfo TPelto_Engine::ChangeLastCommit(
     sha.Update(piece);
     out.Write(piece);
   });
-  WriteJournal("Objects\\" + std::to_string(last.Version) + ".dat", sha.Final(), consumed);
+  const TJournal journal =
+      CommitJournal("Objects\\" + std::to_string(last.Version) + ".dat", sha.Final(), consumed);
+  BeginJournal(journal);
   try {
     out.Commit();
   } catch (...) {
-    try {
-      platform::RemoveFile(JournalFile);
-    } catch (const EPeltoError&) {
-    }
+    DropJournal();
     throw;
   }
   Remember(file);
@@ -355,7 +357,8 @@ TPelto_Engine::TCommitInfo TPelto_Engine::ChangeLastCommit(
   // rebuilt after this copies the changed commit.
   staged.Loaded = true;
   last.TakeFrom(staged);
-  return TCommitInfo{last.Version, TidyAfterCommit(consumed)};
+  ApplyJournal(journal);
+  return TCommitInfo{last.Version, Tidy(journal)};
 }
 
 }  // namespace pelto

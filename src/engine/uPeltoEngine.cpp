@@ -37,7 +37,7 @@ TPelto_Engine::TPelto_Engine(std::string_view dir) {
   HistoryFile = repo + "History.txt";
   RenameFile = repo + "Rename.txt";
   CacheFile = repo + "Cache.dat";
-  JournalFile = repo + "Commit.txt";
+  JournalFile = repo + "Journal.txt";
   StatFile = repo + "Stat.dat";
   Store = std::make_unique<TMyFS_Engine>(RootDir);
   Index = std::make_unique<TMyContaner>();
@@ -298,9 +298,15 @@ TDigest TPelto_Engine::ResolvedDigest(const TMyFile& file) {
   const TMyContaner* owner = file.Container();
   if (!owner || owner->Version <= file.LinkVersion) return file.Digest;
   if (const TMyFile* cached = FromCache(file)) return cached->Digest;
-  const TMyContaner* source = Store->LoadedContainer(file.LinkVersion);
-  const TMyFile* found = source ? source->Files.Find(file.FileName()) : nullptr;
-  return found ? found->Digest : TDigest{};
+  const TMyFile* found = nullptr;
+  try {
+    const TMyContaner* source = Store->LoadedContainer(file.LinkVersion);
+    found = source ? source->Files.Find(file.FileName()) : nullptr;
+  } catch (const EDamaged&) {
+    // A damaged holder says nothing; reading the content says why.
+  }
+  // Out of reach: the record's own word is all there is.
+  return found ? found->Digest : file.Digest;
 }
 
 void TPelto_Engine::ResetCache() {
@@ -378,8 +384,11 @@ std::unique_ptr<TPelto_Cache> TPelto_Engine::BuildCache(TPelto_Cache* previous,
     // program) does not hide a change from the scan.
     const TMyContaner* source = Store->LoadedContainer(c.LinkVersion);
     const TMyFile* holder = source ? source->Files.Find(c.FileName()) : nullptr;
+    // Without its holder the content is out of reach: the cache keeps the
+    // record's own digest, which an empty content does not match, so that
+    // nothing takes the empty content for the committed one.
     c.Content = holder ? holder->Content : TContent();
-    c.Digest = holder ? holder->Digest : TDigest{};
+    if (holder) c.Digest = holder->Digest;
   }
   return cache;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "engine/uMyRename.h"
 #include "engine/uPeltoCache.h"
 #include "engine/uPeltoIgnore.h"
+#include "engine/uPeltoJournal.h"
 #include "engine/uPeltoStatCache.h"
 #include "platform/Errors.h"
 #include "store/Progress.h"
@@ -43,7 +45,9 @@ class TPelto_Engine {
   std::string HistoryFile;
   std::string RenameFile;
   std::string CacheFile;
-  std::string JournalFile;             // Commit.txt: a commit between its point and its tidying
+  // Journal.txt: a write of several files between its point and its
+  // tidying (engine/uPeltoJournal.h).
+  std::string JournalFile;
   std::unique_ptr<TMyContaner> Index;  // the staged snapshot, Version 0
   TMyHistoryData History;
   TMyRenameData Renames;
@@ -105,7 +109,7 @@ class TPelto_Engine {
   // content; otherwise that of the record holding it, which a record written
   // by another program may contradict), found without inflating anything:
   // from the status cache, else from the holding container's records. The
-  // empty content's (zero) when the holder is missing.
+  // record's own when the holder is missing.
   TDigest ResolvedDigest(const TMyFile& file);
   // The record of the same name in version LinkVersion - 1; none when
   // LinkVersion is 1 or less or nothing is there.
@@ -152,6 +156,18 @@ class TPelto_Engine {
   void EditCommit(TMyContaner& container, std::string_view comment, std::string_view userName,
                   std::string_view eMail, FileTime date);
 
+  // A write of several files (engine/uPeltoJournal.h). BeginJournal before
+  // the point; after the point Tidy applies what the journal says to disk
+  // (memory must already hold it), and tells what did not get written.
+  // DropJournal when the point could not be reached.
+  void BeginJournal(const TJournal& journal);
+  void DropJournal() noexcept;
+  std::string Tidy(const TJournal& journal);
+  // Whether the journal's point is on disk.
+  bool Reached(const TJournal& journal) const;
+  // The tidying, in memory.
+  void ApplyJournal(const TJournal& journal);
+
   // Fills `target` with `older`'s records and then `newer`'s: a record not
   // yet there is copied when its source is a staged snapshot or holds its
   // content; one already there is replaced by a staged record or by a newer
@@ -180,27 +196,10 @@ class TPelto_Engine {
   };
 
  private:
-  struct TJournal {
-    bool Valid = false;
-    std::string Point;  // the point file, below the repository folder
-    TDigest Done{};     // what the point file holds once the commit counts
-    TMyRenameData Consumed;
-    bool Counted = false;
-  };
-  std::string PointPath(std::string_view pointName) const;
-  // Written before the commit point; `done` is what the point file will hold.
-  void WriteJournal(std::string_view pointName, const TDigest& done,
-                    const std::vector<const TMyRenameItem*>& consumed);
-  TJournal ReadJournal() const;
-  // A counted commit's tidying, in memory.
-  void ApplyCountedJournal(const TJournal& journal);
-  // At load: a journal left by a commit that did not finish.
+  // At load: a journal left by a write that did not finish.
   void RecoverJournal();
-  // Disk follows memory after an unfinished commit; before any other write.
+  // Disk follows memory after an unfinished write; before any other write.
   void FinishJournal();
-  // After the commit point: consumed renames go, the index empties; on
-  // disk as far as it goes, the rest left to FinishJournal.
-  std::string TidyAfterCommit(const std::vector<const TMyRenameItem*>& consumed);
 
   struct Fingerprint {
     bool Exists = false;
@@ -226,8 +225,10 @@ class TPelto_Engine {
   bool loaded_ = false;
   bool repair_ = true;
   bool cacheDamaged_ = false;
-  bool journalPending_ = false;  // a commit's tidying is not on disk yet
-  bool journalCounted_ = false;  // ...and it counted (else the journal just goes)
+  // A journal whose tidying is not on disk yet, and whether its write
+  // counted (otherwise only the journal goes).
+  std::optional<TJournal> pending_;
+  bool pendingCounted_ = false;
   std::map<std::string, Fingerprint> seen_;
   std::unique_ptr<platform::LockFile> lock_;
   int lockDepth_ = 0;

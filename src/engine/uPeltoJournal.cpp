@@ -1,17 +1,4 @@
-// The commit journal (.Pelto/Commit.txt): how a commit that spans several
-// files counts completely or not at all.
-//
-// A commit writes its new version, then changes one file that decides
-// whether it happened (the commit point: History.txt listing the new
-// version, or the rewritten container of a changed last commit), then
-// tidies up (the pending renames it consumed leave Rename.txt, Index.dat
-// goes). Before the commit point it writes the journal: the point file and
-// the SHA-256 of the bytes that file holds once the commit counts, then the
-// consumed renames as Rename.txt lines. Whoever finds a journal decides by
-// the point file: when it holds those bytes, the commit counted and the
-// tidying is finished (renames removed, index deleted); otherwise it did
-// not, and the journal goes. The tidying is also finished from memory by
-// the engine that committed, before its next write.
+#include "engine/uPeltoJournal.h"
 
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
@@ -24,9 +11,9 @@ namespace pelto {
 
 namespace {
 
-// The point file names a journal may hold: nothing else is ever read or
-// written on its word.
-bool IsPointName(std::string_view name) {
+// The point file names a journal may hold: nothing else is ever read on its
+// word.
+bool IsPointFile(std::string_view name) {
   if (name == "History.txt") return true;
   constexpr std::string_view kObjects = "Objects\\";
   if (!name.starts_with(kObjects) || !name.ends_with(".dat")) return false;
@@ -34,6 +21,29 @@ bool IsPointName(std::string_view name) {
   if (digits.empty() || digits.size() > 10 || digits[0] == '0') return false;
   for (char c : digits)
     if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A pair in the form of a Rename.txt line.
+std::string PairText(const TJournal::TPair& p) {
+  TMyRenameData one;
+  one.Add(p.first, p.second);
+  std::string line = one.SaveToText();
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+// Raises EUnsafeName for a name leading outside the working copy.
+std::optional<TJournal::TPair> ReadPair(std::string_view text) {
+  TMyRenameData one;
+  one.LoadFromText(text);
+  if (one.Count() != 1) return std::nullopt;
+  return TJournal::TPair{one[0].OldName, one[0].NewName};
+}
+
+bool TakeWord(std::string_view& line, std::string_view word) {
+  if (!line.starts_with(word)) return false;
+  line.remove_prefix(word.size());
   return true;
 }
 
@@ -45,62 +55,139 @@ TDigest FileSha256(const std::string& path) {
 
 }  // namespace
 
-std::string TPelto_Engine::PointPath(std::string_view pointName) const {
-  return platform::HostPath(RepositoryDir(), pointName);
+std::string TJournal::ToText() const {
+  std::string t;
+  if (Point == ptHolds)
+    t += "holds " + File + " " + DigestToHex(Holds) + "\r\n";
+  else
+    t += "moved " + PairText(Move) + "\r\n";
+  for (const TPair& p : Forget) t += "forget " + PairText(p) + "\r\n";
+  for (const TPair& p : Record) t += "record " + PairText(p) + "\r\n";
+  if (DeleteIndex) t += "index delete\r\n";
+  for (const TPair& p : IndexMoves) t += "index move " + PairText(p) + "\r\n";
+  return t;
 }
 
-void TPelto_Engine::WriteJournal(std::string_view pointName, const TDigest& done,
-                                 const std::vector<const TMyRenameItem*>& consumed) {
-  TMyRenameData renames;
-  for (const TMyRenameItem* item : consumed) renames.Add(item->OldName, item->NewName);
-  std::string text = std::string(pointName) + " " + DigestToHex(done) + "\r\n";
-  text += renames.SaveToText();
-  platform::WriteFileAtomic(JournalFile, text);
-}
-
-TPelto_Engine::TJournal TPelto_Engine::ReadJournal() const {
+std::optional<TJournal> TJournal::FromText(std::string_view text) {
   TJournal j;
-  const std::string text = platform::ReadFile(JournalFile);
-  const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
-  const auto space = first.rfind(' ');
-  const std::string_view name = first.substr(0, space == std::string_view::npos ? 0 : space);
-  const std::string_view hex = space == std::string_view::npos ? "" : first.substr(space + 1);
-  j.Valid = IsPointName(name) && DigestFromHex(hex, j.Done);
-  if (!j.Valid) return j;
-  j.Point = std::string(name);
-  j.Consumed.LoadFromText(std::string_view(text).substr(first.size()));
-  const std::string point = PointPath(j.Point);
-  j.Counted = platform::FileExists(point) && FileSha256(point) == j.Done;
+  bool point = false;
+  try {
+    for (std::string_view line : SplitLines(text)) {
+      if (line.empty()) continue;
+      std::vector<TPair>* pairs = nullptr;
+      if (!point && TakeWord(line, "holds ")) {
+        const auto space = line.rfind(' ');
+        if (space == std::string_view::npos) return std::nullopt;
+        j.File = std::string(line.substr(0, space));
+        if (!IsPointFile(j.File) || !DigestFromHex(line.substr(space + 1), j.Holds))
+          return std::nullopt;
+        j.Point = ptHolds;
+        point = true;
+        continue;
+      }
+      if (!point && TakeWord(line, "moved ")) {
+        auto pair = ReadPair(line);
+        if (!pair) return std::nullopt;
+        j.Move = std::move(*pair);
+        j.Point = ptMoved;
+        point = true;
+        continue;
+      }
+      if (line == "index delete") {
+        j.DeleteIndex = true;
+        continue;
+      }
+      if (TakeWord(line, "forget "))
+        pairs = &j.Forget;
+      else if (TakeWord(line, "record "))
+        pairs = &j.Record;
+      else if (TakeWord(line, "index move "))
+        pairs = &j.IndexMoves;
+      auto pair = pairs ? ReadPair(line) : std::nullopt;
+      if (!pair) return std::nullopt;
+      pairs->push_back(std::move(*pair));
+    }
+  } catch (const EPeltoError&) {
+    return std::nullopt;
+  }
+  if (!point) return std::nullopt;
   return j;
 }
 
-void TPelto_Engine::ApplyCountedJournal(const TJournal& j) {
-  for (const TMyRenameItem& c : j.Consumed)
+// ---- the engine's side ---------------------------------------------------------
+
+void TPelto_Engine::BeginJournal(const TJournal& journal) {
+  platform::WriteFileAtomic(JournalFile, journal.ToText());
+}
+
+void TPelto_Engine::DropJournal() noexcept {
+  try {
+    platform::RemoveFile(JournalFile);
+  } catch (const EPeltoError&) {
+    // Left behind, it says the write did not happen, which is so.
+  }
+}
+
+bool TPelto_Engine::Reached(const TJournal& j) const {
+  if (j.Point == TJournal::ptHolds) {
+    const std::string file = platform::HostPath(RepositoryDir(), j.File);
+    return platform::FileExists(file) && FileSha256(file) == j.Holds;
+  }
+  const auto there = [&](const std::string& name) {
+    const std::string path = platform::HostPath(RootDir, name);
+    return platform::PathExists(path) || platform::IsLink(path);
+  };
+  return there(j.Move.second) && !there(j.Move.first);
+}
+
+void TPelto_Engine::ApplyJournal(const TJournal& j) {
+  for (const auto& [oldName, newName] : j.Forget)
     for (TMyRenameItem& item : Renames)
-      if (SameText(item.OldName, c.OldName) && SameText(item.NewName, c.NewName)) {
+      if (SameText(item.OldName, oldName) && SameText(item.NewName, newName)) {
         Renames.Remove(&item);
         break;
       }
-  Index = std::make_unique<TMyContaner>();
+  for (const auto& [oldName, newName] : j.Record) {
+    if (TMyRenameItem* item = Renames.FindByOld(oldName))
+      item->NewName = newName;
+    else
+      Renames.Add(oldName, newName);
+  }
+  if (j.DeleteIndex) Index = std::make_unique<TMyContaner>();
+  for (const auto& [from, to] : j.IndexMoves)
+    if (TMyFile* record = Index->Files.Find(from); record && !record->Renamed)
+      record->SetFileName(to);
+}
+
+std::string TPelto_Engine::Tidy(const TJournal& journal) {
+  pending_ = journal;
+  pendingCounted_ = true;
+  try {
+    FinishJournal();
+  } catch (const EPeltoError& e) {
+    return Format(
+        "The change is made, but tidying up after it did not finish (%s); it is "
+        "finished at the next write",
+        e.what());
+  }
+  return {};
 }
 
 void TPelto_Engine::RecoverJournal() {
   if (!platform::FileExists(JournalFile)) return;
-  TJournal j;
+  std::optional<TJournal> j;
   try {
-    j = ReadJournal();
+    j = TJournal::FromText(platform::ReadFile(JournalFile));
   } catch (const EPeltoError&) {
     return;  // unreadable now: the next writer decides
   }
-  if (j.Counted) ApplyCountedJournal(j);
-  // Disk follows before this engine's first write, and now when nobody else
-  // writes (a writer that holds the lock is in the middle of its own
-  // commit).
-  journalPending_ = true;
-  journalCounted_ = j.Counted;
+  // One this program did not write is dropped by the next writer.
+  pending_ = j ? *j : TJournal{};
+  pendingCounted_ = j && Reached(*j);
+  if (pendingCounted_) ApplyJournal(*j);
   if (!repair_) return;
   try {
-    WriteLock lock(*this);  // finishes the journal
+    WriteLock lock(*this);  // finishes the journal, when nobody else writes
   } catch (const EPeltoError&) {
     // Busy, read-only or full: memory holds the outcome; the next writer
     // finishes it.
@@ -108,17 +195,19 @@ void TPelto_Engine::RecoverJournal() {
 }
 
 void TPelto_Engine::FinishJournal() {
-  if (!journalPending_) return;
+  if (!pending_) return;
   // Memory already holds the outcome; disk follows it.
-  if (journalCounted_) {
-    SaveRenames();
-    if (Index->Files.Empty())
-      DeleteIndex();
-    else
-      SaveIndex();
+  if (pendingCounted_) {
+    if (pending_->TouchesRenames()) SaveRenames();
+    if (pending_->TouchesIndex()) {
+      if (Index->Files.Empty())
+        DeleteIndex();
+      else
+        SaveIndex();
+    }
   }
   platform::RemoveFile(JournalFile);
-  journalPending_ = false;
+  pending_.reset();
 }
 
 }  // namespace pelto

@@ -91,6 +91,7 @@ void TPeltoEngine_Loader::Scan(TProgress& progress) {
   progress.CheckCancelled();
   if (!Engine.CacheWarning.empty()) Warnings.push_back(Engine.CacheWarning);
   // Past the last chance to cancel: what the scan learnt is written.
+  if (renamesChanged_) Engine.SaveRenames();
   if (indexChanged) Engine.SaveIndex();
   Engine.SaveStatCache();
 }

@@ -43,9 +43,6 @@ class TPeltoEngine_Loader {
   // Rows taken out of the unstaged list by "Add To Ignore": kept until the
   // next scan, since other rows may still refer to them.
   TPeltoDataList Ignored;
-  // A failed step could not be undone on disk (a rename moved back half
-  // way): the owner should read the repository again.
-  bool NeedsRescan = false;
 
   // Chooses the staged snapshot and the base. `preserved`: a copy of the
   // previous loader's staged snapshot, carried over a rescan while the last
@@ -88,6 +85,8 @@ class TPeltoEngine_Loader {
 
  private:
   void ScanStagedRenames();
+  // True when a staged change moved back to its file's old name.
+  bool ForgetUndoneRenames();
   // True when a staged change moved to its file's new name.
   bool ScanPendingRenames();
   void AddChangedAfterStaging(TListItemData& stagedNew);
@@ -129,6 +128,7 @@ class TPeltoEngine_Loader {
                        TListItemData* oldSide);
 
   std::unique_ptr<TMyContaner> ownedSnapshot_;
+  bool renamesChanged_ = false;  // the scan forgot a pending rename
 };
 
 }  // namespace pelto

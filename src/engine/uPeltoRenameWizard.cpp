@@ -16,40 +16,36 @@ namespace {
 
 using TMoves = std::vector<std::pair<std::string, std::string>>;
 
-// Records in `renames` that each committed file (first) now lives at its
-// new name (second).
-void Record(TMyRenameData& renames, const TMoves& moves) {
-  for (const auto& [oldName, newName] : moves) {
-    if (TMyRenameItem* item = renames.FindByOld(oldName)) {
-      if (item->OldName == newName)
-        renames.Remove(item);  // back where it was committed
-      else
-        item->NewName = newName;
-    } else {
-      renames.Add(oldName, newName);
-    }
+// Moves `from` to `to` (stored names) and records that each committed file
+// (first) now lives at its new name (second): a journal first, the move as
+// its point, then Rename.txt. A move cut short leaves the pending renames as
+// they were; one cut short after the move gets its renames recorded by
+// whoever comes next.
+void MoveAndRecord(TPelto_Engine& engine, const std::string& from, const std::string& to,
+                   const TMoves& moves) {
+  TJournal journal;
+  journal.Point = TJournal::ptMoved;
+  journal.Move = {from, to};
+  for (const auto& [committed, moved] : moves) {
+    const TMyRenameItem* item = engine.Renames.FindByOld(committed);
+    if (item && item->OldName == moved)
+      journal.Forget.emplace_back(item->OldName, item->NewName);  // back where it was committed
+    else
+      journal.Record.emplace_back(committed, moved);
   }
-}
-
-// Records the pending renames of the move just made; when that fails the
-// move is undone, so that the working copy and the repository keep
-// agreeing. The engine's list changes only once the file is written.
-void SaveOrMoveBack(TPelto_Engine& engine, const TMoves& moves, const std::string& moved,
-                    const std::string& back) {
-  TMyRenameData next;
-  for (const TMyRenameItem& r : engine.Renames) next.Add(r.OldName, r.NewName);
-  Record(next, moves);
+  const std::string source = engine.WorkingPath(from);
+  const std::string target = engine.WorkingPath(to);
+  engine.BeginJournal(journal);
   try {
-    engine.SaveRenamesFrom(next);
+    platform::CreateDirectories(platform::ParentDirectory(target));
+    platform::MovePath(source, target);
   } catch (...) {
-    try {
-      platform::MovePath(moved, back);
-    } catch (const EPeltoError&) {
-      // The first failure is the one to report.
-    }
+    engine.DropJournal();
     throw;
   }
-  Record(engine.Renames, moves);
+  engine.ApplyJournal(journal);
+  // What the tidying could not write is written before the next write.
+  engine.Tidy(journal);
 }
 
 // A name that a pending rename has vacated stays the old name of that
@@ -74,17 +70,24 @@ void CheckRenameNotStaged(const TPelto_Engine& engine, const std::string& commit
                committedName.c_str()));
 }
 
+// Where the committed file `committedName` is in the working copy: at its
+// pending rename's new name, unless that rename was undone (the file is back
+// under its committed name and the new name is empty).
+std::string CurrentName(const TPelto_Engine& engine, const TMyRenameItem* item,
+                        const std::string& committedName) {
+  if (!item) return committedName;
+  if (!platform::FileExists(engine.WorkingPath(item->NewName)) &&
+      platform::FileExists(engine.WorkingPath(committedName)))
+    return committedName;
+  return item->NewName;
+}
+
 // The working file at a committed name that another file's pending rename
 // has taken is that other file, not the committed one.
 const TMyRenameItem* TakenBy(const TPelto_Engine& engine, const std::string& current,
                              const std::string& committedName) {
   const TMyRenameItem* other = engine.Renames.FindByNew(current);
   return other && !SameText(other->OldName, committedName) ? other : nullptr;
-}
-
-void MoveCreatingParent(const std::string& from, const std::string& to) {
-  platform::CreateDirectories(platform::ParentDirectory(to));
-  platform::MovePath(from, to);
 }
 
 }  // namespace
@@ -98,7 +101,7 @@ bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::st
     throw ENotFound(Format("'%.*s' is not a file of the last commit",
                            static_cast<int>(oldName.size()), oldName.data()));
   const TMyRenameItem* item = engine.Renames.FindByOld(record->FileName());
-  const std::string current = item ? item->NewName : record->FileName();
+  const std::string current = CurrentName(engine, item, record->FileName());
   if (newName == current) return false;
   // Names are compared ignoring case: the two sides of such a rename would
   // be one name.
@@ -117,9 +120,8 @@ bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::st
   // Refused before the move: a move whose rename cannot be recorded would
   // cost the file its history.
   if (!item || item->OldName != newName) TMyRenameData::CheckCanHold(record->FileName(), newName);
-  const std::string from = engine.WorkingPath(current);
-  MoveCreatingParent(from, target);
-  SaveOrMoveBack(engine, {{record->FileName(), std::string(newName)}}, target, from);
+  MoveAndRecord(engine, current, std::string(newName),
+                {{record->FileName(), std::string(newName)}});
   return true;
 }
 
@@ -140,7 +142,7 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
   for (const TMyFile& r : base.Files) {
     if (r.Deleted) continue;
     const TMyRenameItem* item = engine.Renames.FindByOld(r.FileName());
-    const std::string current = item ? item->NewName : r.FileName();
+    const std::string current = CurrentName(engine, item, r.FileName());
     if (current.compare(0, prefix.size(), prefix) != 0) continue;
     if (!platform::FileExists(engine.WorkingPath(current))) continue;
     if (TakenBy(engine, current, r.FileName())) continue;  // moves as that other file
@@ -150,9 +152,7 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
     if (!item || item->OldName != moved) TMyRenameData::CheckCanHold(r.FileName(), moved);
     moves.emplace_back(r.FileName(), std::move(moved));
   }
-  const std::string from = engine.WorkingPath(oldFolder);
-  MoveCreatingParent(from, target);
-  SaveOrMoveBack(engine, moves, target, from);
+  MoveAndRecord(engine, std::string(oldFolder), std::string(newFolder), moves);
   try {
     engine.RebuildCache();
   } catch (const EPeltoError&) {

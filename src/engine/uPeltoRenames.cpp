@@ -67,7 +67,7 @@ void TPeltoEngine_Loader::ScanStagedRenames() {
 }
 
 bool TPeltoEngine_Loader::ScanPendingRenames() {
-  bool indexChanged = false;
+  bool indexChanged = ForgetUndoneRenames();
   for (TMyRenameItem& rename : Engine.Renames) {
     const std::string workingFile = Engine.WorkingPath(rename.NewName);
     if (!platform::FileExists(workingFile))
@@ -115,6 +115,39 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
     renamed.Before.SetFromContent(origin->Content);
     Compare(renamed);
   }
+  return indexChanged;
+}
+
+bool TPeltoEngine_Loader::ForgetUndoneRenames() {
+  // A pending rename whose file is back under its old name (moved back
+  // outside the program, or by a revert that was stopped before it could
+  // record it) is over: forgotten here, and in Rename.txt at the end of the
+  // scan, instead of failing every scan until the file is edited by hand.
+  // One that is staged keeps its records, and its error.
+  std::vector<const TMyRenameItem*> undone;
+  for (const TMyRenameItem& rename : Engine.Renames) {
+    if (platform::FileExists(Engine.WorkingPath(rename.NewName))) continue;
+    if (!platform::FileExists(Engine.WorkingPath(rename.OldName))) continue;
+    if (Engine.Index->Files.FindRenamed(rename.NewName, false)) continue;
+    Warnings.push_back(
+        Format("The rename of '%s' to '%s' was undone: '%s' is back and '%s' is "
+               "not there; the rename is forgotten",
+               rename.OldName.c_str(), rename.NewName.c_str(), rename.OldName.c_str(),
+               rename.NewName.c_str()));
+    undone.push_back(&rename);
+  }
+  bool indexChanged = false;
+  for (const TMyRenameItem* item : undone) {
+    // A change staged before the rename goes back with the file.
+    if (TMyFile* moved = Engine.Index->Files.Find(item->NewName);
+        moved && !moved->Renamed && moved->LinkVersion == 0 &&
+        !Engine.Index->Files.Find(item->OldName)) {
+      moved->SetFileName(item->OldName);
+      indexChanged = true;
+    }
+    Engine.Renames.Remove(item);
+  }
+  if (!undone.empty()) renamesChanged_ = true;
   return indexChanged;
 }
 

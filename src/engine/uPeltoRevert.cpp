@@ -73,6 +73,9 @@ int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
       older = committed->Content;
     }
     const std::string path = Engine.WorkingPath(row.FileName);
+    // A link in the working copy is the user's: never replaced by a file.
+    if (platform::IsLink(path))
+      throw ERefused(Format("'%s' is a symbolic link; it was left as it is", row.FileName.c_str()));
     if (row.Status == lsModified && committed && committed->Deleted) {
       // The last commit has the file as deleted: going back to it takes the
       // file away again, rather than leaving an empty one.
@@ -95,47 +98,30 @@ int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
 
 void TPeltoEngine_Loader::RevertRename(TListItemData& n, TListItemData& o, TMyRenameItem& item) {
   // The file goes back to its old name, as it is, and the rename is
-  // forgotten; a change staged before the rename goes back with it.
+  // forgotten; a change staged before the rename goes back with it. The
+  // move is the point of a journal: cut short after it, whoever comes next
+  // forgets the rename and moves the staged change.
   const std::string from = Engine.WorkingPath(n.FileName);
   const std::string to = Engine.WorkingPath(o.FileName);
   if (platform::PathExists(to)) throw ERefused("File already exists");
-  std::unique_ptr<TMyContaner> index;
-  if (TMyFile* moved = Engine.Index->Files.Find(n.FileName); moved && !moved->Renamed) {
-    index = Engine.Index->Duplicate();
-    index->Files.Find(n.FileName)->SetFileName(o.FileName);
-  }
-  TMyRenameData renames;
-  for (const TMyRenameItem& r : Engine.Renames)
-    if (&r != &item) renames.Add(r.OldName, r.NewName);
+  TJournal journal;
+  journal.Point = TJournal::ptMoved;
+  journal.Move = {n.FileName, o.FileName};
+  journal.Forget.emplace_back(item.OldName, item.NewName);
+  if (const TMyFile* moved = Engine.Index->Files.Find(n.FileName); moved && !moved->Renamed)
+    journal.IndexMoves.emplace_back(n.FileName, o.FileName);
 
-  platform::CreateDirectories(platform::ParentDirectory(to));
-  platform::MovePath(from, to);
-  bool indexWritten = false;
+  Engine.BeginJournal(journal);
   try {
-    // The index first: a staged change left under the old name while the
-    // rename is still recorded moves back to the new name at the next scan.
-    if (index) {
-      Engine.SaveIndexFrom(*index);
-      indexWritten = true;
-    }
-    Engine.SaveRenamesFrom(renames);
+    platform::CreateDirectories(platform::ParentDirectory(to));
+    platform::MovePath(from, to);
   } catch (...) {
-    try {
-      if (indexWritten) Engine.SaveIndex();
-      platform::MovePath(to, from);
-    } catch (const EPeltoError&) {
-      // The first failure is the one to report; the owner reads the
-      // repository again.
-      NeedsRescan = true;
-    }
+    Engine.DropJournal();
     throw;
   }
-  if (index) {
-    const bool stagedIsIndex = StagedSnapshot == Engine.Index.get();
-    Engine.Index = std::move(index);
-    if (stagedIsIndex) StagedSnapshot = Engine.Index.get();
-  }
-  Engine.Renames.Remove(&item);
+  Engine.ApplyJournal(journal);
+  // What the tidying could not write is written before the next write.
+  Engine.Tidy(journal);
 }
 
 }  // namespace pelto

@@ -75,6 +75,7 @@ class Verifier {
     report_.RootDir = engine_.RootDir;
     report_.HasRepository = platform::DirectoryExists(engine_.RepositoryDir());
     if (!report_.HasRepository) return std::move(report_);
+    ReadJournal();
     CheckHistory();
     // Every version, then the index and the cache: one step each.
     progress_.Begin("Checking", versions_.size() + 2, 0);
@@ -414,17 +415,46 @@ class Verifier {
     } catch (const EPeltoError& e) {
       Add(RepoFile("Rename.txt"), Format("cannot be read: %s", e.what()));
       renamesReadable_ = false;
+      return;
+    }
+    if (!journal_) return;
+    for (const auto& [oldName, newName] : journal_->Forget)
+      for (TMyRenameItem& item : renames_)
+        if (SameText(item.OldName, oldName) && SameText(item.NewName, newName)) {
+          renames_.Remove(&item);
+          break;
+        }
+    for (const auto& [oldName, newName] : journal_->Record) {
+      if (TMyRenameItem* item = renames_.FindByOld(oldName))
+        item->NewName = newName;
+      else
+        renames_.Add(oldName, newName);
+    }
+  }
+
+  // A write of several files cut short after its point: the next writer
+  // finishes its tidying, so the files it tidies are checked as they will be.
+  void ReadJournal() {
+    if (!platform::FileExists(engine_.JournalFile)) return;
+    try {
+      auto journal = TJournal::FromText(platform::ReadFile(engine_.JournalFile));
+      if (journal && engine_.Reached(*journal)) journal_ = std::move(journal);
+    } catch (const EPeltoError&) {
+      // Unreadable: the next writer drops it, as one that did not count.
     }
   }
 
   void CheckIndex() {
     const std::string path = engine_.IndexFile();
-    if (!platform::FileExists(path)) return;
+    if (!platform::FileExists(path) || (journal_ && journal_->DeleteIndex)) return;
     const std::string where = RepoFile("Index.dat");
     auto loaded = Load(path, where);
     if (!loaded) return;
     const TMyContaner& c = *loaded->Container;
     index_ = std::move(loaded->Container);
+    if (journal_)
+      for (const auto& [from, to] : journal_->IndexMoves)
+        if (TMyFile* r = index_->Files.Find(from); r && !r->Renamed) r->SetFileName(to);
     if (c.Version != 0) Add(where, Format("holds version %d, expected 0", c.Version));
     CheckRecords(c, where);
     LoadRenames();
@@ -491,7 +521,10 @@ class Verifier {
       // Only committed files are renamed through the program.
       const std::string pair =
           Format("\"%s\"->\"%s\"", Shown(item.OldName).c_str(), Shown(item.NewName).c_str());
-      if (!platform::FileExists(engine_.WorkingPath(item.NewName)))
+      // A rename whose file is back under its old name is forgotten by the
+      // next scan.
+      if (!platform::FileExists(engine_.WorkingPath(item.NewName)) &&
+          !platform::FileExists(engine_.WorkingPath(item.OldName)))
         Add(where, Format("%s: '%s' is not in the working copy", pair.c_str(),
                           Shown(item.NewName).c_str()));
       const bool staged =
@@ -513,6 +546,7 @@ class Verifier {
   TMyRenameData renames_;
   bool renamesLoaded_ = false;
   bool renamesReadable_ = true;
+  std::optional<TJournal> journal_;  // a counted write whose tidying is left to do
   TProgress& progress_;
 };
 

@@ -124,17 +124,21 @@ void TWorkspace::OpenProject(std::string_view dir, TProgress& progress, TCommitM
 }
 
 void TWorkspace::Rescan(TProgress& progress) {
-  if (projectDir_.empty()) {
+  TScanRequest request;
+  try {
+    request = PrepareRescan();
     Close();
-    NotLoaded();
+    Apply(ScanProject(std::move(request), progress));
+  } catch (...) {
+    ScanFailed();
+    throw;
   }
-  TScanRequest request = PrepareRescan();
+}
+
+void TWorkspace::ScanFailed() {
   Close();
-  if (!platform::DirectoryExists(projectDir_)) {
-    const std::string missing = std::exchange(projectDir_, {});
-    CheckProjectDir(missing);
-  }
-  Apply(ScanProject(std::move(request), progress));
+  // A folder that is gone is forgotten, as the window forgets it.
+  if (!projectDir_.empty() && !platform::DirectoryExists(projectDir_)) projectDir_.clear();
 }
 
 void TWorkspace::SetMode(TCommitMode mode, TProgress& progress) {
@@ -157,6 +161,7 @@ void TWorkspace::OpenEngine(std::string_view dir, bool loadCache) {
 }
 
 TScanRequest TWorkspace::PrepareRescan() const {
+  if (projectDir_.empty()) NotLoaded();
   TScanRequest request;
   request.ProjectDir = projectDir_;
   request.Mode = mode_;
@@ -205,20 +210,7 @@ int TWorkspace::Unstage(std::span<TListItemData* const> rows, TProgress& progres
 
 int TWorkspace::Revert(std::span<TListItemData* const> rows) {
   RequireLoaded();
-  try {
-    return loader_->Revert(Selection(rows));
-  } catch (...) {
-    // A rename whose undo failed half way leaves disk as memory does not
-    // know it: read it again.
-    if (loader_->NeedsRescan) {
-      try {
-        Rescan();
-      } catch (const EPeltoError&) {
-        Close();
-      }
-    }
-    throw;
-  }
+  return loader_->Revert(Selection(rows));
 }
 
 int TWorkspace::Ignore(std::span<TListItemData* const> rows) {

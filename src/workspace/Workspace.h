@@ -168,11 +168,13 @@ class TWorkspace {
   // (a new commit, ignoring names, renaming, the cache). Chooses `dir`.
   void OpenEngine(std::string_view dir, bool loadCache = true);
 
-  // The pieces of Rescan for a worker thread: the request is taken here,
-  // ScanProject runs elsewhere, and its result is swapped in here. A
-  // failed or cancelled scan is followed by Close().
+  // The pieces of Rescan for a worker thread: the request is taken here
+  // (raising as Rescan does without a folder), ScanProject runs elsewhere,
+  // and its result is swapped in here. A failed or cancelled scan is
+  // followed by ScanFailed, which leaves the workspace as a failed Rescan.
   TScanRequest PrepareRescan() const;
   void Apply(TScanResult result);
+  void ScanFailed();
 
   // ---- staging ---------------------------------------------------------------
   // Rows are the loader's; each returns how many were handled (a rename pair

@@ -2,8 +2,10 @@
 // checked where their bytes are fixed.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "store/uMyFS.h"
 #include "support/WorkingCopy.h"
 
@@ -220,6 +222,55 @@ TEST(Cycle, RevertPendingRenameMovesTheFileBack) {
   EXPECT_FALSE(wc.Exists("sub/b.txt"));
   EXPECT_FALSE(wc.Exists(".Pelto/Rename.txt"));
   EXPECT_EQ(wc.Status(), Lines{});
+}
+
+TEST(Cycle, RevertNeverDestroysWhatItCannotRestore) {
+  WorkingCopy wc;
+  wc.Write("a.txt", std::string(600, 'a'));
+  wc.Write("b.txt", "b\n");
+  wc.CommitAll("base");
+  wc.Write("c.txt", "c\n");
+  wc.CommitAll("second");
+  // The version holding a.txt's content is gone, and with it the cache.
+  wc.Remove(".Pelto/Objects/1.dat");
+  wc.Remove(".Pelto/Cache.dat");
+  wc.Write("a.txt", "my work\n");
+  const std::string err = wc.Fails({"revert", "--yes", "a.txt"});
+  EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+  EXPECT_EQ(wc.Read("a.txt"), "my work\n");
+
+  // A link in the working copy is never replaced by a file.
+  test::TempDir outside;
+  outside.Write("target.txt", "outside\n");
+  wc.Remove("b.txt");
+  ASSERT_EQ(::symlink((outside / "target.txt").c_str(), (wc / "b.txt").c_str()), 0);
+  wc.Fails({"revert", "--yes", "b.txt"});
+  EXPECT_TRUE(platform::IsLink(wc / "b.txt"));
+  EXPECT_EQ(outside.Read("target.txt"), "outside\n");
+}
+
+TEST(Cycle, APendingRenameUndoneOutsideTheProgramIsForgottenNotALockOut) {
+  // As a revert stopped after moving the file back and before recording it
+  // leaves it.
+  WorkingCopy wc;
+  wc.Write("a.txt", "a\n");
+  wc.Write("c.txt", "c\n");
+  wc.CommitAll("base");
+  wc.Ok({"mv", "a.txt", "x.txt"});
+  wc.Ok({"mv", "c.txt", "y.txt"});
+  platform::MovePath(wc / "x.txt", wc / "a.txt");
+  const auto r = test::RunCliIn(wc.Path(), {"status", "--porcelain"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Err.find("was undone"), std::string::npos) << r.Err;
+  EXPECT_EQ(wc.Read(".Pelto/Rename.txt"), "\"c.txt\"->\"y.txt\"\r\n");
+  EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsRenamedOld | c.txt | y.txt",
+                                "unstaged | lsRenamedNew | y.txt | c.txt"}));
+  // mv moves the file again rather than claiming it is there already.
+  platform::MovePath(wc / "y.txt", wc / "c.txt");
+  wc.Ok({"mv", "c.txt", "y.txt"});
+  EXPECT_TRUE(wc.Exists("y.txt"));
+  EXPECT_FALSE(wc.Exists("c.txt"));
+  EXPECT_EQ(wc.Read(".Pelto/Rename.txt"), "\"c.txt\"->\"y.txt\"\r\n");
 }
 
 TEST(Cycle, AmendRewritesTheLastVersion) {

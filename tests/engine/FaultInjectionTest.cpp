@@ -310,6 +310,8 @@ TEST(FaultInjection, AProcessStoppedAtAnyWriteLeavesARepositoryThatRecovers) {
       const auto r = test::RunCli(args, {}, {{"PELTO_FAULT", "crash:" + std::to_string(n)}});
       if (r.Code == 0) break;
       ASSERT_EQ(r.Code, 86) << r.Err;
+      const TVerifyReport left = VerifyRepository(root);
+      EXPECT_TRUE(left.Healthy()) << left.Problems.front();
       // A stopped process leaves its lock behind; it is cleared as the
       // process is gone.
       const auto status = test::RunCliIn(root, {"status", "--porcelain"});
@@ -319,6 +321,65 @@ TEST(FaultInjection, AProcessStoppedAtAnyWriteLeavesARepositoryThatRecovers) {
                         again.Err.find("Folder already exists") != std::string::npos;
       if (!done) {
         EXPECT_EQ(again.Code, 0) << again.Err;
+      }
+      ASSERT_LT(n, 50);
+    }
+  }
+}
+
+TEST(FaultInjection, ACommitOrARevertOfRenamesStoppedAtAnyWriteCountsWhollyOrNotAtAll) {
+  // A staged rename, and two pending ones.
+  WorkingCopy templ;
+  templ.Write("a.txt", "a\n");
+  templ.Write("c.txt", "c\n");
+  templ.Write("d.txt", "d\n");
+  templ.CommitAll("first");
+  templ.Ok({"mv", "a.txt", "x.txt"});
+  templ.Ok({"add", "x.txt"});
+  templ.Ok({"mv", "c.txt", "y.txt"});
+  templ.Ok({"mv", "d.txt", "z.txt"});
+  test::TempDir scratch;
+  const std::string root = scratch / "wc";
+  const std::vector<std::vector<std::string>> commands = {{"commit", "-m", "the rename"},
+                                                          {"revert", "--yes", "y.txt", "z.txt"}};
+  for (const auto& command : commands) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(command[0] + ", stopped at write " + std::to_string(n));
+      Copy(templ.Path(), root);
+      std::vector<std::string> args{"-C", root};
+      args.insert(args.end(), command.begin(), command.end());
+      const auto r = test::RunCli(args, {}, {{"PELTO_FAULT", "crash:" + std::to_string(n)}});
+      if (r.Code == 0) break;
+      ASSERT_EQ(r.Code, 86) << r.Err;
+      // verify judges what was left as the next command will see it; that
+      // command sees the write made wholly or not at all, and nobody is
+      // locked out.
+      const TVerifyReport left = VerifyRepository(root);
+      EXPECT_TRUE(left.Healthy()) << left.Problems.front();
+      const auto status = test::RunCliIn(root, {"status", "--porcelain"});
+      ASSERT_EQ(status.Code, 0) << status.Err;
+      EXPECT_TRUE(VerifyRepository(root).Healthy());
+      const Versions versions = ReadVersions(root);
+      const bool committed = versions.count(2) > 0;
+      if (committed) {
+        EXPECT_EQ(versions.at(2).count("a.txt"), 0u);
+        EXPECT_EQ(versions.at(2).at("x.txt"), "a\n");
+        EXPECT_EQ(("\n" + status.Out).find("\nstaged\t"), std::string::npos) << status.Out;
+      } else {
+        EXPECT_NE(status.Out.find("staged\tlsRenamedNew\tx.txt"), std::string::npos) << status.Out;
+      }
+      // Each pending rename is either undone (the file back) or still
+      // pending (the file at its new name and listed so).
+      for (const auto& [from, to] : {std::pair{"c.txt", "y.txt"}, {"d.txt", "z.txt"}}) {
+        const bool back = platform::FileExists(root + "/" + from);
+        EXPECT_NE(back, platform::FileExists(root + "/" + to)) << from;
+        EXPECT_EQ(!back, status.Out.find(std::string("lsRenamedNew\t") + to) != std::string::npos)
+            << status.Out;
+      }
+      // Going on gives no second copy of the commit.
+      const auto again = test::RunCliIn(root, {"commit", "-m", "again"});
+      if (committed) {
+        EXPECT_NE(again.Err.find("No files for commit."), std::string::npos) << again.Err;
       }
       ASSERT_LT(n, 50);
     }
