@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs every build, test and benchmark dependency from Debian's packages
 # (clang, its sanitizer and libFuzzer runtimes and llvm's symbolizer serve
-# scripts/sanitize.sh).
+# scripts/sanitize.sh; GNU patch and git apply pelto-cli's patches in the
+# tests).
 # Idempotent: packages already present are not touched, and apt is not even
 # asked when nothing is missing.
 set -eu
@@ -13,6 +14,7 @@ ninja-build
 pkg-config
 git
 diffutils
+patch
 zlib1g-dev
 libssl-dev
 libgtest-dev

@@ -1,9 +1,20 @@
 #!/bin/sh
-# Installs the dependencies, builds Pelto and shows the status and history of
-# the working copy given as the first argument (default: the current folder).
+# Installs the dependencies, builds pelto-cli and shows the status and then
+# the history of the working copy that holds FOLDER (the first argument,
+# default: the current folder); for a folder without a repository, the
+# status says so and how to start one.
 set -eu
-DIR="${1:-$PWD}"
+FOLDER="${1:-.}"
+if [ ! -d "$FOLDER" ]; then
+    echo "run.sh: '$FOLDER' is not a folder" >&2
+    exit 1
+fi
+DIR="$(cd "$FOLDER" && pwd)"
 cd "$(dirname "$0")/.."
-./scripts/build.sh
+PELTO_BUILD_TARGETS=pelto-cli ./scripts/build.sh
 CLI="$PWD/${PELTO_BUILD_DIR:-build}/pelto-cli"
-"$CLI" -C "$DIR" log
+"$CLI" -C "$DIR" --no-pager status
+if "$CLI" -C "$DIR" root >/dev/null 2>&1; then
+    echo
+    "$CLI" -C "$DIR" log
+fi
