@@ -28,7 +28,10 @@ int RunCommit(Context& ctx) {
     throw EUsage("the comment is empty: give one with -m, or --allow-empty-message");
   if (!amend && (args.Has("-A") || !args.Positional().empty()))
     throw EUsage("stage with 'add' first; names and -A go with --amend");
-  const Author author = CommitAuthor(args.Value("--author"), args.Value("--email"));
+  // A new commit is by the given author, else the options'; a changed one
+  // keeps its own unless --author or --email say otherwise.
+  const Author author = amend ? Author{args.Value("--author"), args.Value("--email")}
+                              : CommitAuthor(args.Value("--author"), args.Value("--email"));
   TCommitRequest request{args.Value("-m"), author.Name, author.EMail, 0};
 
   TWorkspace workspace;

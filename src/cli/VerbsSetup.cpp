@@ -105,8 +105,11 @@ int RunConfig(Context& ctx) {
   args.Flag("--list");
   args.Flag("--path");
   args.Option("--unset");
-  args.Parse();
-  const auto& pos = args.Positional();
+  // KEY VALUE takes the value as it is, even one that starts with '-'
+  // (comparer parameters often do).
+  const bool keyValue = ctx.Args.size() == 2 && !ctx.Args[0].starts_with("-");
+  if (!keyValue) args.Parse();
+  const auto& pos = keyValue ? ctx.Args : args.Positional();
   const int modes = args.Has("--list") + args.Has("--path") + args.Has("--unset");
   if (modes > 1 || (modes == 1 && !pos.empty()) || pos.size() > 2)
     throw EUsage("config takes KEY [VALUE], or one of --list, --path and --unset KEY");

@@ -4,6 +4,7 @@
 
 #include "support/RepoBuilder.h"
 #include "support/TestSupport.h"
+#include "support/WorkingCopy.h"
 
 namespace pelto {
 namespace {
@@ -113,6 +114,47 @@ TEST(Cli, HelpForEveryVerb) {
     EXPECT_EQ(v.Code, 0);
     EXPECT_EQ(v.Out.rfind(std::string("usage: pelto-cli [-C DIR] ") + verb, 0), 0u) << v.Out;
   }
+}
+
+}  // namespace
+}  // namespace pelto
+
+namespace pelto {
+namespace {
+
+TEST(CliHistoryVerbs, ShowTheNewestLogInShortAndCatAfterARename) {
+  test::WorkingCopy wc;
+  wc.Write("a.txt", "a\n");
+  wc.CommitAll("first\nwith a second line");
+  wc.Ok({"mv", "a.txt", "b.txt"});
+  wc.CommitAll("renamed");
+  wc.Write("c.txt", "c\n");
+  wc.CommitAll("third");
+  const std::string log = wc.Ok({"log", "--oneline"}).Out;
+  // One line each, newest first: number, date, the comment's first line.
+  std::vector<std::string> lines;
+  for (std::size_t p = 0; p < log.size(); p = log.find('\n', p) + 1)
+    lines.push_back(log.substr(p, log.find('\n', p) - p));
+  ASSERT_EQ(lines.size(), 3u) << log;
+  const char* expected[] = {"3  ", "  third", "2  ", "  renamed", "1  ", "  first"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[i].rfind(expected[2 * i], 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i].substr(lines[i].size() - std::string(expected[2 * i + 1]).size()),
+              expected[2 * i + 1]);
+  }
+  EXPECT_EQ(wc.Ok({"log", "-n", "1", "--oneline"}).Out.find('\n'), log.find('\n'));
+  EXPECT_EQ(wc.Ok({"log", "-n1"}).Out.find("Version 2"), std::string::npos);
+  EXPECT_EQ(wc.Ok({"log", "-n", "0"}).Out, "");
+  // show: the header of the newest, then its records.
+  const std::string show = wc.Ok({"show"}).Out;
+  EXPECT_EQ(show.rfind("Version 3\nDate:    ", 0), 0u) << show;
+  EXPECT_NE(show.find("\n\n    third\n\n"), std::string::npos) << show;
+  EXPECT_NE(show.find("  rev 1  link 3  2 added  c.txt\n"), std::string::npos) << show;
+  EXPECT_NE(wc.Ok({"show", "2"}).Out.find("a.txt  (renamed to \"b.txt\")\n"), std::string::npos);
+  // The old name in the version that renamed it says where the file went.
+  EXPECT_EQ(wc.Fails({"cat", "2", "a.txt"}),
+            "File 'a.txt' was renamed to 'b.txt' in version 2: pelto-cli cat 2 b.txt");
+  EXPECT_EQ(wc.Ok({"cat", "2", "b.txt"}).Out, "a\n");
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ std::string ScratchSettingsDir() {
 }
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
-                 const std::map<std::string, std::string>& env) {
+                 const std::map<std::string, std::string>& env, const std::string& workingDir) {
   const TempDir& home = ScratchHome();
   std::vector<std::string> argv{PELTO_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -51,8 +51,12 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
                                           {"PELTO_SETTINGS_DIR", home / "settings"},
                                           {"TZ", "UTC"}};
   for (const auto& [k, v] : env) vars[k] = v;
-  const auto r = platform::RunProcess(argv, input, vars);
+  const auto r = platform::RunProcess(argv, input, vars, workingDir);
   return CliResult{r.ExitCode, r.Out, r.Err};
+}
+
+CliResult RunCliFrom(const std::string& dir, const std::vector<std::string>& args) {
+  return RunCli(args, {}, {}, dir);
 }
 
 CliResult RunCliIn(const std::string& dir, const std::vector<std::string>& args,

@@ -39,9 +39,12 @@ struct CliResult {
 // writable build folder would otherwise keep its settings beside itself),
 // and the time zone is UTC.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {},
-                 const std::map<std::string, std::string>& env = {});
+                 const std::map<std::string, std::string>& env = {},
+                 const std::string& workingDir = {});
 // The folder RunCli's programs read their settings from.
 std::string ScratchSettingsDir();
+// RunCli in `dir` as the current folder, without -C.
+CliResult RunCliFrom(const std::string& dir, const std::vector<std::string>& args);
 // RunCli with "-C dir" first.
 CliResult RunCliIn(const std::string& dir, const std::vector<std::string>& args,
                    const std::string& input = {});
