@@ -105,7 +105,8 @@ int Main(const std::vector<std::string>& args, std::unique_ptr<Context>& ctx) {
     }
   }
   if (dirGiven && !platform::DirectoryExists(dir))
-    throw ENotFound(Format("cannot use -C '%s': no such folder", dir.c_str()));
+    throw ENotFound(Format("cannot use -C '%s': %s", dir.c_str(),
+                           platform::PathExists(dir) ? "not a folder" : "no such folder"));
   LoadProgramSettings();
   ctx = std::make_unique<Context>(dir, rest, std::cout, std::cerr);
   ctx->StdoutIsTerminal = platform::IsTerminal(1);
