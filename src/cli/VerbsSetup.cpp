@@ -8,6 +8,7 @@
 #include "cli/Verbs.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/UserDirs.h"
 #include "settings/SettingsPaths.h"
 #include "settings/uOptions.h"
 #include "store/Names.h"
@@ -98,6 +99,26 @@ TOptions ReadOptions() {
   return options;
 }
 
+// An Options.json in the per-user settings folder that is not the one read
+// (PELTO_SETTINGS_DIR is set, or the program's folder is writable and
+// holds the options): the user likely put it there meaning it to count.
+void NoteUnusedOptionsFile(Context& ctx) {
+  const EnvLookup process = ProcessEnvironment();
+  const EnvLookup withoutOverride = [&](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "PELTO_SETTINGS_DIR") return std::nullopt;
+    return process(name);
+  };
+  const std::string perUser =
+      ResolveSettingsLocation({}, false, withoutOverride, platform::HomeDirectory()).ConfigDir +
+      "Options.json";
+  const std::string used = OptionsFilePath();
+  if (perUser == used || !platform::FileExists(perUser)) return;
+  ctx.Err << "note: " << perUser << " is not read: the options are in " << used
+          << (process("PELTO_SETTINGS_DIR") ? " (PELTO_SETTINGS_DIR)"
+                                            : " (beside the program, whose folder is writable)")
+          << "\n";
+}
+
 }  // namespace
 
 int RunConfig(Context& ctx) {
@@ -114,6 +135,7 @@ int RunConfig(Context& ctx) {
   if (modes > 1 || (modes == 1 && !pos.empty()) || pos.size() > 2)
     throw EUsage("config takes KEY [VALUE], or one of --list, --path and --unset KEY");
 
+  NoteUnusedOptionsFile(ctx);
   if (args.Has("--path")) {
     ctx.Out << OptionsFilePath() << "\n";
     return 0;

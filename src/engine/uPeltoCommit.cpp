@@ -22,8 +22,6 @@ namespace pelto {
 
 namespace {
 
-constexpr const char* kDefaultUserName = TPelto_Engine::kDefaultUserName;
-constexpr const char* kDefaultEMail = TPelto_Engine::kDefaultEMail;
 constexpr std::size_t kCompressFrom = 256;
 
 // Digests of every record the container holds, and the zlib blocks of

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "settings/uOptions.h"
 #include "support/WorkingCopy.h"
 
@@ -63,6 +64,20 @@ TEST_F(CliConfig, RoundTripsThroughTheOptionsFile) {
             "ComparerFileName=/usr/bin/meld\nComparerParams=\n");
   // Written whole, by replacing: nothing else is left in the folder.
   EXPECT_EQ(platform::ListDirectory(settings).size(), 1u);
+}
+
+TEST_F(CliConfig, SaysWhenAnotherOptionsFileIsNotTheOneRead) {
+  // RunCli's programs read PELTO_SETTINGS_DIR; ~/.config/pelto is the
+  // per-user place without it.
+  const std::string perUser = platform::ParentDirectory(settings) + "config/pelto";
+  platform::CreateDirectories(perUser);
+  platform::WriteFileAtomic(perUser + "/Options.json", "{\"UserName\":\"Elsewhere\"}\r\n");
+  const auto r = Config({"UserName"});
+  EXPECT_EQ(r.Out, "\n");
+  EXPECT_EQ(r.Err, "note: " + perUser + "/Options.json is not read: the options are in " + file +
+                       " (PELTO_SETTINGS_DIR)\n");
+  platform::RemoveTree(perUser);
+  EXPECT_EQ(Config({"UserName"}).Err, "");
 }
 
 TEST_F(CliConfig, ADamagedFileIsNotOverwritten) {
