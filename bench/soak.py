@@ -716,6 +716,8 @@ class Soak:
     def run(self):
         names = [n for n, _ in self.OPS]
         weights = [w for _, w in self.OPS]
+        # Verbs that read a repository refuse a folder without one.
+        self.cli("init")
         for _ in range(8):
             self.op_create()
         start = time.monotonic()
