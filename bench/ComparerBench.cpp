@@ -10,8 +10,8 @@
 #include "RatioReport.h"
 #include "diff/uMyDiff.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
 #include "store/TextLines.h"
+#include "support/RunProcess.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ void BM_GnuDiff(benchmark::State& state) {
   const TCase& c = Case(static_cast<TKind>(state.range(0)), kLines);
   std::size_t out = 0;
   for (auto _ : state) {
-    const auto r = pelto::platform::RunProcess({"diff", c.Path1, c.Path2});
+    const auto r = pelto::test::RunProcess({"diff", c.Path1, c.Path2});
     if (r.ExitCode != 1) state.SkipWithError("diff did not report differences");
     out = r.Out.size();
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
+
 namespace pelto::bench {
 
 class SourceGen {
@@ -61,5 +63,21 @@ class SourceGen {
  private:
   std::mt19937 rng_;
 };
+
+// The workflow benchmarks' tree under `root`: 50 folders of 100 files,
+// about 50 MB, the same in every run.
+inline void GenerateSourceTree(const std::string& root) {
+  SourceGen gen(2024);
+  const char* exts[] = {".c", ".h", ".cpp", ".txt", ".py"};
+  for (int d = 0; d < 50; ++d) {
+    const std::string dir = root + "/module" + std::to_string(d);
+    platform::CreateDirectories(dir);
+    for (int f = 0; f < 100; ++f) {
+      const std::size_t size = 500 + gen.Next() % 19000;
+      platform::WriteFileAtomic(dir + "/file" + std::to_string(f) + exts[(d + f) % 5],
+                                gen.Text(size));
+    }
+  }
+}
 
 }  // namespace pelto::bench

@@ -15,12 +15,12 @@
 
 #include "SourceGen.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 
 namespace {
 
-using pelto::platform::ProcessResult;
-using pelto::platform::RunProcess;
+using pelto::test::ProcessResult;
+using pelto::test::RunProcess;
 
 std::string pelto_cli, hash_tree;
 
@@ -66,21 +66,6 @@ void Report(const char* label, const Sample& a, const Sample& b, double target) 
               ratio, target, ratio > target ? "  OVER" : "");
 }
 
-// A deterministic source-like tree: 50 folders of 100 files, ~50 MB.
-void Generate(const std::string& root) {
-  pelto::bench::SourceGen gen(2024);
-  const char* exts[] = {".c", ".h", ".cpp", ".txt", ".py"};
-  for (int d = 0; d < 50; ++d) {
-    const std::string dir = root + "/module" + std::to_string(d);
-    pelto::platform::CreateDirectories(dir);
-    for (int f = 0; f < 100; ++f) {
-      const std::size_t size = 500 + gen.Next() % 19000;
-      pelto::platform::WriteFileAtomic(dir + "/file" + std::to_string(f) + exts[(d + f) % 5],
-                                       gen.Text(size));
-    }
-  }
-}
-
 std::uint64_t TreeBytes(const std::string& root, std::uint64_t* largest, int* files) {
   const ProcessResult r =
       Run({"sh", "-c",
@@ -116,7 +101,7 @@ int main(int argc, char** argv) {
   const std::string work = pelto::platform::MakeTempDirectory("pelto-workflow");
   const std::string tree = work + "/tree";
   if (source == "generated") {
-    Generate(tree);
+    pelto::bench::GenerateSourceTree(tree);
   } else {
     Sh("cp -R '" + source + "' '" + tree + "'");
   }

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs every build, test and benchmark dependency from Debian's packages
 # (clang, its sanitizer and libFuzzer runtimes and llvm's symbolizer serve
-# scripts/sanitize.sh; GNU patch and git apply pelto-cli's patches in the
-# tests).
+# scripts/sanitize.sh; Qt 6 Widgets and Svg build the desktop program, whose
+# tests paint offscreen with a fixed set of fonts and run the real program
+# once on a virtual X server; desktop-file-utils checks its menu entry; GNU
+# patch and git apply pelto-cli's patches in the tests).
 # Idempotent: packages already present are not touched, and apt is not even
 # asked when nothing is missing.
 set -eu
@@ -25,6 +27,16 @@ python3
 clang
 libclang-rt-14-dev
 llvm
+qt6-base-dev
+qt6-base-dev-tools
+qt6-qpa-plugins
+qt6-svg-dev
+libqt6svg6
+fonts-dejavu-core
+xvfb
+xauth
+x11-utils
+desktop-file-utils
 "
 
 missing=""

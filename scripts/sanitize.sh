@@ -2,10 +2,11 @@
 # The sanitizer and fuzzing pass: builds the tests and the fuzz targets with
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer (no recovery), and
 # warnings as errors, into build-sanitize/ (${PELTO_BUILD_DIR}-sanitize when
-# that is set, or $PELTO_SANITIZE_BUILD_DIR), runs the whole test suite there, then runs
-# every fuzz target from its seed corpus for a few seconds; the tests of work
-# on two threads run once more under ThreadSanitizer (build-tsan/). Any sanitizer
-# report, crash, broken invariant, timeout or out-of-memory fails it.
+# that is set, or $PELTO_SANITIZE_BUILD_DIR), runs the whole test suite
+# there, then runs every fuzz target from its seed corpus for a few seconds;
+# the tests of work on two threads run once more under ThreadSanitizer
+# (build-tsan/). Any sanitizer report, crash, broken invariant, timeout or
+# out-of-memory fails it.
 #
 #   PELTO_FUZZ_SECONDS  seconds per fuzz target (default 3; 0 skips fuzzing)
 #   PELTO_FUZZ_SEED     libFuzzer's random seed (default: a new one each run;
@@ -34,7 +35,8 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j2
 # the rows; contents inflated by several threads) under ThreadSanitizer.
 TSAN_DIR="${PELTO_TSAN_BUILD_DIR:-${PELTO_BUILD_DIR:-build}-tsan}"
 cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_TSAN=ON -DPELTO_BUILD_BENCH=OFF -DPELTO_WERROR=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_TSAN=ON -DPELTO_BUILD_BENCH=OFF -DPELTO_BUILD_UI=OFF \
+    -DPELTO_WERROR=ON >/dev/null
 cmake --build "$TSAN_DIR" --target pelto_tests pelto-cli
 echo "sanitize: the threaded tests under TSan"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \

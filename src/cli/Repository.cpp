@@ -3,7 +3,6 @@
 #include <chrono>
 #include <ostream>
 
-#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "settings/SettingsPaths.h"
 #include "settings/uOptions.h"
@@ -12,11 +11,8 @@
 namespace pelto::cli {
 
 void LoadProgramSettings() {
-  // The user's own list where there is one, else the list shipped beside
-  // the program, else the built-in defaults.
-  const std::string own = FileTypesFilePath();
-  const std::string shipped = platform::ExecutableDirectory() + "FileTypes.list";
-  FileTypes().LoadFromFile(platform::FileExists(own) ? own : shipped);
+  // Without a list anywhere, the built-in defaults stay.
+  FileTypes().LoadFromFile(FileTypesFileToRead());
 }
 
 Author CommitAuthor(const std::string& name, const std::string& eMail) {

@@ -11,9 +11,9 @@
 #include "cli/Repository.h"
 #include "cli/Selection.h"
 #include "cli/Verbs.h"
+#include "compare/uCompareUtils.h"
 #include "diff/UnifiedDiff.h"
 #include "diff/WordDiff.h"
-#include "diff/uCompareUtils.h"
 #include "diff/uDiffRows.h"
 #include "settings/uOptions.h"
 

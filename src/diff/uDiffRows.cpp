@@ -38,11 +38,28 @@ TInlineView BuildInlineView(std::span<const std::string_view> before,
 }
 
 std::unique_ptr<TSideBySideView> BuildSideBySideView(std::span<const std::string_view> left,
-                                                     std::span<const std::string_view> right) {
+                                                     std::span<const std::string_view> right,
+                                                     TProgress& progress) {
   auto view = std::make_unique<TSideBySideView>();
+  progress.Begin("Comparing", 0, 0);
   TStandardTextComparer comparer;
   comparer.MatchLimit = 0;
+  comparer.Progress = &progress;
   comparer.Compare(left, right);
+
+  // The changed pairs: those of blocks of equal size on both sides.
+  const auto isPairs = [](const TDiffBlock& b) {
+    return b.End1 > b.Start1 && b.End1 - b.Start1 == b.End2 - b.Start2;
+  };
+  const auto pairBytes = [&](const TDiffBlock& b, std::int32_t k) {
+    return std::uint64_t{left[static_cast<size_t>(b.Start1 + k)].size()} +
+           right[static_cast<size_t>(b.Start2 + k)].size();
+  };
+  std::uint64_t pairs = 0, bytes = 0;
+  for (const TDiffBlock& b : comparer.Blocks())
+    if (isPairs(b))
+      for (std::int32_t k = 0; k < b.End1 - b.Start1; ++k, ++pairs) bytes += pairBytes(b, k);
+  progress.Begin("Comparing", pairs, bytes);
 
   std::int32_t pos = 0, rightOffset = 0;
   auto run = [&](std::int32_t count) {
@@ -71,8 +88,9 @@ std::unique_ptr<TSideBySideView> BuildSideBySideView(std::span<const std::string
   for (const TDiffBlock& b : comparer.Blocks()) {
     run(b.Start1 - pos);
     const std::int32_t n1 = b.End1 - b.Start1, n2 = b.End2 - b.Start2;
-    if (n1 > 0 && n2 > 0 && n1 == n2) {
+    if (isPairs(b)) {
       for (std::int32_t k = 0; k < n1; ++k) {
+        progress.CheckCancelled();
         auto diff = std::make_unique<TDiff>();
         diff->Compare(left[static_cast<size_t>(b.Start1 + k)],
                       right[static_cast<size_t>(b.Start2 + k)]);
@@ -82,6 +100,7 @@ std::unique_ptr<TSideBySideView> BuildSideBySideView(std::span<const std::string
             {rkChanged, b.Start1 + k, index, left[static_cast<size_t>(b.Start1 + k)], false});
         view->Right.push_back(
             {rkChanged, b.Start2 + k, index, right[static_cast<size_t>(b.Start2 + k)], false});
+        progress.Advance(1, pairBytes(b, k));
       }
     } else {
       deletedLines(b);

@@ -13,6 +13,7 @@
 #include "diff/uDiff2.h"
 #include "diff/uMyDiff.h"
 #include "store/OwningList.h"
+#include "store/Progress.h"
 
 namespace pelto {
 
@@ -24,6 +25,8 @@ struct TDiffRow {
   std::int32_t DiffIndex = -1;  // rkChanged: the pair's character diff
   std::string_view Text;        // empty for a placeholder
   bool IsPlaceholder = false;   // stands opposite a line of the other side
+
+  bool operator==(const TDiffRow&) const = default;
 };
 
 struct TInlineView {
@@ -45,9 +48,14 @@ struct TSideBySideView {
 
 // Compares `left` with `right` (every line: MatchLimit 0) and aligns them;
 // a changed block of equal size on both sides becomes changed pairs with
-// their character differences.
+// their character differences. The character comparisons are the long
+// part on texts with many changed lines: `progress` counts them (stage
+// "Comparing": pairs as files, the bytes of both lines as bytes; no totals
+// while the lines are still being compared), and a cancellation is seen
+// between the line comparer's steps and between pairs (ECancelled).
 std::unique_ptr<TSideBySideView> BuildSideBySideView(std::span<const std::string_view> left,
-                                                     std::span<const std::string_view> right);
+                                                     std::span<const std::string_view> right,
+                                                     TProgress& progress = NoProgress());
 
 // A text as the side-by-side view reads it: lines ended by CR LF, CR or
 // LF, and nothing after a NUL byte.

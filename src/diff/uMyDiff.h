@@ -74,6 +74,11 @@ std::string StripSpaces(std::string_view Line);
 // whitespace replaced by one blank.
 std::string CollapseSpaces(std::string_view Line);
 
+class TProgress;
+namespace mydiff {
+class TBlockFinder;
+}
+
 class TCustomTextComparer {
  public:
   TCustomTextComparer() = default;
@@ -101,10 +106,14 @@ class TCustomTextComparer {
   // Used only when both are set; otherwise HashLine and LinesEqual.
   TLineHashFunc OnHash;
   TLineEqualFunc OnEqual;
+  // When set, asked between the steps of Compare (hashing, the block
+  // search, the fallback) whether to stop: Compare raises ECancelled then,
+  // and the blocks are incomplete.
+  const TProgress* Progress = nullptr;
 
  private:
   void AddBlock(std::int32_t S1, std::int32_t E1, std::int32_t S2, std::int32_t E2);
-  friend class TBlockFinder;
+  friend class mydiff::TBlockFinder;
 
  public:
   // Used by the fallback of a comparison that would take too long.

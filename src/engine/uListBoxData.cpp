@@ -17,6 +17,14 @@ const char* StatusName(std::uint8_t status) {
   return status < 9 ? kNames[status] : "lsUnknown";
 }
 
+const char* StatusDescription(std::uint8_t status) {
+  static const char* const kWords[] = {
+      "new",     "added",        "missing",
+      "deleted", "modified",     "modified after staging",
+      "renamed", "renamed away", "renamed, modified after staging"};
+  return status < 9 ? kWords[status] : "unknown";
+}
+
 const std::vector<std::string_view>& TMyFileData::Lines() const {
   if (!linesReady_.load(std::memory_order_acquire)) {
     // One lock for every row: contended only while two threads split the
@@ -32,7 +40,7 @@ const std::vector<std::string_view>& TMyFileData::Lines() const {
 }
 
 void TMyFileData::LoadFromWorkingFile(const std::string& path) {
-  SetFromContent(TContent(platform::ReadFile(path)));
+  SetFromContent(TContent(platform::ReadWorkingFile(path)));
 }
 
 void TMyFileData::SetFromContent(TContent content) {
@@ -70,6 +78,12 @@ void TListItemData::ClearComparison() {
 
 bool TListItemData::HasDifferences() const {
   return Comparer && Comparer->Count() > 0;
+}
+
+std::string RenameAnnotation(const TListItemData& row) {
+  if (!row.IsRenamePair || !row.RenameLink) return {};
+  return (row.Status == lsRenamedNew ? " (Renamed from \"" : " (Renamed to \"") +
+         row.RenameLink->FileName + "\")";
 }
 
 TListItemData* TPeltoDataList::FindByName(std::string_view name, int* position) const {

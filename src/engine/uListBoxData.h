@@ -35,6 +35,9 @@ enum TListStatus : std::uint8_t {
 
 // "lsNew" ... "lsRenamedModified"
 const char* StatusName(std::uint8_t status);
+// The status in words, as people read it: "new", "modified after staging",
+// "renamed away", ...; "unknown" for a value without a status.
+const char* StatusDescription(std::uint8_t status);
 
 // One side of a row.
 class TMyFileData {
@@ -105,6 +108,11 @@ class TPeltoDataList : public OwningList<TListItemData> {
   // The first row whose FileName equals `name` ignoring case.
   TListItemData* FindByName(std::string_view name, int* position = nullptr) const;
 };
+
+// What follows a rename pair's name in the lists: ` (Renamed from "old")`
+// on the new name, ` (Renamed to "new")` on the other; "" for a row that is
+// no rename pair.
+std::string RenameAnnotation(const TListItemData& row);
 
 // The unstaged rows in the order the lists show them: every row but the new
 // files first, then the new files (lsNew, lsAdded); each group by name,

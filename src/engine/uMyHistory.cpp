@@ -48,7 +48,7 @@ void TMyHistoryData::LoadFromText(std::string_view text) {
 }
 
 void TMyHistoryData::LoadFromFile(const std::string& path) {
-  LoadFromText(platform::ReadFile(path));
+  LoadFromText(platform::ReadFile(path, platform::kMaxTextFileSize));
 }
 
 std::string TMyHistoryData::SaveToText() const {

@@ -83,7 +83,7 @@ void TMyRenameData::LoadFromText(std::string_view text) {
 }
 
 void TMyRenameData::LoadFromFile(const std::string& path) {
-  LoadFromText(platform::ReadFile(path));
+  LoadFromText(platform::ReadFile(path, platform::kMaxTextFileSize));
 }
 
 std::string TMyRenameData::SaveToText() const {

@@ -70,25 +70,43 @@ std::string TPelto_Engine::WorkingPath(std::string_view name) const {
   return platform::HostPathNoLinks(RootDir, name);
 }
 
+std::string TPelto_Engine::LinkedRepositoryFolder() const {
+  for (const std::string& folder : {RootDir + kRepositoryFolder, Store->ObjectsDir()}) {
+    std::string bare = folder;
+    while (bare.size() > 1 && bare.back() == platform::kHostSeparator) bare.pop_back();
+    if (platform::IsLink(bare)) return bare;
+  }
+  return {};
+}
+
 void TPelto_Engine::Load(bool loadCache, bool repair) {
   if (loaded_) throw EInternalError("The repository is already loaded");
   loaded_ = true;
   repair_ = repair;
-  for (const std::string& folder : {RootDir + kRepositoryFolder, Store->ObjectsDir()}) {
-    std::string bare = folder;
-    while (bare.size() > 1 && bare.back() == platform::kHostSeparator) bare.pop_back();
-    if (platform::IsLink(bare))
-      throw EUnsafeName(Format("The repository folder \"%s\" is a link", bare.c_str()));
+  if (const std::string linked = LinkedRepositoryFolder(); !linked.empty())
+    throw EUnsafeName(Format("The repository folder \"%s\" is a link", linked.c_str()));
+  {
+    // The files that must agree with each other are read under the shared
+    // lock: a commit writes several of them, and one read half way through
+    // would show the committed changes staged again.
+    std::unique_ptr<platform::LockFile> reading;
+    if (platform::DirectoryExists(RepositoryDir()))
+      reading = std::make_unique<platform::LockFile>(RepositoryDir() + "Lock",
+                                                     platform::LockMode::Shared);
+    // What is read is remembered first: a change made by another process
+    // from here on makes this engine's later writes refuse.
+    RememberFiles();
+    LoadIgnoreList();
+    LoadHistory();
+    if (const TMyContaner* last = Store->Last()) Remember(last->FileName());
+    LoadRenames();
+    LoadIndex();
+    // A journal found under the shared lock was left by a writer that is
+    // gone (a live one holds the lock): what it says is read now...
+    ReadJournal();
   }
-  // What is read is remembered first: a change made by another process from
-  // here on makes this engine's later writes refuse.
-  RememberFiles();
-  LoadIgnoreList();
-  LoadHistory();
-  if (const TMyContaner* last = Store->Last()) Remember(last->FileName());
-  LoadRenames();
-  LoadIndex();
-  RecoverJournal();
+  // ...and finished on disk when the writer lock can be had.
+  FinishJournalIfAlone();
   if (loadCache) LoadCache();
   StatCache.LoadFromFile(StatFile);
 }
@@ -98,7 +116,7 @@ void TPelto_Engine::SaveStatCache() {
   StatCache.Commit();
   if (!platform::DirectoryExists(RepositoryDir())) return;
   try {
-    WriteLock lock(*this);
+    WriteLock lock(*this, std::chrono::milliseconds(0));
     StatCache.SaveToFile(StatFile);
   } catch (const EPeltoError&) {
     // Only a cache: another writer, or a full disk, costs a slower next scan.
@@ -195,17 +213,22 @@ void TPelto_Engine::SaveIgnoreListWith(std::span<const std::string> names) {
 
 // ---- one writer at a time ----------------------------------------------------------
 
-TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine) : engine_(engine) {
+TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine)
+    : WriteLock(engine, platform::DefaultLockWait()) {}
+
+TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine, std::chrono::milliseconds wait)
+    : engine_(engine) {
   if (engine_.lockDepth_ > 0) {
     ++engine_.lockDepth_;
     return;
   }
   platform::CreateDirectories(engine_.RepositoryDir());
-  engine_.lock_ = std::make_unique<platform::LockFile>(engine_.RepositoryDir() + "Lock");
+  engine_.lock_ = std::make_unique<platform::LockFile>(engine_.RepositoryDir() + "Lock",
+                                                       platform::LockMode::Exclusive, wait);
   ++engine_.lockDepth_;
   try {
     engine_.CheckNotStale();
-    // A commit of this engine's whose tidying did not reach the disk is
+    // A write of this engine's whose tidying did not reach the disk is
     // finished before anything else is written.
     engine_.FinishJournal();
   } catch (...) {
@@ -321,7 +344,7 @@ void TPelto_Engine::LoadCache() {
       return;
     }
     try {
-      RebuildCache();
+      RebuildCache(std::chrono::milliseconds(0), NoProgress());
     } catch (const EBusyError&) {
       // Another process writes: the cache serves this engine only.
       Cache = BuildCache(nullptr, NoProgress());
@@ -334,11 +357,15 @@ void TPelto_Engine::LoadCache() {
 }
 
 void TPelto_Engine::RebuildCache(TProgress& progress) {
+  RebuildCache(platform::DefaultLockWait(), progress);
+}
+
+void TPelto_Engine::RebuildCache(std::chrono::milliseconds wait, TProgress& progress) {
   if (!Store->Last()) {
     ResetCache();  // no version: nothing to copy, nothing written
     return;
   }
-  WriteLock lock(*this);
+  WriteLock lock(*this, wait);
   std::unique_ptr<TPelto_Cache> kept = std::move(Cache);
   try {
     Cache = BuildCache(kept.get(), progress);

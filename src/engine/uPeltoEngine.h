@@ -2,6 +2,7 @@
 // One open repository: finds the root, owns the repository's state in
 // memory, loads it and writes it back.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,6 +68,10 @@ class TPelto_Engine {
 
   // "<root>/.Pelto/"
   std::string RepositoryDir() const;
+  // The repository folder or its Objects folder when it is a symbolic link
+  // (without a trailing '/'): nothing is read or written through one.
+  // Empty when neither is.
+  std::string LinkedRepositoryFolder() const;
   std::string IndexFile() const;
 
   void LoadIgnoreList();
@@ -180,13 +185,19 @@ class TPelto_Engine {
   // Raises EUnsafeName for a name WorkingPath refuses.
   static void CheckWorkingName(std::string_view name);
 
-  // The repository's writer lock, held while an instance lives (nested
-  // instances share it). Taking it raises EBusyError while another process
-  // writes, and EStaleError when another process changed the repository's
+  // The repository's writer lock (.Pelto/Lock, taken exclusively), held
+  // while an instance lives (nested instances share it). Taking it waits a
+  // while for other processes that read or write, then raises EBusyError;
+  // it raises EStaleError when another process changed the repository's
   // files since this engine read them: writing then would undo that work.
+  // Load holds the same lock shared while it reads, so that it never sees
+  // a write half done.
   class WriteLock {
    public:
     explicit WriteLock(TPelto_Engine& engine);
+    // Waiting at most `wait`: writes that may be left out (the caches) do
+    // not hold the user up.
+    WriteLock(TPelto_Engine& engine, std::chrono::milliseconds wait);
     ~WriteLock();
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
@@ -196,8 +207,11 @@ class TPelto_Engine {
   };
 
  private:
-  // At load: a journal left by a write that did not finish.
-  void RecoverJournal();
+  // At load, under the shared lock: a journal left by a write that did not
+  // finish, applied in memory when it counted.
+  void ReadJournal();
+  // Then on disk, unless another process writes or the engine only reads.
+  void FinishJournalIfAlone();
   // Disk follows memory after an unfinished write; before any other write.
   void FinishJournal();
 
@@ -217,6 +231,9 @@ class TPelto_Engine {
   // A copy of the newest version with every content resolved, reusing what
   // `previous` holds.
   std::unique_ptr<TPelto_Cache> BuildCache(TPelto_Cache* previous, TProgress& progress);
+  // Gives up at once, rather than after `wait`, when another process holds
+  // the lock (the cache a load rebuilds is not worth waiting for).
+  void RebuildCache(std::chrono::milliseconds wait, TProgress& progress);
 
   // The cache's record for an inherited record; none when the cache does
   // not have it or cannot be read.

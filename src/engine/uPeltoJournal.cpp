@@ -48,9 +48,10 @@ bool TakeWord(std::string_view& line, std::string_view word) {
 }
 
 TDigest FileSha256(const std::string& path) {
-  TSha256 sha;
-  platform::ReadFileChunks(path, [&](std::string_view chunk) { sha.Update(chunk); });
-  return sha.Final();
+  std::optional<TSha256> sha;
+  platform::ReadWorkingFileChunks(
+      path, [&] { sha.emplace(); }, [&](std::string_view chunk) { sha->Update(chunk); });
+  return sha->Final();
 }
 
 }  // namespace
@@ -173,11 +174,11 @@ std::string TPelto_Engine::Tidy(const TJournal& journal) {
   return {};
 }
 
-void TPelto_Engine::RecoverJournal() {
+void TPelto_Engine::ReadJournal() {
   if (!platform::FileExists(JournalFile)) return;
   std::optional<TJournal> j;
   try {
-    j = TJournal::FromText(platform::ReadFile(JournalFile));
+    j = TJournal::FromText(platform::ReadFile(JournalFile, platform::kMaxTextFileSize));
   } catch (const EPeltoError&) {
     return;  // unreadable now: the next writer decides
   }
@@ -185,9 +186,12 @@ void TPelto_Engine::RecoverJournal() {
   pending_ = j ? *j : TJournal{};
   pendingCounted_ = j && Reached(*j);
   if (pendingCounted_) ApplyJournal(*j);
-  if (!repair_) return;
+}
+
+void TPelto_Engine::FinishJournalIfAlone() {
+  if (!pending_ || !repair_) return;
   try {
-    WriteLock lock(*this);  // finishes the journal, when nobody else writes
+    WriteLock lock(*this, std::chrono::milliseconds(0));  // finishes the journal
   } catch (const EPeltoError&) {
     // Busy, read-only or full: memory holds the outcome; the next writer
     // finishes it.

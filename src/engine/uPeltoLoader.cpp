@@ -1,5 +1,8 @@
 #include "engine/uPeltoLoader.h"
 
+#include <atomic>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/uPeltoEngine.h"
@@ -137,10 +140,21 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs,
 }
 
 void TPeltoEngine_Loader::Read(Job& job) {
-  // Found by the enumeration, which follows no link to a folder.
+  // Found by the enumeration, which skips links; read as a working file, so
+  // that a link put in its place meanwhile is refused and a file written
+  // while it is read is read again, never stored as a mix of old and new.
   const std::string path = job.File->FullPath();
+  platform::FileInfo seen;
+  // The stat cache records the file as it was when its bytes were read.
+  auto keepSeen = [&] {
+    job.File->Size = seen.Size;
+    job.File->LastWriteTime = seen.LastWriteTime;
+    job.File->ChangeTime = seen.ChangeTime;
+    job.File->Identity = seen.Identity;
+  };
   if (job.What == Job::kStaged || job.What == Job::kNew) {
-    job.Working = TContent(platform::ReadFile(path));
+    job.Working = TContent(platform::ReadWorkingFile(path, &seen));
+    keepSeen();
     job.Digest = CalcSha256(job.Working.Bytes());
     return;
   }
@@ -154,12 +168,15 @@ void TPeltoEngine_Loader::Read(Job& job) {
   }
   // Otherwise hashed as it streams by, and kept only when it differs, so
   // that a clean scan holds no content.
-  TSha256 sha;
-  platform::ReadFileChunks(path, [&](std::string_view chunk) { sha.Update(chunk); });
-  job.Digest = sha.Final();
+  std::optional<TSha256> sha;
+  platform::ReadWorkingFileChunks(
+      path, [&] { sha.emplace(); }, [&](std::string_view chunk) { sha->Update(chunk); }, &seen);
+  keepSeen();
+  job.Digest = sha->Final();
   job.Clean = job.Digest == job.BaseDigest;
   if (!job.Clean) {
-    job.Working = TContent(platform::ReadFile(path));
+    job.Working = TContent(platform::ReadWorkingFile(path, &seen));
+    keepSeen();
     job.Digest = CalcSha256(job.Working.Bytes());
   }
 }
@@ -258,7 +275,7 @@ void TPeltoEngine_Loader::Place(Job& job) {
 
 void TPeltoEngine_Loader::CompareStaged(const std::string& name, TMyFile& s, TListItemData& row,
                                         TMyContaner& baseSource) {
-  TContent working(platform::ReadFile(Engine.WorkingPath(name)));
+  TContent working(platform::ReadWorkingFile(Engine.WorkingPath(name)));
   const TDigest digest = CalcSha256(working.Bytes());
   CompareStagedWith(name, s, row, baseSource, working, digest);
 }

@@ -36,10 +36,12 @@ void MoveAndRecord(TPelto_Engine& engine, const std::string& from, const std::st
   const std::string source = engine.WorkingPath(from);
   const std::string target = engine.WorkingPath(to);
   engine.BeginJournal(journal);
+  std::vector<std::string> made;
   try {
-    platform::CreateDirectories(platform::ParentDirectory(target));
+    made = platform::CreateDirectoriesReporting(platform::ParentDirectory(target));
     platform::MovePath(source, target);
   } catch (...) {
+    platform::RemoveEmptyDirectories(made);
     engine.DropJournal();
     throw;
   }

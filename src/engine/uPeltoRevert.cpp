@@ -15,9 +15,15 @@ namespace pelto {
 
 namespace {
 
+// A write that fails leaves no folders it made.
 void WriteWorkingFile(const std::string& path, std::string_view content) {
-  platform::CreateDirectories(platform::ParentDirectory(path));
-  platform::WriteFileAtomic(path, content);
+  const auto made = platform::CreateDirectoriesReporting(platform::ParentDirectory(path));
+  try {
+    platform::WriteFileAtomic(path, content);
+  } catch (...) {
+    platform::RemoveEmptyDirectories(made);
+    throw;
+  }
 }
 
 }  // namespace
@@ -112,10 +118,12 @@ void TPeltoEngine_Loader::RevertRename(TListItemData& n, TListItemData& o, TMyRe
     journal.IndexMoves.emplace_back(n.FileName, o.FileName);
 
   Engine.BeginJournal(journal);
+  std::vector<std::string> made;
   try {
-    platform::CreateDirectories(platform::ParentDirectory(to));
+    made = platform::CreateDirectoriesReporting(platform::ParentDirectory(to));
     platform::MovePath(from, to);
   } catch (...) {
+    platform::RemoveEmptyDirectories(made);
     Engine.DropJournal();
     throw;
   }

@@ -13,6 +13,7 @@
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Lock.h"
 #include "platform/Paths.h"
 #include "store/ByteStream.h"
 #include "store/Digest.h"
@@ -75,6 +76,16 @@ class Verifier {
     report_.RootDir = engine_.RootDir;
     report_.HasRepository = platform::DirectoryExists(engine_.RepositoryDir());
     if (!report_.HasRepository) return std::move(report_);
+    // Every other verb refuses to work through a link here: what lies
+    // behind it is not this repository's to read.
+    if (const std::string linked = engine_.LinkedRepositoryFolder(); !linked.empty()) {
+      Add(linked.substr(engine_.RootDir.size()),
+          "is a symbolic link: the repository is not read through it");
+      return std::move(report_);
+    }
+    // The files are read as one picture: a commit half written would show
+    // as damage that is not there.
+    platform::LockFile reading(engine_.RepositoryDir() + "Lock", platform::LockMode::Shared);
     ReadJournal();
     CheckHistory();
     // Every version, then the index and the cache: one step each.
@@ -104,6 +115,17 @@ class Verifier {
 
   static std::string RepoFile(std::string_view name) { return ".Pelto/" + std::string(name); }
 
+  // Whether a stored name may become a working file: inside the root, and
+  // not in the repository folder.
+  static bool IsWorkingName(std::string_view name) {
+    try {
+      TPelto_Engine::CheckWorkingName(name);
+      return true;
+    } catch (const EPeltoError&) {
+      return false;
+    }
+  }
+
   // ---- History.txt -----------------------------------------------------------
 
   void CheckHistory() {
@@ -111,7 +133,7 @@ class Verifier {
     if (!platform::FileExists(engine_.HistoryFile)) return;
     std::string text;
     try {
-      text = platform::ReadFile(engine_.HistoryFile);
+      text = platform::ReadFile(engine_.HistoryFile, platform::kMaxTextFileSize);
     } catch (const EPeltoError& e) {
       Add(where, Format("cannot be read: %s", e.what()));
       return;
@@ -239,7 +261,7 @@ class Verifier {
     bool orderReported = false;
     for (const TMyFile& f : c.Files) {
       const std::string name = Shown(f.FileName());
-      if (!platform::IsSafeRelativeName(f.FileName()))
+      if (!IsWorkingName(f.FileName()))
         Add(where, Format("record '%s' has an unsafe name", name.c_str()));
       if (previous) {
         const int cmp = CompareOrdinal(previous->UpperName(), f.UpperName());
@@ -254,7 +276,7 @@ class Verifier {
       previous = &f;
       if (!f.Renamed) continue;
       const std::string linked = Shown(f.LinkedFileName);
-      if (!platform::IsSafeRelativeName(f.LinkedFileName)) {
+      if (!IsWorkingName(f.LinkedFileName)) {
         Add(where, Format("record '%s' is renamed %s the unsafe name '%s'", name.c_str(),
                           f.Deleted ? "to" : "from", linked.c_str()));
         continue;
@@ -437,7 +459,8 @@ class Verifier {
   void ReadJournal() {
     if (!platform::FileExists(engine_.JournalFile)) return;
     try {
-      auto journal = TJournal::FromText(platform::ReadFile(engine_.JournalFile));
+      auto journal =
+          TJournal::FromText(platform::ReadFile(engine_.JournalFile, platform::kMaxTextFileSize));
       if (journal && engine_.Reached(*journal)) journal_ = std::move(journal);
     } catch (const EPeltoError&) {
       // Unreadable: the next writer drops it, as one that did not count.
@@ -521,9 +544,20 @@ class Verifier {
       // Only committed files are renamed through the program.
       const std::string pair =
           Format("\"%s\"->\"%s\"", Shown(item.OldName).c_str(), Shown(item.NewName).c_str());
+      if (!IsWorkingName(item.OldName) || !IsWorkingName(item.NewName)) {
+        Add(where, Format("%s: an unsafe name", pair.c_str()));
+        continue;
+      }
+      std::string working;
+      try {
+        working = engine_.WorkingPath(item.NewName);
+      } catch (const EPeltoError& e) {
+        Add(where, Format("%s: %s", pair.c_str(), e.what()));
+        continue;
+      }
       // A rename whose file is back under its old name is forgotten by the
       // next scan.
-      if (!platform::FileExists(engine_.WorkingPath(item.NewName)) &&
+      if (!platform::FileExists(working) &&
           !platform::FileExists(engine_.WorkingPath(item.OldName)))
         Add(where, Format("%s: '%s' is not in the working copy", pair.c_str(),
                           Shown(item.NewName).c_str()));

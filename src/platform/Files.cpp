@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "platform/Errors.h"
 #include "platform/Paths.h"
@@ -95,25 +99,19 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 void SyncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+  const UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.Get());
 }
 
 }  // namespace
 
-std::optional<FileInfo> StatPath(const std::string& path) {
-  struct statx sx {};
-  const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME |
-                        STATX_CTIME | STATX_BTIME | STATX_INO;
-  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return std::nullopt;
+namespace {
+
+constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME |
+                               STATX_CTIME | STATX_BTIME | STATX_INO;
+
+FileInfo InfoFrom(const struct statx& sx, std::string_view baseName) {
   FileInfo info;
-  if (S_ISLNK(sx.stx_mode)) {
-    info.IsSymlink = true;
-    if (statx(AT_FDCWD, path.c_str(), 0, mask, &sx) != 0) return std::nullopt;
-  }
   info.IsDirectory = S_ISDIR(sx.stx_mode);
   info.IsRegular = S_ISREG(sx.stx_mode);
   info.Identity = (static_cast<std::uint64_t>(sx.stx_dev_major) << 56) ^
@@ -121,13 +119,200 @@ std::optional<FileInfo> StatPath(const std::string& path) {
   info.Size = sx.stx_size;
   info.Attributes = info.IsDirectory ? kAttrDirectory : kAttrArchive;
   if (!(sx.stx_mode & S_IWUSR)) info.Attributes |= kAttrReadOnly;
-  const std::string_view base = BaseName(path);
-  if (!base.empty() && base.front() == '.') info.Attributes |= kAttrHidden;
+  if (!baseName.empty() && baseName.front() == '.') info.Attributes |= kAttrHidden;
   info.LastWriteTime = FromTimestamp(sx.stx_mtime);
   info.LastAccessTime = FromTimestamp(sx.stx_atime);
   info.ChangeTime = FromTimestamp(sx.stx_ctime);
   info.CreationTime =
       (sx.stx_mask & STATX_BTIME) ? FromTimestamp(sx.stx_btime) : FromTimestamp(sx.stx_ctime);
+  return info;
+}
+
+// ---- reading -------------------------------------------------------------
+
+constexpr const char* kReadError = "Cannot read file \"%s\". %s";
+// Tries at reading a file that keeps changing, before giving up on it.
+constexpr int kReadTries = 5;
+
+// Where a file is read from: the repository's and the program's own files,
+// which are only ever replaced whole (a link to a regular file is
+// followed), or the working copy, which anything may write at any time (a
+// link is refused, never followed).
+enum class Source { Own, Working };
+
+using Descriptor = UniqueFd;
+
+bool StatDescriptor(int fd, struct statx* sx) {
+  return statx(fd, "", AT_EMPTY_PATH, kStatMask, sx) == 0;
+}
+
+[[noreturn]] void FailNotRegular(const std::string& path, unsigned mode) {
+  const std::string why = S_ISDIR(mode) ? SysMessage(EISDIR)
+                          : S_ISLNK(mode)
+                              ? std::string("It is a symbolic link, which is not followed")
+                              : std::string("It is not a regular file");
+  throw EFileError(Format(kOpenError, path.c_str(), why.c_str()));
+}
+
+// Opens a regular file for reading, and describes it in `sx`. What is
+// there is looked at first, since opening a device can act on it; opening
+// does not block (a pipe would wait for a writer) and the descriptor is
+// checked again, in case the name was replaced meanwhile.
+int OpenRegular(const std::string& path, Source source, struct statx* sx) {
+  struct statx pre {};
+  const int lookFlags = source == Source::Own ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (statx(AT_FDCWD, path.c_str(), lookFlags, STATX_TYPE, &pre) == 0 && !S_ISREG(pre.stx_mode))
+    FailNotRegular(path, pre.stx_mode);
+  const int flags =
+      O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (source == Source::Working ? O_NOFOLLOW : 0);
+  UniqueFd fd(::open(path.c_str(), flags));
+  if (!fd) {
+    if (errno == ELOOP && source == Source::Working) FailNotRegular(path, S_IFLNK);
+    Fail(kOpenError, path, errno);
+  }
+  if (!StatDescriptor(fd.Get(), sx)) Fail(kOpenError, path, errno);
+  if (!S_ISREG(sx->stx_mode)) FailNotRegular(path, sx->stx_mode);
+  return fd.Release();
+}
+
+bool SameState(const struct statx& a, const struct statx& b) {
+  return a.stx_size == b.stx_size && a.stx_mtime.tv_sec == b.stx_mtime.tv_sec &&
+         a.stx_mtime.tv_nsec == b.stx_mtime.tv_nsec && a.stx_ctime.tv_sec == b.stx_ctime.tv_sec &&
+         a.stx_ctime.tv_nsec == b.stx_ctime.tv_nsec;
+}
+
+// How long ago the file's inode last changed (a write, or a change of its
+// times or mode), by the clock its times are stamped with. Unlike the
+// last-write time, no tool can set it.
+std::chrono::nanoseconds SinceChange(const struct statx& st) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return std::chrono::seconds(now.tv_sec - st.stx_ctime.tv_sec) +
+         std::chrono::nanoseconds(static_cast<std::int64_t>(now.tv_nsec) - st.stx_ctime.tv_nsec);
+}
+
+// A file's times are stamped when a write begins, and only to the tick of
+// a coarse clock: a write that began just before a read, or begins in the
+// same tick as the last one, leaves them as they were. A working file is
+// therefore read only once it has been still for a moment (longer than
+// one write of a few megabytes takes), and one changed in the last two
+// seconds (that long write could still be going on) is read a second time
+// to see that the bytes stayed the same.
+constexpr auto kStillFor = std::chrono::milliseconds(20);
+constexpr auto kRereadWithin = std::chrono::seconds(2);
+
+// Runs `body` on the opened file until one run saw the file unchanged from
+// start to end, so that a file written while it is read is never taken as
+// a mix of old and new bytes. A working file is read once it has been
+// still for a moment, and `confirm` (when given) reads one that changed in
+// the last seconds again and answers whether the bytes were the same. The
+// file is opened again for every try, so that a file replaced meanwhile is
+// read as it is now.
+void ReadStable(const std::string& path, Source source, FileInfo* seen,
+                const std::function<void(int fd, const struct statx& st)>& body,
+                const std::function<bool(int fd)>& confirm = {}) {
+  for (int attempt = 1;; ++attempt) {
+    struct statx before {};
+    Descriptor fd(OpenRegular(path, source, &before));
+    bool same = true;
+    if (source == Source::Working) {
+      const auto since = SinceChange(before);
+      if (since < kStillFor) {
+        // A change time ahead of the clock (the clock was set back) is
+        // waited out once, not for ever.
+        std::this_thread::sleep_for(since < std::chrono::nanoseconds(0) ? kStillFor
+                                                                        : kStillFor - since);
+        struct statx now {};
+        if (!StatDescriptor(fd.Get(), &now)) Fail(kReadError, path, errno);
+        same = SameState(before, now);
+      }
+    }
+    struct statx after {};
+    if (same) {
+      body(fd.Get(), before);
+      if (!StatDescriptor(fd.Get(), &after)) Fail(kReadError, path, errno);
+      same = SameState(before, after);
+    }
+    if (same && confirm && SinceChange(after) < kRereadWithin) {
+      same = confirm(fd.Get());
+      if (same && !StatDescriptor(fd.Get(), &after)) Fail(kReadError, path, errno);
+      same = same && SameState(before, after);
+    }
+    if (same) {
+      if (seen) *seen = InfoFrom(after, BaseName(path));
+      return;
+    }
+    if (attempt == kReadTries)
+      throw EFileError(
+          Format("Cannot read file \"%s\". It kept changing while it was read", path.c_str()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
+  }
+}
+
+// Reads up to `room` bytes from `offset`; EINTR is retried. Raises on an
+// error.
+size_t ReadSome(int fd, char* into, size_t room, std::uint64_t offset, const std::string& path) {
+  for (;;) {
+    const ssize_t n = ::pread(fd, into, room, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) Fail(kReadError, path, errno);
+  }
+}
+
+std::string ReadWhole(const std::string& path, Source source, std::uint64_t maxSize,
+                      FileInfo* seen) {
+  std::string data;
+  auto read = [&](int fd, const struct statx& st) {
+    if (st.stx_size > maxSize) Fail(kReadError, path, EFBIG);
+    // Exactly the size the file has; a file that grows while it is read
+    // (one of /proc) is read on in steps, and the result is trimmed to fit.
+    data.assign(static_cast<size_t>(st.stx_size), '\0');
+    size_t done = 0;
+    for (;;) {
+      char probe[4096];
+      const bool full = done == data.size();
+      char* into = full ? probe : data.data() + done;
+      const size_t room = full ? sizeof probe : data.size() - done;
+      const size_t n = ReadSome(fd, into, room, done, path);
+      if (n == 0) break;
+      if (full) data.append(probe, n);
+      done += n;
+      if (done > maxSize) Fail(kReadError, path, EFBIG);
+    }
+    if (done < data.size()) {
+      data.resize(done);
+      data.shrink_to_fit();
+    }
+  };
+  auto again = [&](int fd) {
+    thread_local std::string buffer(1 << 20, '\0');
+    std::uint64_t done = 0;
+    for (;;) {
+      const size_t n = ReadSome(fd, buffer.data(), buffer.size(), done, path);
+      if (n == 0) return done == data.size();
+      if (done + n > data.size() || data.compare(done, n, buffer.data(), n) != 0) return false;
+      done += n;
+    }
+  };
+  if (source == Source::Working)
+    ReadStable(path, source, seen, read, again);
+  else
+    ReadStable(path, source, seen, read);
+  return data;
+}
+
+}  // namespace
+
+std::optional<FileInfo> StatPath(const std::string& path) {
+  struct statx sx {};
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kStatMask, &sx) != 0) return std::nullopt;
+  bool link = false;
+  if (S_ISLNK(sx.stx_mode)) {
+    link = true;
+    if (statx(AT_FDCWD, path.c_str(), 0, kStatMask, &sx) != 0) return std::nullopt;
+  }
+  FileInfo info = InfoFrom(sx, BaseName(path));
+  info.IsSymlink = link;
   return info;
 }
 
@@ -146,119 +331,79 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string ReadFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(kOpenError, path, errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    Fail(kOpenError, path, err);
-  }
-  // Exactly the size the file has; a file that grows while it is read is
-  // read on in steps, and the result is trimmed to fit.
-  std::string data(static_cast<size_t>(st.st_size), '\0');
-  size_t done = 0;
-  for (;;) {
-    char probe[4096];
-    const bool full = done == data.size();
-    char* into = full ? probe : data.data() + done;
-    const size_t room = full ? sizeof probe : data.size() - done;
-    const ssize_t n = ::read(fd, into, room);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw EFileError(
-          Format("Cannot read file \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
-    }
-    if (n == 0) break;
-    if (full) data.append(probe, static_cast<size_t>(n));
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (done < data.size()) {
-    data.resize(done);
-    data.shrink_to_fit();
-  }
-  return data;
+std::string ReadFile(const std::string& path, std::uint64_t maxSize) {
+  return ReadWhole(path, Source::Own, maxSize, nullptr);
 }
 
-void ReadFileChunks(const std::string& path, const std::function<void(std::string_view)>& fn) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(kOpenError, path, errno);
+std::string ReadWorkingFile(const std::string& path, FileInfo* seen) {
+  return ReadWhole(path, Source::Working, kNoSizeLimit, seen);
+}
+
+void ReadWorkingFileChunks(const std::string& path, const std::function<void()>& start,
+                           const std::function<void(std::string_view)>& piece, FileInfo* seen) {
   thread_local std::string buffer(1 << 20, '\0');
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw EFileError(
-          Format("Cannot read file \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
+  // No second reading: a hash of a mix of two versions matches no stored
+  // digest, and the file is then read whole.
+  ReadStable(path, Source::Working, seen, [&](int fd, const struct statx&) {
+    start();
+    std::uint64_t done = 0;
+    while (const size_t n = ReadSome(fd, buffer.data(), buffer.size(), done, path)) {
+      piece(std::string_view(buffer.data(), n));
+      done += n;
     }
-    if (n == 0) break;
-    try {
-      fn(std::string_view(buffer.data(), static_cast<size_t>(n)));
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-  }
-  ::close(fd);
+  });
 }
 
 std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(kOpenError, path, errno);
+  struct statx st {};
+  Descriptor fd(OpenRegular(path, Source::Own, &st));
   std::string data(count, '\0');
   size_t done = 0;
   while (done < count) {
     const ssize_t n =
-        ::pread(fd, data.data() + done, count - done, static_cast<off_t>(offset + done));
+        ::pread(fd.Get(), data.data() + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  ::close(fd);
   data.resize(done);
   return data;
 }
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   auto& faults = Faults();
-  tmp_ = ParentDirectory(path_) + "." + std::string(BaseName(path_)) + ".tmp-XXXXXX";
+  tmp_ = ParentDirectory(path_) + "." + std::string(BaseName(path_)) + ".pelto-tmp-XXXXXX";
   if (Injected(fault::Op::Write)) Fail(kCreateError, path_, ENOSPC);
-  fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
-  if (fd_ < 0) Fail(kCreateError, path_, errno);
+  fd_ = UniqueFd(::mkostemp(tmp_.data(), O_CLOEXEC));
+  if (!fd_) Fail(kCreateError, path_, errno);
   struct stat old {};
   const mode_t mode = ::stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : DefaultFileMode();
-  ::fchmod(fd_, mode);
+  ::fchmod(fd_.Get(), mode);
   ++faults.writes;
   // A crash in the middle of this file: its first bytes, then gone.
   crashHere_ = faults.crashAt > 0 && faults.writes == faults.crashAt;
 }
 
 AtomicFile::~AtomicFile() {
-  if (fd_ >= 0) {
-    ::close(fd_);
+  // Given up before Commit: the temporary file goes.
+  if (fd_) {
+    fd_.Reset();
     ::unlink(tmp_.c_str());
   }
 }
 
 void AtomicFile::Write(std::string_view data) {
   if (crashHere_) {
-    WriteAll(fd_, data.substr(0, data.size() / 2));
+    WriteAll(fd_.Get(), data.substr(0, data.size() / 2));
     _exit(86);
   }
-  if (!WriteAll(fd_, data)) Fail(kWriteError, path_, errno);
+  if (!WriteAll(fd_.Get(), data)) Fail(kWriteError, path_, errno);
 }
 
 void AtomicFile::Commit() {
   if (crashHere_) _exit(86);
-  if (::fsync(fd_) != 0) Fail(kWriteError, path_, errno);
-  ::close(fd_);
-  fd_ = -1;
+  if (::fsync(fd_.Get()) != 0) Fail(kWriteError, path_, errno);
+  fd_.Reset();
   if (Injected(fault::Op::Rename) || ::rename(tmp_.c_str(), path_.c_str()) != 0) {
     const int err = errno ? errno : EIO;
     ::unlink(tmp_.c_str());
@@ -273,24 +418,64 @@ void WriteFileAtomic(const std::string& path, std::string_view data) {
   file.Commit();
 }
 
-void CreateDirectories(const std::string& path) {
+namespace {
+
+void MakeDirectories(const std::string& path, std::vector<std::string>& made) {
   if (path.empty() || DirectoryExists(path)) return;
   const std::string parent = ParentDirectory(path);
-  if (!parent.empty() && parent != path) CreateDirectories(parent);
+  if (!parent.empty() && parent != path) MakeDirectories(parent, made);
   if (Injected(fault::Op::CreateDirectory))
     throw EFileError(
         Format("Cannot create folder \"%s\". %s", path.c_str(), SysMessage(EIO).c_str()));
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+  if (::mkdir(path.c_str(), 0777) != 0) {
+    if (errno == EEXIST) return;
     throw EFileError(
         Format("Cannot create folder \"%s\". %s", path.c_str(), SysMessage(errno).c_str()));
+  }
+  made.push_back(path);
+  // The new folder is an entry of its parent: without this a power loss
+  // could take it, and whatever is written into it, away again.
+  SyncDirectory(parent);
+}
+
+}  // namespace
+
+void CreateDirectories(const std::string& path) {
+  std::vector<std::string> made;
+  MakeDirectories(path, made);
+}
+
+std::vector<std::string> CreateDirectoriesReporting(const std::string& path) {
+  std::vector<std::string> made;
+  try {
+    MakeDirectories(path, made);
+  } catch (...) {
+    RemoveEmptyDirectories(made);
+    throw;
+  }
+  return made;
+}
+
+void RemoveEmptyDirectories(const std::vector<std::string>& made) noexcept {
+  for (auto it = made.rbegin(); it != made.rend(); ++it)
+    if (::rmdir(it->c_str()) != 0) return;
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  constexpr std::string_view kMark = ".pelto-tmp-";
+  return name.size() > kMark.size() + 6 && name.front() == '.' &&
+         name.substr(name.size() - 6 - kMark.size(), kMark.size()) == kMark;
 }
 
 bool RemoveFile(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && Injected(fault::Op::Remove))
     errno = EIO;
-  else if (::unlink(path.c_str()) == 0)
+  else if (::unlink(path.c_str()) == 0) {
+    // Durable: a file that a rule depends on being gone stays gone.
+    SyncDirectory(ParentDirectory(path));
     return true;
+  }
   if (errno == ENOENT) return false;
   throw EFileError(
       Format("Cannot delete file \"%s\". %s", path.c_str(), SysMessage(errno).c_str()));
@@ -312,21 +497,54 @@ void MovePath(const std::string& from, const std::string& to) {
   if (rc != 0)
     throw EFileError(Format("Cannot move \"%s\" to \"%s\". %s", from.c_str(), to.c_str(),
                             SysMessage(errno).c_str()));
+  // Durable in both folders: a move is the point of a journal.
+  const std::string fromParent = ParentDirectory(from), toParent = ParentDirectory(to);
+  SyncDirectory(toParent);
+  if (fromParent != toParent) SyncDirectory(fromParent);
 }
 
 std::vector<DirEntry> ListDirectory(const std::string& path) {
+  auto fail = [&](int err) {
+    throw EFileError(
+        Format("Cannot read folder \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
+  };
   std::vector<DirEntry> out;
   DIR* d = ::opendir(path.c_str());
-  if (!d) return out;
-  const std::string prefix = WithTrailingSeparator(path);
-  while (dirent* e = ::readdir(d)) {
+  if (!d) {
+    if (errno == ENOENT || errno == ENOTDIR) return out;  // gone, or never a folder
+    fail(errno);
+  }
+  struct Closer {
+    DIR* d;
+    ~Closer() { ::closedir(d); }
+  } closer{d};
+  const int dirFd = ::dirfd(d);
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) {
+      if (errno != 0) fail(errno);
+      break;
+    }
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    auto info = StatPath(prefix + std::string(name));
-    if (!info) continue;  // vanished, or a dangling link
-    out.push_back(DirEntry{std::string(name), *info});
+    struct statx sx {};
+    if (statx(dirFd, e->d_name, AT_SYMLINK_NOFOLLOW, kStatMask, &sx) != 0) {
+      if (errno == ENOENT) continue;  // deleted meanwhile
+      fail(errno);                    // a folder that may be listed but not entered
+    }
+    DirEntry entry{std::string(name), {}};
+    if (S_ISLNK(sx.stx_mode)) {
+      // Described by its target where there is one; a dangling link is
+      // only a link.
+      struct statx target {};
+      if (statx(dirFd, e->d_name, 0, kStatMask, &target) == 0) entry.Info = InfoFrom(target, name);
+      entry.Info.IsSymlink = true;
+    } else {
+      entry.Info = InfoFrom(sx, name);
+    }
+    out.push_back(std::move(entry));
   }
-  ::closedir(d);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Fd.h"
 #include "platform/Time.h"
 
 namespace pelto::platform {
@@ -42,11 +43,33 @@ bool FileExists(const std::string& path);       // a file, not a folder
 bool DirectoryExists(const std::string& path);  // a folder (links followed)
 bool PathExists(const std::string& path);
 
-// The whole file. Raises EFileError naming the file.
-std::string ReadFile(const std::string& path);
-// Reads the file piece by piece into a buffer of this thread's, handing
-// each piece to `fn`. Raises EFileError naming the file.
-void ReadFileChunks(const std::string& path, const std::function<void(std::string_view)>& fn);
+// Reading. Only regular files are read: a pipe, device or socket (or a
+// link to one) is refused before it is opened, and again after opening
+// (without blocking) by what the descriptor is, so that no read waits for a
+// writer that never comes or runs on without end. A file that changes while
+// it is read (its size, last-write or change time differ before and after,
+// on the same descriptor) is read again; after a few tries the read fails.
+// Every failure raises EFileError naming the file.
+
+constexpr std::uint64_t kNoSizeLimit = ~std::uint64_t{0};
+// The largest of the program's own text files (History.txt, Rename.txt,
+// Ignore.txt, the settings) that is read: millions of lines. Anything
+// larger is damage, and is refused before it is read whole.
+constexpr std::uint64_t kMaxTextFileSize = std::uint64_t{64} << 20;
+
+// The whole file (a symbolic link to a regular file is followed); one
+// larger than `maxSize` is refused before it is read.
+std::string ReadFile(const std::string& path, std::uint64_t maxSize = kNoSizeLimit);
+// A file of the working copy: as ReadFile, but a symbolic link is refused,
+// never followed. `seen` receives the file's metadata as it was while the
+// bytes were read.
+std::string ReadWorkingFile(const std::string& path, FileInfo* seen = nullptr);
+// The same, piece by piece through a buffer of this thread's: `start` is
+// called before every attempt (a caller hashing the pieces starts over),
+// then `piece` with each piece in order.
+void ReadWorkingFileChunks(const std::string& path, const std::function<void()>& start,
+                           const std::function<void(std::string_view)>& piece,
+                           FileInfo* seen = nullptr);
 // Up to `count` bytes from `offset`; fewer when the file is shorter.
 std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count);
 
@@ -70,15 +93,28 @@ class AtomicFile {
  private:
   std::string path_;
   std::string tmp_;
-  int fd_ = -1;
+  UniqueFd fd_;  // the temporary file, until Commit
   bool crashHere_ = false;
 };
 
 // Creates `path` with any missing parents; an existing folder is fine.
+// Each folder made is synced into its parent.
 void CreateDirectories(const std::string& path);
-// Deletes a file; false when there was none. Raises EFileError otherwise.
+// The same, returning the folders it made, outermost first; when it fails,
+// what it made is taken away again.
+std::vector<std::string> CreateDirectoriesReporting(const std::string& path);
+// Removes folders that CreateDirectoriesReporting made, innermost first,
+// while they are empty: a write that failed leaves no folders behind.
+void RemoveEmptyDirectories(const std::vector<std::string>& made) noexcept;
+// Whether a bare name is one of the temporary files the atomic writers
+// use (".NAME.pelto-tmp-XXXXXX"): a write stopped half way can leave one,
+// and it is nobody's file.
+bool IsTemporaryFileName(std::string_view name);
+// Deletes a file, durably (the folder is synced); false when there was
+// none. Raises EFileError otherwise.
 bool RemoveFile(const std::string& path);
-// Moves a file or folder; fails when `to` exists.
+// Moves a file or folder, durably (both folders are synced); fails when
+// `to` exists.
 void MovePath(const std::string& from, const std::string& to);
 
 struct DirEntry {
@@ -86,7 +122,9 @@ struct DirEntry {
   FileInfo Info;
 };
 // The entries of a folder except "." and "..", in the order the host gives
-// them. A folder that cannot be read gives none.
+// them. A symbolic link is marked and described by its target when it has
+// one (a dangling link is only marked). A folder that is not there gives
+// none; one that cannot be read raises EFileError naming it.
 std::vector<DirEntry> ListDirectory(const std::string& path);
 
 // Test seam: make the Nth operation of a kind fail, or end the process at

@@ -1,78 +1,91 @@
 #include "platform/Lock.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/Errors.h"
-#include "platform/Files.h"
+#include "platform/Fd.h"
 
 namespace pelto::platform {
 
 namespace {
 
-std::string HostName() {
-  char name[256] = {};
-  ::gethostname(name, sizeof name - 1);
-  return name;
+[[noreturn]] void Fail(const char* what, const std::string& path, int err) {
+  throw EFileError(Format(what, path.c_str(), std::strerror(err)));
 }
 
-// Whether the holder written in a lock file is a process that still runs
-// on this host. An unreadable lock counts as held, unless it is old enough
-// to be the leftover of a crash between creating and writing it.
-bool HolderAlive(const std::string& path, long* pid) {
-  std::string text;
-  try {
-    text = ReadFile(path);
-  } catch (const EFileError&) {
-    return false;  // gone meanwhile
+// The lock file, opened for locking only: no byte of it is ever read or
+// written. Minus one when it is missing and cannot be created because the
+// folder may not be written.
+UniqueFd OpenLockFile(const std::string& path, LockMode mode) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  for (;;) {
+    UniqueFd fd(::open(path.c_str(), flags));
+    if (!fd && errno == ENOENT) {
+      fd.Reset(::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666));
+      if (!fd && errno == EEXIST) continue;  // created by another meanwhile
+      if (!fd && mode == LockMode::Shared && (errno == EACCES || errno == EROFS || errno == EPERM))
+        return UniqueFd();
+      if (!fd) Fail("Cannot create file \"%s\". %s", path, errno);
+    }
+    if (!fd) Fail("Cannot open file \"%s\". %s", path, errno);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+      throw EFileError(Format("Cannot open file \"%s\". It is not a regular file", path.c_str()));
+    return fd;
   }
-  const auto nl = text.find('\n');
-  *pid = std::atol(text.c_str());
-  const std::string host = nl == std::string::npos ? std::string() : text.substr(nl + 1);
-  if (*pid <= 0) {
-    const auto info = StatPath(path);
-    return info && NowFileTime() - info->LastWriteTime < 10ULL * 10000000ULL;
-  }
-  if (!host.empty() && host != HostName() + "\n" && host != HostName()) return true;
-  return ::kill(static_cast<pid_t>(*pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
 
-LockFile::LockFile(std::string path) : path_(std::move(path)) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      const std::string text = std::to_string(::getpid()) + "\n" + HostName() + "\n";
-      const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-      ::close(fd);
-      if (!ok) {
-        ::unlink(path_.c_str());
-        throw EFileError(Format("Cannot create file \"%s\". %s", path_.c_str(), std::strerror(errno)));
-      }
-      return;
-    }
-    if (errno != EEXIST)
-      throw EFileError(Format("Cannot create file \"%s\". %s", path_.c_str(), std::strerror(errno)));
-    long pid = 0;
-    if (HolderAlive(path_, &pid)) {
-      path_.clear();
-      throw EBusyError(Format("The repository is busy: another Pelto process (%ld) is writing to it",
-                              pid));
-    }
-    ::unlink(path_.c_str());  // left by a process that is gone
+std::chrono::milliseconds DefaultLockWait() {
+  if (const char* env = std::getenv("PELTO_LOCK_WAIT_MS")) {
+    char* end = nullptr;
+    const long ms = std::strtol(env, &end, 10);
+    if (end != env && ms >= 0) return std::chrono::milliseconds(ms);
   }
-  path_.clear();
-  throw EBusyError("The repository is busy: its lock could not be taken");
+  return std::chrono::seconds(10);
 }
 
-LockFile::~LockFile() {
-  if (!path_.empty()) ::unlink(path_.c_str());
+LockFile::LockFile(std::string path, LockMode mode, std::chrono::milliseconds wait)
+    : fd_(OpenLockFile(path, mode)) {
+  if (!fd_) return;
+  const int how = mode == LockMode::Shared ? LOCK_SH : LOCK_EX;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (::flock(fd_.Get(), how | LOCK_NB) == 0) return;
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK) {
+      fd_.Reset();
+      Fail("Cannot lock file \"%s\". %s", path, err);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+  // Only a writer keeps a shared lock out: when a shared one can be had
+  // now, the holders are readers.
+  bool readers = false;
+  if (mode == LockMode::Exclusive && ::flock(fd_.Get(), LOCK_SH | LOCK_NB) == 0) {
+    readers = true;
+    ::flock(fd_.Get(), LOCK_UN);
+  }
+  fd_.Reset();
+  throw EBusyError(readers ? "The repository is busy: another Pelto process is reading it"
+                           : "The repository is busy: another Pelto process is writing to it");
 }
+
+// The kernel lets go of the lock with the descriptor.
+LockFile::~LockFile() = default;
 
 }  // namespace pelto::platform

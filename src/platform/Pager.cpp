@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Fd.h"
 
 extern char** environ;
 
@@ -21,6 +22,7 @@ Pager::Pager(const std::string& command) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
     throw EFileError(Format("Cannot start the pager. %s", std::strerror(errno)));
+  const UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   if (!std::getenv("LESS")) env.emplace_back("LESS=FRX");
@@ -33,19 +35,15 @@ Pager::Pager(const std::string& command) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, readEnd.Get(), 0);
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[0]);
-  if (rc != 0) {
-    ::close(fds[1]);
+  if (rc != 0)
     throw EFileError(
         Format("Cannot start the pager \"%s\". %s", command.c_str(), std::strerror(rc)));
-  }
   pid_ = pid;
-  ::dup2(fds[1], 1);
-  ::close(fds[1]);
+  ::dup2(writeEnd.Get(), 1);
 }
 
 Pager::~Pager() {

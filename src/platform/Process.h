@@ -1,27 +1,10 @@
 #pragma once
 // Running other programs.
 
-#include <map>
 #include <string>
 #include <vector>
 
 namespace pelto::platform {
-
-struct ProcessResult {
-  int ExitCode = -1;  // 128 + signal number when a signal ended it
-  std::string Out;
-  std::string Err;
-  double WallSeconds = 0;
-  double CpuSeconds = 0;  // user + system
-  long PeakMemoryKb = 0;  // the largest resident set the process had
-};
-
-// Runs argv[0] (searched in PATH) with `input` on its standard input, waits
-// for it and collects both outputs. `env` entries are set on top of the
-// current environment; an empty value removes a variable.
-ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input = {},
-                         const std::map<std::string, std::string>& env = {},
-                         const std::string& workingDir = {});
 
 // Starts argv[0] (searched in PATH when it holds no '/') with the other
 // arguments and returns at once: the program runs in its own session with

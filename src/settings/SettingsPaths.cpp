@@ -1,6 +1,7 @@
 #include "settings/SettingsPaths.h"
 
 #include "platform/Access.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/UserDirs.h"
 
@@ -53,6 +54,11 @@ std::string FileTypesFilePath() {
 }
 std::string RecentProjectsFilePath() {
   return CurrentSettingsLocation().StateDir + "RecentProjects.list";
+}
+
+std::string FileTypesFileToRead() {
+  const std::string own = FileTypesFilePath();
+  return platform::FileExists(own) ? own : platform::ExecutableDirectory() + "FileTypes.list";
 }
 
 std::string DataHomeDirectory(const EnvLookup& env, const std::string& homeDir) {

@@ -33,6 +33,9 @@ SettingsLocation CurrentSettingsLocation();
 std::string OptionsFilePath();
 std::string FileTypesFilePath();
 std::string RecentProjectsFilePath();
+// The file types list a program reads: the user's own (FileTypesFilePath())
+// where there is one, else the list shipped beside the executable.
+std::string FileTypesFileToRead();
 
 // $XDG_DATA_HOME, or ~/.local/share, with a trailing '/': where the file
 // managers look for per-user menu entries.

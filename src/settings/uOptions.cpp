@@ -28,7 +28,7 @@ std::string ComparerTypeName(int value) {
 }
 
 void TOptions::LoadFromFile(const std::string& path) {
-  LoadFromText(platform::ReadFile(path));
+  LoadFromText(platform::ReadFile(path, platform::kMaxTextFileSize));
 }
 
 void TOptions::LoadFromStream(std::istream& stream) {

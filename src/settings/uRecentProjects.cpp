@@ -32,7 +32,7 @@ void TRecentProjects::Delete(int index) {
 
 void TRecentProjects::LoadFromFile(const std::string& path) {
   if (!platform::FileExists(path)) return;
-  LoadFromText(platform::ReadFile(path));
+  LoadFromText(platform::ReadFile(path, platform::kMaxTextFileSize));
 }
 
 void TRecentProjects::LoadFromText(std::string_view text) {

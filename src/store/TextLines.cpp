@@ -20,7 +20,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 std::vector<std::string> ReadTextLines(const std::string& path) {
-  const std::string text = platform::ReadFile(path);
+  const std::string text = platform::ReadFile(path, platform::kMaxTextFileSize);
   std::vector<std::string> out;
   for (auto line : SplitLines(text)) out.emplace_back(line);
   return out;

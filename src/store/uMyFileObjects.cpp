@@ -58,9 +58,14 @@ void Fill(TFolderObject& folder, std::string_view mask, bool recursive,
                                    (folder.FullPath() + "/" + e.Name).c_str()));
       continue;
     }
-    if (e.Info.IsDirectory && e.Info.IsSymlink) {
+    // What a write stopped half way left behind belongs to nobody.
+    if (!e.Info.IsDirectory && platform::IsTemporaryFileName(e.Name)) continue;
+    if (e.Info.IsSymlink) {
+      // Neither followed nor stored: a link to a folder would lead the scan
+      // (and a revert) outside the working copy, a link to a file would
+      // commit what lies there, and a revert would replace the link.
       if (warnings)
-        warnings->push_back(Format("Skipped \"%s\": a link to a folder is not followed",
+        warnings->push_back(Format("Skipped \"%s\": a symbolic link is not followed",
                                    (folder.FullPath() + "/" + e.Name).c_str()));
       continue;
     }

@@ -50,9 +50,12 @@ class TFolderObject : public TFileObject {
   void SetName(std::string_view name) override;
 
   // Lists `rootPath` depth first, leaving out entries whose bare name
-  // matches `ignore`. Symbolic links to folders are not followed. A name
-  // the repository cannot store (one holding '\') is skipped and reported
-  // in `warnings`. Entries of a folder come in byte order of their names.
+  // matches `ignore`. Symbolic links (to files or folders), pipes, devices
+  // and sockets, and names the repository cannot store (one holding '\')
+  // are skipped and reported in `warnings`. A folder that cannot be read
+  // raises EFileError naming it (unless it is ignored: then it is never
+  // opened), since taking it for empty would show its files as deleted.
+  // Entries of a folder come in byte order of their names.
   static std::unique_ptr<TFolderObject> Enumerate(const std::string& rootPath,
                                                   std::string_view mask, bool recursive,
                                                   const TFileIgnoreList* ignore,

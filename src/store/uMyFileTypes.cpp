@@ -13,7 +13,7 @@ TMyFileTypes::TMyFileTypes()
 
 void TMyFileTypes::LoadFromFile(const std::string& path) {
   if (!platform::FileExists(path)) return;
-  LoadFromText(platform::ReadFile(path));
+  LoadFromText(platform::ReadFile(path, platform::kMaxTextFileSize));
 }
 
 void TMyFileTypes::LoadFromText(std::string_view text) {

@@ -1,12 +1,12 @@
 #include "workspace/HistorySession.h"
 
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 #include "engine/uPeltoEngine.h"
+#include "engine/uShowChanges.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/Names.h"
-#include "store/uMyFileObjects.h"
 
 namespace pelto {
 
@@ -89,54 +89,12 @@ std::string THistorySession::Information(const TMyContaner& version, const TMyFi
       record.Renamed ? "True" : "False", record.LinkedFileName.c_str());
 }
 
-namespace {
-
-std::string Bare(const std::string& name) {
-  const auto slash = name.rfind('\\');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-std::string WriteTemp(const std::string& name, int revision, std::string_view bytes) {
-  const std::string path = TempFileForRevision(name, revision);
-  platform::WriteFileAtomic(path, bytes);
-  return path;
-}
-
-}  // namespace
-
 bool THistorySession::ShowChanges(TMyContaner& version, TMyFile& record, const TOptions& options) {
-  if (record.IsInherited()) return false;
   TExternalComparer* comparer = GetComparer(&options);
   if (!comparer) return false;
-
-  // The right side: this version's record; the old name of a rename shows
-  // the file under its new name.
-  std::string_view right = record.Content.Bytes();
-  if (record.Renamed && record.Deleted) {
-    TMyFile* moved = version.Files.Find(record.LinkedFileName);
-    if (!moved)
-      throw ENotFound(Format("Cannot find renamed filename '%s'", record.LinkedFileName.c_str()));
-    right = Content(*moved);
-  }
-  const TMyContaner* previous = engine_->Store->Containers.Previous(version);
-  TMyContaner* before = previous ? engine_->Store->LoadedContainer(previous->Version) : nullptr;
-  TMyFile* q = before ? before->Files.Find(record.Renamed && !record.Deleted ? record.LinkedFileName
-                                                                             : record.FileName())
-                      : nullptr;
-
-  comparer->LeftReadOnly = comparer->RightReadOnly = true;
-  comparer->RightTitle = Format("File: %s, Version: %d, Revision: %d",
-                                Bare(record.FileName()).c_str(), record.Revision, version.Version);
-  comparer->RightFileName = WriteTemp(record.FileName(), version.Version, right);
-  if (q) {
-    comparer->LeftTitle = Format("File: %s, Version: %d, Revision: %d", Bare(q->FileName()).c_str(),
-                                 q->Revision, before->Version);
-    comparer->LeftFileName = WriteTemp(q->FileName(), before->Version, Content(*q));
-  } else {
-    comparer->LeftTitle = "(none)";
-    comparer->LeftFileName = TempFileForRevision(record.FileName(), 0);
-  }
-  comparer->Launch();
+  const auto comparison = PrepareHistoryComparison(*engine_, version, record);
+  if (!comparison) return false;
+  LaunchComparison(*comparer, *comparison);
   return true;
 }
 

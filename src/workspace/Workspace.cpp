@@ -1,6 +1,6 @@
 #include "workspace/Workspace.h"
 
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
 #include "engine/uPeltoRenameWizard.h"
@@ -117,10 +117,14 @@ void TWorkspace::RequireEngine() const {
 // ---- opening and scanning --------------------------------------------------------
 
 void TWorkspace::OpenProject(std::string_view dir, TProgress& progress, TCommitMode mode) {
+  ChooseProject(dir, mode);
+  Rescan(progress);
+}
+
+void TWorkspace::ChooseProject(std::string_view dir, TCommitMode mode) {
   Close();
   projectDir_ = std::string(dir);
   mode_ = mode;
-  Rescan(progress);
 }
 
 void TWorkspace::Rescan(TProgress& progress) {
@@ -381,8 +385,10 @@ std::string TWorkspace::Move(std::string_view oldName, std::string_view newName)
 bool TWorkspace::ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options) {
   RequireLoaded();
   TExternalComparer* comparer = GetComparer(&options);
-  if (!comparer || !PrepareComparison(*engine_, row, stagedList, *comparer)) return false;
-  comparer->Launch();
+  if (!comparer) return false;
+  const auto comparison = PrepareComparison(*engine_, row, stagedList);
+  if (!comparison) return false;
+  LaunchComparison(*comparer, *comparison);
   return true;
 }
 

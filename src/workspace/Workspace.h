@@ -175,6 +175,11 @@ class TWorkspace {
   TScanRequest PrepareRescan() const;
   void Apply(TScanResult result);
   void ScanFailed();
+  // Chooses the folder and the mode of the next rescan without scanning
+  // (what is loaded is closed), for a front end that runs the scan on a
+  // worker: OpenProject's and SetMode's first halves.
+  void ChooseProject(std::string_view dir, TCommitMode mode = TCommitMode::NewCommit);
+  void SelectMode(TCommitMode mode) { mode_ = mode; }
 
   // ---- staging ---------------------------------------------------------------
   // Rows are the loader's; each returns how many were handled (a rename pair

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Files.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
@@ -131,21 +131,41 @@ TEST(CliDiffTool, StartsTheChosenProgramWithBothVersions) {
   test::TempDir tools;
   tools.Write("compare.sh",
               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
-  platform::RunProcess({"chmod", "+x", tools / "compare.sh"});
+  test::RunProcess({"chmod", "+x", tools / "compare.sh"});
   const std::string settings = test::ScratchSettingsDir();
   platform::CreateDirectories(settings);
-  platform::WriteFileAtomic(settings + "/Options.json",
-                            "{\"ComparerType\":1,\"ComparerFileName\":\"" + tools / "compare.sh" +
-                                "\",\"ComparerParams\":\"--extra 'two words'\"}\r\n");
-  wc.Ok({"diff", "--tool", "a.txt"});
-  std::string args;
-  for (int i = 0; i < 100 && args.empty(); ++i) {
-    if (tools.Exists("compare.sh.args")) args = tools.Read("compare.sh.args");
-    if (args.empty()) platform::RunProcess({"sleep", "0.05"});
-  }
+  const auto useComparer = [&](int type, const std::string& params) {
+    platform::WriteFileAtomic(settings + "/Options.json",
+                              "{\"ComparerType\":" + std::to_string(type) +
+                                  ",\"ComparerFileName\":\"" + tools / "compare.sh" +
+                                  "\",\"ComparerParams\":\"" + params + "\"}\r\n");
+  };
+  // The arguments the program was started with, one a line.
+  const auto startedWith = [&](const std::vector<std::string>& args) {
+    if (tools.Exists("compare.sh.args")) tools.Remove("compare.sh.args");
+    wc.Ok(args);
+    std::string seen;
+    for (int i = 0; i < 100 && seen.empty(); ++i) {
+      if (tools.Exists("compare.sh.args")) seen = tools.Read("compare.sh.args");
+      if (seen.empty()) test::RunProcess({"sleep", "0.05"});
+    }
+    return seen;
+  };
+
   // The older version from a temporary file; the working file itself.
+  useComparer(1, "--extra 'two words'");
+  std::string args = startedWith({"diff", "--tool", "a.txt"});
   EXPECT_NE(args.find("a.txt-rev0.txt\n" + wc / "a.txt" + "\n--extra\ntwo words\n"),
             std::string::npos)
+      << args;
+  // A staged new file has no older side: an empty name and a bare title,
+  // read-only like every older side.
+  wc.Write("n.txt", "n\n");
+  wc.Ok({"add", "n.txt"});
+  useComparer(3, "");
+  args = startedWith({"diff", "--tool", "--staged", "n.txt"});
+  EXPECT_EQ(args.substr(0, args.find("/")), "\n-title1= (BEFORE)\n") << args;
+  EXPECT_NE(args.find("n.txt-rev1.txt\n-title2=n.txt (AFTER)\n-leftreadonly\n"), std::string::npos)
       << args;
 
   platform::WriteFileAtomic(settings + "/Options.json",

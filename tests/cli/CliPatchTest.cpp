@@ -10,7 +10,7 @@
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
@@ -147,7 +147,7 @@ class CliPatch : public ::testing::Test {
     home.Write("change.patch", patch);
     std::vector<std::string> argv = tool;
     argv.push_back(home / "change.patch");
-    const auto r = platform::RunProcess(
+    const auto r = test::RunProcess(
         argv, {}, {{"HOME", home.Path()}, {"GIT_CONFIG_NOSYSTEM", "1"}}, copy.Path());
     EXPECT_EQ(r.ExitCode, 0) << tool[0] << ":\n" << r.Out << r.Err;
     return ReadTree(copy.Path());

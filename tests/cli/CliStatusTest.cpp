@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
@@ -149,7 +149,7 @@ TEST(Status, CommittedFilesNeverInflateForACleanScan) {
 TEST(Status, SpecialFilesAreSkippedNotRead) {
   WorkingCopy wc;
   wc.Write("a.txt", "a");
-  ASSERT_EQ(platform::RunProcess({"mkfifo", wc / "pipe"}).ExitCode, 0);
+  ASSERT_EQ(test::RunProcess({"mkfifo", wc / "pipe"}).ExitCode, 0);
   const auto r = test::RunCliIn(wc.Path(), {"status", "--porcelain"});
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, "unstaged\tlsNew\ta.txt\n");
@@ -157,12 +157,14 @@ TEST(Status, SpecialFilesAreSkippedNotRead) {
 }
 
 TEST(Status, UnreadableFileEndsTheScanNamingIt) {
+  const auto prefix = test::WithoutOverridingPermissions();
+  if (!prefix) GTEST_SKIP() << "no way to run without the rights that override permissions";
   WorkingCopy wc;
   wc.Write("locked.txt", "x");
-  platform::RunProcess({"chmod", "000", wc / "locked.txt"});
-  if (platform::RunProcess({"cat", wc / "locked.txt"}).ExitCode == 0)
-    GTEST_SKIP() << "permissions do not bind this user";
-  EXPECT_NE(wc.Fails({"status"}).find("locked.txt"), std::string::npos);
+  test::RunProcess({"chmod", "000", wc / "locked.txt"});
+  const auto r = test::RunCliThrough(*prefix, {"-C", wc.Path(), "status"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("locked.txt\". Permission denied"), std::string::npos) << r.Err;
 }
 
 }  // namespace
@@ -193,7 +195,7 @@ namespace {
 // Files as old as the test makes them: their times are set back, and the
 // change time (which cannot be set) gets old by waiting.
 void Age() {
-  platform::RunProcess({"sleep", "2.2"});
+  test::RunProcess({"sleep", "2.2"});
 }
 
 TEST(StatCache, UnchangedFilesAreKnownAndEveryChangeIsStillSeen) {
@@ -207,12 +209,12 @@ TEST(StatCache, UnchangedFilesAreKnownAndEveryChangeIsStillSeen) {
 
   // Same size, last-write time put back: the change time still tells.
   wc.Write("a.txt", "ALPHA\n");
-  ASSERT_EQ(platform::RunProcess({"touch", "-r", wc / "b.txt", wc / "a.txt"}).ExitCode, 0);
+  ASSERT_EQ(test::RunProcess({"touch", "-r", wc / "b.txt", wc / "a.txt"}).ExitCode, 0);
   EXPECT_EQ(wc.Status(), test::Lines{"unstaged | lsModified | a.txt"});
   // Replaced by another file with the same times.
   wc.Write("b2", "BRAVO\n");
-  platform::RunProcess({"touch", "-r", wc / "b.txt", wc / "b2"});
-  platform::RunProcess({"mv", wc / "b2", wc / "b.txt"});
+  test::RunProcess({"touch", "-r", wc / "b.txt", wc / "b2"});
+  test::RunProcess({"mv", wc / "b2", wc / "b.txt"});
   EXPECT_EQ(wc.Status(),
             (test::Lines{"unstaged | lsModified | a.txt", "unstaged | lsModified | b.txt"}));
 }

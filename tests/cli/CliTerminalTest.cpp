@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Files.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
@@ -25,7 +25,7 @@ class CliTerminal : public ::testing::Test {
     env.emplace("TERM", "xterm");
     const std::string command = std::string(PELTO_CLI) + " -C " + wc.Path() + " " + args;
     const auto s =
-        platform::RunProcess({"script", "-qec", command, "/dev/null"}, {}, Environment(env));
+        test::RunProcess({"script", "-qec", command, "/dev/null"}, {}, Environment(env));
     EXPECT_EQ(s.ExitCode, 0) << s.Out << s.Err;
     return s.Out;
   }

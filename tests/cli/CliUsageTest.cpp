@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/Cli.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
@@ -170,7 +170,7 @@ TEST(CliUsage, HelpVersionAndEveryVerbsUsage) {
 std::string Complete(const std::string& words, int index) {
   const std::string script =
       std::string(PELTO_CLI).substr(0, std::string(PELTO_CLI).rfind('/')) + "/pelto-cli.bash";
-  const auto r = platform::RunProcess({"bash", "--norc", "--noprofile", "-c",
+  const auto r = test::RunProcess({"bash", "--norc", "--noprofile", "-c",
                                        "source '" + script + "'; COMP_WORDS=(" + words +
                                            "); COMP_CWORD=" + std::to_string(index) +
                                            "; _pelto_cli; echo \"${COMPREPLY[*]}\""});

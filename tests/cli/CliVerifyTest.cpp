@@ -3,6 +3,7 @@
 // names the damage.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -361,6 +362,31 @@ TEST_F(Verify, EachDamageIsFlaggedWithItsLine) {
       {"unsafe pending rename",
        [](const TempDir& d) { d.Write(".Pelto/Rename.txt", "\"a.txt\"->\"../e.txt\"\r\n"); },
        ".Pelto/Rename.txt: cannot be read: "},
+      {"repository folder is a link",
+       [](const TempDir& d) {
+         platform::MovePath(d / ".Pelto", d / "elsewhere");
+         ASSERT_EQ(symlink((d / "elsewhere").c_str(), (d / ".Pelto").c_str()), 0);
+       },
+       ".Pelto: is a symbolic link: the repository is not read through it"},
+      {"objects folder is a link",
+       [](const TempDir& d) {
+         platform::MovePath(d / ".Pelto/Objects", d / "elsewhere");
+         ASSERT_EQ(symlink((d / "elsewhere").c_str(), (d / ".Pelto/Objects").c_str()), 0);
+       },
+       ".Pelto/Objects: is a symbolic link: the repository is not read through it"},
+      {"index naming a file of the repository folder",
+       [](const TempDir& d) {
+         EditContainer(d, ".Pelto/Index.dat", [](TMyContaner& c) {
+           TMyFile& f = c.Files.Add();
+           f.SetFileName(".pelto\\Objects\\1.dat");
+           f.SetContent(TContent("x"));
+           f.CalcDigest();
+         });
+       },
+       ".Pelto/Index.dat: record '.pelto\\Objects\\1.dat' has an unsafe name"},
+      {"pending rename into the repository folder",
+       [](const TempDir& d) { d.Write(".Pelto/Rename.txt", "\"big.log\"->\".PELTO\\x\"\r\n"); },
+       ".Pelto/Rename.txt: \"big.log\"->\".PELTO\\x\": an unsafe name"},
       {"container not listed",
        [&](const TempDir& d) {
          EditContainer(d, objects + "3.dat", [](TMyContaner& c) { c.Version = 9; });

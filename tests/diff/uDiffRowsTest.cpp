@@ -64,6 +64,64 @@ TEST(SideBySideRows, ChangedPairsCarryTheirCharacterDiff) {
   EXPECT_EQ(kinds, "SSMS");
 }
 
+// A text of 200 lines against one with every third line changed, some
+// removed and some added: changed pairs, and blocks that are not pairs.
+struct TManyChanges {
+  std::vector<std::string> left, right;
+  std::vector<std::string_view> leftLines, rightLines;
+  TManyChanges() {
+    for (int i = 0; i < 200; ++i) {
+      left.push_back("line " + std::to_string(i));
+      if (i % 50 == 7) continue;  // removed
+      right.push_back(i % 3 == 0 ? "LINE " + std::to_string(i) : left.back());
+      if (i % 40 == 11) right.push_back("new");
+    }
+    leftLines.assign(left.begin(), left.end());
+    rightLines.assign(right.begin(), right.end());
+  }
+};
+
+TEST(SideBySideRows, ProgressCountsThePairsAndCancelStopsBetweenThem) {
+  const TManyChanges t;
+  const auto blocking = BuildSideBySideView(t.leftLines, t.rightLines);
+  ASSERT_GT(blocking->CharDiffs.Count(), 50);
+
+  std::vector<TProgressCounts> seen;
+  TProgress progress([&](const TProgressCounts& c) { seen.push_back(c); });
+  const auto view = BuildSideBySideView(t.leftLines, t.rightLines, progress);
+  EXPECT_EQ(view->Left, blocking->Left);
+  EXPECT_EQ(view->Right, blocking->Right);
+  ASSERT_EQ(view->CharDiffs.Count(), blocking->CharDiffs.Count());
+  const TProgressCounts last = progress.Counts();
+  EXPECT_STREQ(last.Stage, "Comparing");
+  EXPECT_EQ(last.FilesTotal, static_cast<std::uint64_t>(blocking->CharDiffs.Count()));
+  EXPECT_EQ(last.FilesDone, last.FilesTotal);
+  EXPECT_GT(last.BytesTotal, 0u);
+  EXPECT_EQ(last.BytesDone, last.BytesTotal);
+  // The stage starts without totals while the lines are compared.
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front().FilesTotal, 0u);
+
+  // Cancelled after the tenth pair: no further pair is compared.
+  TCancelToken token;
+  std::uint64_t done = 0;
+  TProgress cancelling(
+      [&](const TProgressCounts& c) {
+        done = c.FilesDone;
+        if (c.FilesDone == 10) token.Cancel();
+      },
+      &token);
+  EXPECT_THROW(BuildSideBySideView(t.leftLines, t.rightLines, cancelling), ECancelled);
+  EXPECT_EQ(done, 10u);
+  // The line comparer asks too, before any pair is counted.
+  TStandardTextComparer comparer;
+  comparer.Progress = &cancelling;
+  EXPECT_THROW(comparer.Compare(t.leftLines, t.rightLines), ECancelled);
+  comparer.Progress = nullptr;
+  comparer.Compare(t.leftLines, t.rightLines);
+  EXPECT_GT(comparer.Count(), 0);
+}
+
 TEST(InlineRows, BlocksBecomeRowsAndNavigation) {
   const auto before = Lines("1\n2\n3\n4\n5\n6\n"), after = Lines("1\nX\n3\n5\n6\n7\n");
   TStandardTextComparer c;

@@ -14,7 +14,7 @@
 #include "engine/uPeltoVerify.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 #include "workspace/HistorySession.h"
 #include "workspace/Workspace.h"
@@ -207,7 +207,7 @@ void MakeTemplate(const WorkingCopy& wc) {
 
 void Copy(const std::string& from, const std::string& to) {
   platform::RemoveTree(to);
-  ASSERT_EQ(platform::RunProcess({"cp", "-a", from, to}).ExitCode, 0);
+  ASSERT_EQ(test::RunProcess({"cp", "-a", from, to}).ExitCode, 0);
 }
 
 struct Outcome {

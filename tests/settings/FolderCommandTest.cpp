@@ -4,11 +4,11 @@
 #include <chrono>
 #include <thread>
 
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 #include "platform/Access.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
 #include "settings/FolderCommand.h"
+#include "support/RunProcess.h"
 #include "support/TestSupport.h"
 
 namespace pelto {
@@ -92,13 +92,13 @@ TEST_F(FolderCommandTest, EveryEntryStartsTheProgramWithTheFolder) {
 
   // Nautilus runs the script with the selection as arguments, relative to
   // the folder on show, and without arguments on its background.
-  platform::RunProcess({files_.NautilusScript, folder, "other", "a file"}, "", {}, dir_.Path());
+  test::RunProcess({files_.NautilusScript, folder, "other", "a file"}, "", {}, dir_.Path());
   // The two start side by side, in either order; a file is no folder.
   std::string log = WaitForLog(2);
   const std::string first = "open=" + folder + "\n", second = "open=" + dir_.Path() + "/other\n";
   EXPECT_TRUE(log == first + second || log == second + first) << log;
   dir_.Remove("log");
-  platform::RunProcess({files_.NautilusScript}, "", {}, folder);
+  test::RunProcess({files_.NautilusScript}, "", {}, folder);
   EXPECT_EQ(WaitForLog(1), "open=" + folder + "\n");
   dir_.Remove("log");
 
@@ -109,7 +109,7 @@ TEST_F(FolderCommandTest, EveryEntryStartsTheProgramWithTheFolder) {
   EXPECT_EQ(argv[0], files_.Wrapper);
   EXPECT_EQ(argv[1], "%F");
   argv[1] = folder;
-  platform::RunProcess(argv);
+  test::RunProcess(argv);
   EXPECT_EQ(WaitForLog(1), "open=" + folder + "\n");
   dir_.Remove("log");
 
@@ -124,7 +124,7 @@ TEST_F(FolderCommandTest, EveryEntryStartsTheProgramWithTheFolder) {
   argv = SplitCommandWords(exec);
   ASSERT_EQ(argv.size(), 2u);
   EXPECT_EQ(argv[0], files_.Wrapper);
-  platform::RunProcess(argv);
+  test::RunProcess(argv);
   EXPECT_EQ(WaitForLog(1), "open=" + folder + "\n");
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Files.h"
-#include "platform/Process.h"
 #include "store/uMyFileObjects.h"
+#include "support/RunProcess.h"
 #include "support/TestSupport.h"
 
 namespace pelto {
@@ -95,7 +95,7 @@ TEST(Enumeration, LinksToFoldersAreNotFollowed) {
   test::TempDir dir, outside;
   outside.Write("secret.txt", "s");
   dir.Write("f.txt", "f");
-  ASSERT_EQ(platform::RunProcess({"ln", "-s", outside.Path(), dir / "link"}).ExitCode, 0);
+  ASSERT_EQ(test::RunProcess({"ln", "-s", outside.Path(), dir / "link"}).ExitCode, 0);
   std::vector<std::string> warnings;
   auto root = TFolderObject::Enumerate(dir.Path(), "*.*", true, nullptr, &warnings);
   EXPECT_EQ(Walk(*root), std::vector<std::string>{"f.txt"});

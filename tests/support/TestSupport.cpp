@@ -1,10 +1,12 @@
 #include "support/TestSupport.h"
 
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
+#include "support/RunProcess.h"
 
 namespace pelto::test {
 
@@ -41,9 +43,17 @@ std::string ScratchSettingsDir() {
 }
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
-                 const std::map<std::string, std::string>& env, const std::string& workingDir) {
+                 const std::map<std::string, std::string>& env) {
+  return RunCliThrough({}, args, input, env);
+}
+
+CliResult RunCliThrough(const std::vector<std::string>& prefix,
+                        const std::vector<std::string>& args, const std::string& input,
+                        const std::map<std::string, std::string>& env,
+                        const std::string& workingDir) {
   const TempDir& home = ScratchHome();
-  std::vector<std::string> argv{PELTO_CLI};
+  std::vector<std::string> argv = prefix;
+  argv.push_back(PELTO_CLI);
   argv.insert(argv.end(), args.begin(), args.end());
   std::map<std::string, std::string> vars{{"HOME", home.Path()},
                                           {"XDG_CONFIG_HOME", home / "config"},
@@ -51,12 +61,21 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
                                           {"PELTO_SETTINGS_DIR", home / "settings"},
                                           {"TZ", "UTC"}};
   for (const auto& [k, v] : env) vars[k] = v;
-  const auto r = platform::RunProcess(argv, input, vars, workingDir);
-  return CliResult{r.ExitCode, r.Out, r.Err};
+  const auto r = test::RunProcess(argv, input, vars, workingDir);
+  return CliResult{r.ExitCode, r.Out, r.Err, r.WallSeconds, r.PeakMemoryKb};
+}
+
+std::optional<std::vector<std::string>> WithoutOverridingPermissions() {
+  if (::geteuid() != 0) return std::vector<std::string>{};
+  static const bool works =
+      test::RunProcess({"setpriv", "--bounding-set=-dac_override,-dac_read_search", "true"})
+          .ExitCode == 0;
+  if (!works) return std::nullopt;
+  return std::vector<std::string>{"setpriv", "--bounding-set=-dac_override,-dac_read_search"};
 }
 
 CliResult RunCliFrom(const std::string& dir, const std::vector<std::string>& args) {
-  return RunCli(args, {}, {}, dir);
+  return RunCliThrough({}, args, {}, {}, dir);
 }
 
 CliResult RunCliIn(const std::string& dir, const std::vector<std::string>& args,

@@ -2,6 +2,7 @@
 // Scratch working copies and runs of the real pelto-cli for tests.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct CliResult {
   int Code = -1;
   std::string Out;
   std::string Err;
+  double WallSeconds = 0;
+  long PeakMemoryKb = 0;  // the largest resident set the program had
 };
 
 // Runs pelto-cli with `args` (-C is not added). The settings folders point
@@ -39,8 +42,17 @@ struct CliResult {
 // writable build folder would otherwise keep its settings beside itself),
 // and the time zone is UTC.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {},
-                 const std::map<std::string, std::string>& env = {},
-                 const std::string& workingDir = {});
+                 const std::map<std::string, std::string>& env = {});
+// RunCli through a program that runs it: `prefix` (such as {"timeout",
+// "20"}) comes before pelto-cli on the command line.
+CliResult RunCliThrough(const std::vector<std::string>& prefix,
+                        const std::vector<std::string>& args, const std::string& input = {},
+                        const std::map<std::string, std::string>& env = {},
+                        const std::string& workingDir = {});
+// What runs pelto-cli as a user whom file permissions bind: nothing for
+// such a user; for root, setpriv without the capabilities that let it read
+// and search any folder. None when that cannot be had.
+std::optional<std::vector<std::string>> WithoutOverridingPermissions();
 // The folder RunCli's programs read their settings from.
 std::string ScratchSettingsDir();
 // RunCli in `dir` as the current folder, without -C.

@@ -192,6 +192,29 @@ TEST(Workspace, ACommitCancelledBeforeItWritesLeavesEverythingStaged) {
   EXPECT_TRUE(w.StagedRows().empty());
 }
 
+TEST(Workspace, AFailedWriteLeavesNoFoldersAndNoHalfWrittenFileInTheList) {
+  TempDir dir;
+  dir.Write("deep/er/still/f.txt", "f\n");
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  w.Stage(w.UnstagedRows());
+  w.Commit({"first", "", "", 0});
+  dir.Remove("deep");
+  w.Rescan();
+  ASSERT_EQ(w.UnstagedRows().size(), 1u);
+  platform::fault::FailNth(platform::fault::Op::Write, 1);
+  EXPECT_THROW(w.Revert(w.UnstagedRows()), EFileError);
+  platform::fault::Reset();
+  EXPECT_FALSE(platform::PathExists(dir / "deep"));
+  EXPECT_EQ(w.UnstagedRows().size(), 1u);
+
+  // What a write stopped half way leaves is nobody's file.
+  dir.Write(".f.txt.pelto-tmp-a1B2c3", "half");
+  w.Rescan();
+  ASSERT_EQ(w.UnstagedRows().size(), 1u);
+  EXPECT_EQ(w.UnstagedRows()[0]->FileName, "deep\\er\\still\\f.txt");
+}
+
 TEST(Workspace, ErrorsSayWhatKindOfFailureTheyAre) {
   TempDir dir;
   Prepare(dir);

@@ -2,13 +2,16 @@
 // The comparer kinds: the program's own side-by-side window, or an outside
 // comparison program started with the command line its kind prescribes.
 // One instance of each kind lives in the registry `Comparers()`; the
-// options choose which one `GetComparer` hands out.
+// options choose which one `GetComparer` hands out. The engine describes
+// what to compare (TComparison, engine/uShowChanges.h); a comparer shows
+// it.
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/uShowChanges.h"
 #include "platform/Errors.h"
 #include "store/OwningList.h"
 
@@ -22,18 +25,19 @@ class EComparerError : public EPeltoError {
   using EPeltoError::EPeltoError;
 };
 
-class TExternalComparer {
+// A comparer holds the comparison it shows (titles, files and read-only
+// flags of both sides) and the program that shows it.
+class TExternalComparer : public TComparison {
  public:
   virtual ~TExternalComparer() = default;
 
-  std::string LeftTitle;     // the older, "before" side
-  std::string LeftFileName;  // may be empty when there is no older version
-  std::string RightFileName;
-  std::string RightTitle;
   std::string ExeFileName;  // the outside program (ComparerFileName)
   std::string Params;       // extra parameters (ComparerParams)
-  bool LeftReadOnly = false;
-  bool RightReadOnly = false;
+
+  // Takes the sides of `comparison`, keeping the program.
+  void SetComparison(const TComparison& comparison) {
+    static_cast<TComparison&>(*this) = comparison;
+  }
 
   virtual std::string GetName() const = 0;
   // Runs the comparison. Failures stay silent: the result is false when
@@ -115,6 +119,10 @@ class TComparers : public OwningList<TExternalComparer> {
 // The registry for the whole run.
 TComparers& Comparers();
 TExternalComparer* GetComparer(const TOptions* options);
+
+// Hands `comparison` to `comparer` and runs it as Launch does ("Show
+// Changes").
+void LaunchComparison(TExternalComparer& comparer, const TComparison& comparison);
 
 // The words of `text` as a POSIX shell splits them, with quotes and
 // backslashes removed; nothing is expanded. Raises EComparerError for a

@@ -1,4 +1,4 @@
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 
 #include <memory>
 
@@ -116,12 +116,7 @@ TExternalComparer* TComparers::GetComparer(const TOptions* options) const {
   };
   for (TExternalComparer& c : *this) {
     if (!isKind(c)) continue;
-    c.LeftTitle.clear();
-    c.LeftFileName.clear();
-    c.RightFileName.clear();
-    c.RightTitle.clear();
-    c.LeftReadOnly = false;
-    c.RightReadOnly = false;
+    c.SetComparison({});
     c.ExeFileName = options->ComparerFileName;
     c.Params = options->ComparerParams;
     return &c;
@@ -136,6 +131,11 @@ TComparers& Comparers() {
 
 TExternalComparer* GetComparer(const TOptions* options) {
   return Comparers().GetComparer(options);
+}
+
+void LaunchComparison(TExternalComparer& comparer, const TComparison& comparison) {
+  comparer.SetComparison(comparison);
+  comparer.Launch();
 }
 
 // ---- word splitting -----------------------------------------------------------

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "diff/uCompareUtils.h"
+#include "compare/uCompareUtils.h"
 #include "platform/Access.h"
 #include "settings/uOptions.h"
 #include "support/TestSupport.h"

@@ -1,0 +1,215 @@
+// The desktop program's speed targets, offscreen, each as a ratio against
+// its peer measured in the same run (medians):
+//   - a rescan of the workflow benchmarks' 5,000-file tree in the window
+//     against `pelto-cli status` on the same tree (both read every file);
+//   - filling the unstaged list with the 50,000 rows of a working copy of
+//     new files and painting one screen, against the scan that made them;
+//   - showing a 100,000-line file with 1% of its lines changed in the
+//     inline view (click to painted) against `pelto-cli diff` of it.
+//
+//   pelto_bench_ui [runs]     (pelto-cli is taken from beside this program)
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "SourceGen.h"
+#include "support/RunProcess.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "ui/DiffView.h"
+#include "ui/FileChangesListBox.h"
+#include "ui/MainWindow.h"
+#include "ui/Prompts.h"
+#include "ui/Resources.h"
+#include "ui/Scale.h"
+#include "workspace/Workspace.h"
+
+namespace {
+
+using namespace pelto;
+using test::ProcessResult;
+
+std::string gCli;
+std::map<std::string, std::string> gEnv;
+
+ProcessResult Run(const std::vector<std::string>& argv, const std::string& dir = {}) {
+  ProcessResult r = test::RunProcess(argv, {}, gEnv, dir);
+  if (r.ExitCode != 0) {
+    std::fprintf(stderr, "failed (%d): %s\n%s\n", r.ExitCode, argv[0].c_str(), r.Err.c_str());
+    std::exit(1);
+  }
+  return r;
+}
+
+void Sh(const std::string& command, const std::string& dir = {}) {
+  Run({"sh", "-c", command}, dir);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int over = 0;
+void Report(const char* label, const std::vector<double>& a, const std::vector<double>& b,
+            double target) {
+  const double ratio = Median(a) / Median(b);
+  over += ratio > target;
+  std::printf("%-62s %8.4fs / %8.4fs = %6.3fx  (target %.2fx)%s\n", label, Median(a), Median(b),
+              ratio, target, ratio > target ? "  OVER" : "");
+  std::fflush(stdout);
+}
+
+double Seconds(const QElapsedTimer& t) {
+  return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// Answers nothing and shows nothing: a benchmark has no one to ask.
+class SilentPrompts : public ui::IPrompts {
+ public:
+  void Message(ui::TMessageKind, const std::string& text) override {
+    std::fprintf(stderr, "message: %s\n", text.c_str());
+  }
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> ChooseFile(const std::string&, const std::string&,
+                                        const std::string&) override {
+    return std::nullopt;
+  }
+  bool OpenUrl(const std::string&) override { return false; }
+};
+
+void ShowWindow(QWidget& w) {
+  w.resize(1200, 800);
+  w.show();
+  if (!QTest::qWaitForWindowExposed(&w)) std::exit(1);
+}
+
+// The rescan of a committed tree whose files were all touched.
+void RescanTarget(const std::string& work, int runs) {
+  const std::string tree = work + "/tree";
+  bench::GenerateSourceTree(tree);
+  Run({gCli, "add", "-A"}, tree);
+  Run({gCli, "commit", "-m", "first"}, tree);
+  const std::string touch = "find . -path ./.Pelto -prune -o -type f -exec touch {} +";
+  SilentPrompts prompts;
+  ui::TfrmMain window({}, &prompts);
+  ShowWindow(window);
+  if (!window.OpenProject(tree)) std::exit(1);
+  std::vector<double> cli, rescan;
+  for (int i = 0; i < runs; ++i) {
+    Sh(touch, tree);
+    cli.push_back(Run({gCli, "status", "--porcelain"}, tree).WallSeconds);
+    Sh(touch, tree);
+    QElapsedTimer t;
+    t.start();
+    window.Rescan();
+    window.repaint();
+    rescan.push_back(Seconds(t));
+  }
+  Report("window rescan, 5,000 files / pelto-cli status", rescan, cli, 1.2);
+}
+
+// 50,000 new files: the list filled and one screen painted, against the scan.
+void FillTarget(const std::string& work, int runs) {
+  const std::string tree = work + "/new";
+  // Written by the shell: 50,000 synchronous writes would take minutes.
+  platform::CreateDirectories(tree);
+  Sh("for d in $(seq 0 99); do mkdir dir$d; for f in $(seq 0 499); do "
+     "printf 'file %d\\n' $f > dir$d/file$f.txt; done; done",
+     tree);
+  ui::TFileChangesListBox list(ui::Resources().Files());
+  ShowWindow(list);
+  std::vector<double> scan, fill;
+  for (int i = 0; i < runs; ++i) {
+    TWorkspace workspace;
+    workspace.ChooseProject(tree + "/");
+    QElapsedTimer t;
+    t.start();
+    workspace.Apply(ScanProject(workspace.PrepareRescan()));
+    scan.push_back(Seconds(t));
+    t.restart();
+    list.Fill(workspace.UnstagedRows());
+    list.viewport()->repaint();
+    fill.push_back(Seconds(t));
+    if (list.Count() != 50000) {
+      std::fprintf(stderr, "expected 50,000 rows, got %d\n", list.Count());
+      std::exit(1);
+    }
+    list.Clear();
+  }
+  Report("fill 50,000 rows and paint / the scan that made them", fill, scan, 0.25);
+}
+
+// A 100,000-line file, 1% of its lines changed: click to painted.
+void InlineTarget(const std::string& work, int runs) {
+  const std::string dir = work + "/big";
+  bench::SourceGen gen(7);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100000; ++i) lines.push_back(gen.Line());
+  auto text = [&](bool edited) {
+    std::string t;
+    for (int i = 0; i < 100000; ++i) {
+      t += lines[static_cast<size_t>(i)];
+      if (edited && i % 100 == 37) t += " // edited";
+      t += '\n';
+    }
+    return t;
+  };
+  platform::CreateDirectories(dir);
+  platform::WriteFileAtomic(dir + "/big.c", text(false));
+  Run({gCli, "add", "-A"}, dir);
+  Run({gCli, "commit", "-m", "first"}, dir);
+  platform::WriteFileAtomic(dir + "/big.c", text(true));
+
+  SilentPrompts prompts;
+  ui::TfrmMain window({}, &prompts);
+  ShowWindow(window);
+  if (!window.OpenProject(dir)) std::exit(1);
+  ui::TFileChangesListBox& list = window.SourceFiles();
+  const QPoint row = list.visualRect(list.Model().index(0)).center();
+  std::vector<double> cli, show;
+  for (int i = 0; i < runs; ++i) {
+    cli.push_back(Run({gCli, "diff", "big.c"}, dir).WallSeconds);
+    window.DiffView().ResetShownRow();
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row);
+    window.DiffView().repaint();
+    show.push_back(Seconds(t));
+    if (window.DiffView().Navigation().Count() != 1000) {
+      std::fprintf(stderr, "expected 1,000 changes, got %d\n",
+                   window.DiffView().Navigation().Count());
+      std::exit(1);
+    }
+  }
+  Report("inline view of 100,000 lines, click to painted / pelto-cli diff", show, cli, 1.5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string work = platform::MakeTempDirectory("pelto-ui-bench");
+  qputenv("PELTO_SETTINGS_DIR", (work + "/settings").c_str());
+  qputenv("XDG_RUNTIME_DIR", work.c_str());
+  gEnv = {{"PELTO_SETTINGS_DIR", work + "/settings"}, {"TZ", "UTC"}};
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  ui::ReadScreenScale();
+  gCli = platform::ExecutableDirectory() + "pelto-cli";
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  std::printf("the desktop program, offscreen, %d runs each (medians)\n", runs);
+  RescanTarget(work, runs);
+  FillTarget(work, runs);
+  InlineTarget(work, runs);
+  platform::RemoveTree(work);
+  return over == 0 ? 0 : 1;
+}

@@ -1,0 +1,116 @@
+#include "ui/ChangeListDelegate.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include "store/uMyFileObjects.h"
+#include "ui/ChangeListModel.h"
+#include "ui/Resources.h"
+#include "ui/TextDecode.h"
+
+namespace pelto::ui {
+
+int StatusImageIndex(const TListItemData& row) {
+  switch (row.Status) {
+    case lsNew:
+      return 0;
+    case lsAdded:
+      return 3;
+    case lsMissing:
+      return 2;
+    case lsDeleted:
+      return 5;
+    case lsModified:
+      return 1;
+    case lsModifiedAfterStaging:
+      return 4;
+    case lsRenamedNew:
+      return row.RenamedModifiedLink ? 8 : 6;
+    case lsRenamedOld:
+      return 7;
+    case lsRenamedModified:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+std::size_t NamePartLength(const TListItemData& row) {
+  if (row.Owner) return row.Owner->Name.size();
+  const std::size_t cut = row.FileName.find_last_of("\\:");
+  return cut == std::string::npos ? row.FileName.size() : row.FileName.size() - cut - 1;
+}
+
+void DrawFocusRect(QPainter& p, const QRect& rect) {
+  p.save();
+  QPen pen(Qt::black, 1, Qt::DotLine);
+  pen.setCosmetic(true);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(rect.adjusted(0, 0, -1, -1));
+  p.restore();
+}
+
+TChangeListDelegate::TChangeListDelegate(const TImageList& images, QObject* parent)
+    : QStyledItemDelegate(parent), images_(images) {}
+
+QSize TChangeListDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                    const QModelIndex& /*index*/) const {
+  return QSize(option.rect.width() > 0 ? option.rect.width() : 100, kRowHeight);
+}
+
+void TChangeListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+  const auto* row =
+      static_cast<const TListItemData*>(index.data(TChangeListModel::RowRole).value<void*>());
+  if (!row) return;
+  const bool listFocused = option.widget && option.widget->hasFocus();
+  PaintRow(*painter, option.rect, option.font, *row, index.row(),
+           option.state.testFlag(QStyle::State_Selected), listFocused,
+           listFocused && option.state.testFlag(QStyle::State_HasFocus));
+}
+
+void TChangeListDelegate::PaintRow(QPainter& p, const QRect& rect, const QFont& font,
+                                   const TListItemData& row, int rowIndex, bool selected,
+                                   bool listFocused, bool hasFocusRect) const {
+  p.save();
+  p.setClipRect(rect);
+  const QColor background =
+      selected ? (listFocused ? colors::kSelectedFocused : colors::kSelectedUnfocused)
+               : (rowIndex % 2 == 0 ? colors::kEvenRow : colors::kOddRow);
+  p.fillRect(rect, background);
+
+  const QPixmap& icon = images_.Pixmap(StatusImageIndex(row));
+  if (!icon.isNull()) p.drawPixmap(QPointF(rect.left() + kImageLeft, rect.top()), icon);
+
+  QFont bold = font;
+  bold.setBold(true);
+  const QFontMetricsF normalMetrics(font, p.device());
+  const QFontMetricsF boldMetrics(bold, p.device());
+  const std::string_view name = row.FileName;
+  const std::size_t namePart = NamePartLength(row);
+  const double top = rect.top() + kTextTop;
+  double x = rect.left() + kTextLeft;
+  p.setPen(Qt::black);
+  auto draw = [&](const QString& text, const QFont& f, const QFontMetricsF& m) {
+    p.setFont(f);
+    p.drawText(QPointF(x, top + m.ascent()), text);
+    x += m.horizontalAdvance(text);
+  };
+  if (namePart >= name.size()) {
+    draw(DecodeBytes(name), bold, boldMetrics);
+  } else {
+    draw(DecodeBytes(name.substr(0, name.size() - namePart)), font, normalMetrics);
+    x += 1;
+    draw(DecodeBytes(name.substr(name.size() - namePart)), bold, boldMetrics);
+  }
+  if (const std::string annotation = RenameAnnotation(row); !annotation.empty()) {
+    x += normalMetrics.horizontalAdvance(QLatin1Char(' '));
+    p.setPen(selected ? colors::kAnnotationSelected : colors::kAnnotation);
+    draw(DecodeBytes(annotation), font, normalMetrics);
+  }
+  if (hasFocusRect) DrawFocusRect(p, rect);
+  p.restore();
+}
+
+}  // namespace pelto::ui

@@ -1,0 +1,148 @@
+#pragma once
+// The inline difference view beside the change lists: the change of the
+// row the user clicked, in one column: unchanged lines in black, removed
+// lines in red after a "-", added lines in green after a "+", a ruler of
+// the newer file's line numbers, and "Prev"/"Next" with the position among
+// the changes. It shows the rows diff/uDiffRows builds from the row's own
+// line comparison and compares nothing itself. Only the rows on screen are
+// drawn, so a file of any length shows at once.
+//
+// A binary file, or a text too large to show, gets a one-line notice in
+// place of rows.
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QListView>
+#include <QWidget>
+#include <memory>
+
+#include "diff/uDiffRows.h"
+#include "store/Content.h"
+
+class QLabel;
+class QPushButton;
+
+namespace pelto {
+class TListItemData;
+}
+
+namespace pelto::ui {
+
+class TFileChangesListBox;
+class TfrmDiffView;
+
+// The view's rows as a list model (the list's accessibility and selection
+// work on it; drawing reads the rows directly).
+class TInlineRowsModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  explicit TInlineRowsModel(const TfrmDiffView& view) : view_(view) {}
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  void Reset() {
+    beginResetModel();
+    endResetModel();
+  }
+
+ private:
+  const TfrmDiffView& view_;
+};
+
+// The code list: a list of rows of one height, several selectable, no
+// horizontal scrolling (long lines are cut at the right edge).
+class TCodeList : public QListView {
+  Q_OBJECT
+
+ public:
+  using QListView::QListView;
+  void keyboardSearch(const QString&) override {}  // typing does not jump
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+};
+
+class TfrmDiffView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTitleHeight = 25;
+  static constexpr int kRowHeight = 18;
+  // Texts larger than this are not shown line by line.
+  static constexpr std::size_t kMaxTextBytes = 50u << 20;
+
+  explicit TfrmDiffView(QWidget* parent = nullptr);
+  ~TfrmDiffView() override;
+
+  // Shows the current row of `list` (the staged flag changes nothing shown).
+  // Nothing happens when that list's row is the one already shown.
+  void ShowItem(const TFileChangesListBox& list, bool staged);
+  // The same for the row `row` at `index` of a list identified by `list`
+  // holding `count` rows.
+  void ShowRow(const void* list, int index, int count, const TListItemData* row);
+  // Forgets which row is shown, so that the next ShowItem fills the view
+  // even for the same row.
+  void ResetShownRow();
+  void ClearLines();
+  // Empties the view and hides the navigation.
+  void Reset();
+  void Clear() { Reset(); }
+  void UpdateNavigation();
+
+  // Steps to the next (previous) change and scrolls it to the top.
+  void NextClick();
+  void PrevClick();
+
+  // What the view holds, for its drawing and for tests.
+  const std::vector<TDiffRow>& Rows() const { return view_.Rows; }
+  const TDiffNavigation& Navigation() const { return view_.Navigation; }
+  int GutterWidth() const { return gutterWidth_; }
+  QString PositionText() const;
+  bool NavigationVisible() const;
+  // The one-line notice shown instead of rows; empty when there is none.
+  QString Notice() const;
+  TCodeList& CodeList() const { return *lbCode_; }
+  QPushButton& PrevButton() const { return *sbtnPrevDiff_; }
+  QPushButton& NextButton() const { return *sbtnNext_; }
+  // The text of row `index` as drawn (decoded, tabs expanded).
+  QString RowText(int index) const;
+
+  // Draws row `index` into `rect` of the code list.
+  void PaintRow(QPainter& p, const QRect& rect, int index, bool selected, bool listFocused,
+                bool caret) const;
+
+ private:
+  void SetNotice(const QString& text);
+  void ScrollToChange();
+
+  TInlineView view_;
+  // The two sides whose bytes the rows point into, held so that the rows
+  // stay valid whatever happens to the change row meanwhile.
+  TContent before_, after_;
+  bool beforeUtf8_ = true, afterUtf8_ = true;
+  int gutterWidth_ = 0;
+  const void* lastList_ = nullptr;
+  int lastIndex_ = -1;
+
+  QWidget* pnlRightTitle_ = nullptr;
+  QPushButton* sbtnPrevDiff_ = nullptr;
+  QPushButton* sbtnNext_ = nullptr;
+  QLabel* lbDiffPos_ = nullptr;
+  QLabel* lbNotice_ = nullptr;
+  TCodeList* lbCode_ = nullptr;
+  std::unique_ptr<TInlineRowsModel> model_;
+  std::unique_ptr<QAbstractItemDelegate> delegate_;
+};
+
+namespace colors {
+inline const QColor kTitleBar{255, 215, 0};
+inline const QColor kCodeSelectedFocused{135, 206, 250};
+inline const QColor kCodeSelectedUnfocused{211, 211, 211};
+inline const QColor kDeletedText{255, 0, 0};
+inline const QColor kAddedText{0, 128, 0};
+inline const QColor kGutter{244, 244, 244};
+inline const QColor kRuler{153, 153, 204};
+}  // namespace colors
+
+}  // namespace pelto::ui

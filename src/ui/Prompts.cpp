@@ -1,0 +1,78 @@
+#include "ui/Prompts.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "ui/TextDecode.h"
+
+namespace pelto::ui {
+
+const char* MessageCaption(TMessageKind kind) {
+  switch (kind) {
+    case TMessageKind::Warning:
+      return "Warning";
+    case TMessageKind::Error:
+      return "Error";
+    case TMessageKind::Information:
+      return "Information";
+  }
+  return "";
+}
+
+QString MessageText(const std::string& text) {
+  QString s = DecodeBytes(text);
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return s;
+}
+
+void TQtPrompts::Message(TMessageKind kind, const std::string& text) {
+  const QMessageBox::Icon icon = kind == TMessageKind::Warning ? QMessageBox::Warning
+                                 : kind == TMessageKind::Error ? QMessageBox::Critical
+                                                               : QMessageBox::Information;
+  QMessageBox box(icon, QString::fromLatin1(MessageCaption(kind)), MessageText(text),
+                  QMessageBox::Ok, parent_);
+  box.exec();
+}
+
+std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, const std::string& caption,
+                                         const std::string& text) {
+  auto box =
+      std::make_unique<QMessageBox>(QMessageBox::Warning, DecodeBytes(caption), MessageText(text),
+                                    QMessageBox::Yes | QMessageBox::No, parent);
+  box->setDefaultButton(QMessageBox::No);
+  box->setEscapeButton(QMessageBox::No);
+  return box;
+}
+
+bool TQtPrompts::AskYesNo(const std::string& caption, const std::string& text) {
+  return QuestionBox(parent_, caption, text)->exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> TQtPrompts::ChooseFolder(const std::string& caption,
+                                                    const std::string& start) {
+  const QString dir = QFileDialog::getExistingDirectory(parent_, DecodeBytes(caption),
+                                                        QString::fromLocal8Bit(start));
+  if (dir.isEmpty()) return std::nullopt;
+  return dir.toLocal8Bit().toStdString();
+}
+
+std::optional<std::string> TQtPrompts::ChooseFile(const std::string& caption,
+                                                  const std::string& start,
+                                                  const std::string& filter) {
+  const QString file = QFileDialog::getOpenFileName(
+      parent_, DecodeBytes(caption), QString::fromLocal8Bit(start), DecodeBytes(filter));
+  if (file.isEmpty()) return std::nullopt;
+  return file.toLocal8Bit().toStdString();
+}
+
+bool TQtPrompts::OpenUrl(const std::string& url) {
+  const QString text = QString::fromLocal8Bit(url);
+  const QUrl target = text.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(text) : QUrl(text);
+  return QDesktopServices::openUrl(target);
+}
+
+}  // namespace pelto::ui

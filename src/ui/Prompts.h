@@ -1,0 +1,69 @@
+#pragma once
+// Everything the windows ask of the user or hand to the desktop goes
+// through one interface: message boxes, the Yes/No question, the folder
+// picker, the file dialog and the desktop's opener of folders and
+// addresses. The program uses the Qt dialogs (TQtPrompts); tests give the
+// windows a scripted stand-in, so no test ever waits for a dialog.
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pelto::ui {
+
+enum class TMessageKind { Warning, Error, Information };
+
+// "Warning", "Error", "Information".
+const char* MessageCaption(TMessageKind kind);
+
+class IPrompts {
+ public:
+  virtual ~IPrompts() = default;
+
+  // A message box with the kind's caption and icon and an OK button.
+  virtual void Message(TMessageKind kind, const std::string& text) = 0;
+  // A question with the warning icon, the buttons Yes and No and No as the
+  // default; true for Yes.
+  virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+  // A folder picker starting in `start`; none when the user cancels.
+  virtual std::optional<std::string> ChooseFolder(const std::string& caption,
+                                                  const std::string& start) = 0;
+  // A dialog choosing an existing file; `filter` as Qt's file dialogs take
+  // it ("Programs (*)"); none when the user cancels.
+  virtual std::optional<std::string> ChooseFile(const std::string& caption,
+                                                const std::string& start,
+                                                const std::string& filter) = 0;
+  // Hands a folder, a web address or a mail address to the desktop, which
+  // opens it in the program the user chose for it. False when it could not.
+  virtual bool OpenUrl(const std::string& url) = 0;
+};
+
+// The Qt dialogs, owned by the window `parent`.
+class TQtPrompts : public IPrompts {
+ public:
+  explicit TQtPrompts(QWidget* parent) : parent_(parent) {}
+
+  void Message(TMessageKind kind, const std::string& text) override;
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
+  std::optional<std::string> ChooseFolder(const std::string& caption,
+                                          const std::string& start) override;
+  std::optional<std::string> ChooseFile(const std::string& caption, const std::string& start,
+                                        const std::string& filter) override;
+  bool OpenUrl(const std::string& url) override;
+
+ private:
+  QPointer<QWidget> parent_;
+};
+
+// The question box AskYesNo shows (for pictures of it, too).
+std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, const std::string& caption,
+                                         const std::string& text);
+
+// A message's line breaks (CR LF, LF CR, CR) as one line feed each, as a
+// message box shows them.
+QString MessageText(const std::string& text);
+
+}  // namespace pelto::ui

@@ -1,0 +1,38 @@
+#pragma once
+// The windows the main window opens besides its own dialogs: the history
+// window, the files browser, the rename wizard, the options window, the
+// update check and the side-by-side comparison window. Each is one function
+// here; a window that this version does not have yet says so plainly in a
+// message box and changes nothing.
+
+#include <string>
+
+class QWidget;
+
+namespace pelto {
+class TInternalComparer;
+class TMyContaner;
+class TOptions;
+class TWorkspace;
+}  // namespace pelto
+
+namespace pelto::ui {
+
+class IPrompts;
+
+// The history window of the working copy at `projectDir`, modal.
+void ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& projectDir);
+// The files of version `base`, modal.
+void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace, TMyContaner& base);
+// The rename wizard over the open workspace; true when it changed the
+// working copy (the main window then rescans).
+bool ShowRenameWizard(QWidget* parent, IPrompts& prompts, TWorkspace& workspace);
+// The options window editing `options`; true when it closed with OK.
+bool ShowOptionsWindow(QWidget* parent, IPrompts& prompts, TOptions& options);
+// Looks for a newer version of the program.
+void CheckForUpdate(QWidget* parent, IPrompts& prompts);
+// The side-by-side window for a comparison the comparer has prepared,
+// modal; true when it closed with OK.
+bool ShowSideBySideWindow(QWidget* parent, IPrompts& prompts, const TInternalComparer& comparer);
+
+}  // namespace pelto::ui
