@@ -9,7 +9,6 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/Names.h"
-#include "store/uMyFileObjects.h"
 
 namespace pelto {
 
