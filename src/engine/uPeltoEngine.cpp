@@ -163,7 +163,7 @@ void TPelto_Engine::SaveIndex() {
   SaveIndexFrom(*Index);
 }
 
-void TPelto_Engine::SaveIndexFrom(TMyContaner& index) {
+void TPelto_Engine::SaveIndexFrom(TMyContaner& index, TProgress& progress) {
   WriteLock lock(*this);
   // A staged rename's new-name record links to the old name's version, so
   // the writer would leave its content out; that flag is not stored, and a
@@ -171,7 +171,7 @@ void TPelto_Engine::SaveIndexFrom(TMyContaner& index) {
   for (TMyFile& f : index.Files)
     if (f.Renamed && !f.Deleted) f.ForceContents = true;
   index.SortFiles();
-  index.SaveToFile(IndexFile());
+  index.SaveToFile(IndexFile(), progress);
   Remember(IndexFile());
 }
 

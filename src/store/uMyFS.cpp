@@ -201,9 +201,9 @@ void TMyContaner::SortFiles() {
   });
 }
 
-void TMyContaner::SaveToFile(const std::string& path) {
+void TMyContaner::SaveToFile(const std::string& path, TProgress& progress) {
   platform::AtomicFile file(path);
-  SaveTo([&](std::string_view piece) { file.Write(piece); });
+  SaveTo([&](std::string_view piece) { file.Write(piece); }, progress);
   file.Commit();
 }
 

@@ -14,6 +14,7 @@
 #include "store/Content.h"
 #include "store/Digest.h"
 #include "store/OwningList.h"
+#include "store/Progress.h"
 
 namespace pelto {
 
@@ -149,11 +150,14 @@ class TMyContaner {
   std::int32_t PrevVersion = 0;
 
   // Writes the container in format version 2, piece by piece, to `sink`.
-  void SaveTo(const std::function<void(std::string_view)>& sink);
+  // Compressing the records not yet compressed comes first; `progress`
+  // follows it ("Compressing").
+  void SaveTo(const std::function<void(std::string_view)>& sink,
+              TProgress& progress = NoProgress());
   // The whole file as bytes.
   std::string SaveToBuffer();
   // Writes the whole file (to a temporary file that then replaces `path`).
-  void SaveToFile(const std::string& path);
+  void SaveToFile(const std::string& path, TProgress& progress = NoProgress());
 
   // Reads a container from its bytes; `blob` stays shared by the contents
   // read from it. Raises EPeltoError naming blob->Origin when the data is

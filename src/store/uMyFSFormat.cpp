@@ -27,7 +27,7 @@ bool HoldsContent(const TMyContaner& c, const TMyFile& f) {
 
 }  // namespace
 
-void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
+void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink, TProgress& progress) {
   // Decide what is compressed, then compress what is not yet: records are
   // independent, so both cores can work without changing a byte.
   std::vector<TMyFile*> toCompress;
@@ -35,15 +35,20 @@ void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink) {
     f.Compressed = HoldsContent(*this, f) && f.Content.AtLeast(kCompressFrom);
     if (f.Compressed && !f.Content.HasZlibBlock()) toCompress.push_back(&f);
   }
+  std::uint64_t bytesTotal = 0;
+  for (const TMyFile* f : toCompress) bytesTotal += f->Content.Size();
+  if (!toCompress.empty()) progress.Begin("Compressing", toCompress.size(), bytesTotal);
   // Once compressed, a record's plain bytes can go: whatever else still
   // holds them keeps them, and they inflate again if this record needs them.
   ParallelFor(toCompress.size(), [&](std::size_t i) {
     // What a reader may inflate bounds what is stored.
-    if (toCompress[i]->Content.Size() > kMaxContentSize)
+    const std::size_t size = toCompress[i]->Content.Size();
+    if (size > kMaxContentSize)
       throw ERefused(
           Format("File '%s' is too large to be stored", toCompress[i]->FileName().c_str()));
     toCompress[i]->Content.ZlibBlock();
     toCompress[i]->Content.ReleasePlain();
+    progress.Advance(1, size);
   });
 
   // The header and the records are small and built here; the content

@@ -145,7 +145,9 @@ TEST(HostileRepository, RefusedWithAClearError) {
       if (r.Code == 0) continue;  // e.g. nothing staged to commit
       EXPECT_EQ(r.Code, 1);
       EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
-      if (args[0] == "status") EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
+      if (args[0] == "status") {
+        EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
+      }
     }
     EXPECT_EQ(outside.Read("victim.txt"), "untouched");
     EXPECT_EQ(platform::ListDirectory(outside.Path()).size(), 1u);
