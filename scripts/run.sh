@@ -22,5 +22,5 @@ echo "run.sh: no display here (DISPLAY and WAYLAND_DISPLAY are unset); this is w
 "$BUILD/pelto-cli" -C "$DIR" --no-pager status
 if "$BUILD/pelto-cli" -C "$DIR" root >/dev/null 2>&1; then
     echo
-    "$BUILD/pelto-cli" -C "$DIR" log
+    "$BUILD/pelto-cli" -C "$DIR" --no-pager log
 fi
