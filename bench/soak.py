@@ -685,7 +685,11 @@ class Soak:
         got = {}
         for line in out.splitlines():
             fields = line.split("  ")
-            name = fields[4]
+            # The records follow the version's header; their names are
+            # shown with '/'.
+            if len(fields) < 5 or len(fields[0]) != 64:
+                continue
+            name = fields[4].replace("/", "\\")
             deleted = line.endswith("(deleted)") or "(renamed to " in line
             got[name] = (fields[0], deleted)
         expected = {n: (digest(c) if c is not None else ZERO_DIGEST, c is None)
@@ -712,6 +716,8 @@ class Soak:
     def run(self):
         names = [n for n, _ in self.OPS]
         weights = [w for _, w in self.OPS]
+        # Verbs that read a repository refuse a folder without one.
+        self.cli("init")
         for _ in range(8):
             self.op_create()
         start = time.monotonic()

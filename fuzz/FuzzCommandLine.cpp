@@ -3,6 +3,8 @@
 
 #include "FuzzSupport.h"
 #include "cli/Cli.h"
+#include "cli/Names.h"
+#include "platform/Paths.h"
 #include "settings/uCommandLine.h"
 #include "store/Names.h"
 
@@ -31,17 +33,29 @@ void CheckVerbLine(const std::vector<std::string>& args) {
   parser.Flag("-A");
   parser.Flag("--amend");
   parser.Option("-m");
+  parser.Option("-U");
   parser.Option("--author");
+  parser.OptionalValue("--color");
   try {
     parser.Parse();
+    parser.Number("-U", 3);
   } catch (const cli::EUsage&) {
     return;
   }
   FUZZ_CHECK(parser.Positional().size() <= args.size(), "positional arguments appeared");
   parser.Value("-m");
   parser.Has("--amend");
+  // Names typed in /w/sub of the working copy /w: stored names that stay
+  // inside it, or refused.
+  const cli::TCommandNames names("/w/sub", "/w/");
   for (const std::string& a : parser.Positional()) {
-    FUZZ_CHECK(cli::StoredNameArg(a).find('/') == std::string::npos, Printable(a));
+    try {
+      const std::string stored = names.Stored(a);
+      FUZZ_CHECK(stored.find('/') == std::string::npos, Printable(a));
+      FUZZ_CHECK(stored.empty() || platform::IsSafeRelativeName(stored), Printable(a));
+      names.Shown(stored);
+    } catch (const cli::EUsage&) {
+    }
     try {
       FUZZ_CHECK(cli::ParseVersionArg(a) >= 1, Printable(a));
     } catch (const cli::EUsage&) {

@@ -3,7 +3,8 @@
 # (clang, its sanitizer and libFuzzer runtimes and llvm's symbolizer serve
 # scripts/sanitize.sh; Qt 6 Widgets and Svg build the desktop program, whose
 # tests paint offscreen with a fixed set of fonts and run the real program
-# once on a virtual X server; desktop-file-utils checks its menu entry).
+# once on a virtual X server; desktop-file-utils checks its menu entry; GNU
+# patch and git apply pelto-cli's patches in the tests).
 # Idempotent: packages already present are not touched, and apt is not even
 # asked when nothing is missing.
 set -eu
@@ -15,6 +16,7 @@ ninja-build
 pkg-config
 git
 diffutils
+patch
 zlib1g-dev
 libssl-dev
 libgtest-dev

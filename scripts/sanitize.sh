@@ -1,11 +1,12 @@
 #!/bin/sh
 # The sanitizer and fuzzing pass: builds the tests and the fuzz targets with
-# clang, AddressSanitizer and UndefinedBehaviorSanitizer (no recovery) into
-# build-sanitize/ (${PELTO_BUILD_DIR}-sanitize when that is set, or
-# $PELTO_SANITIZE_BUILD_DIR), runs the whole test suite there, then runs
-# every fuzz target from its seed corpus for a few seconds; the tests of work
-# on two threads run once more under ThreadSanitizer (build-tsan/). Any sanitizer
-# report, crash, broken invariant, timeout or out-of-memory fails it.
+# clang, AddressSanitizer and UndefinedBehaviorSanitizer (no recovery), and
+# warnings as errors, into build-sanitize/ (${PELTO_BUILD_DIR}-sanitize when
+# that is set, or $PELTO_SANITIZE_BUILD_DIR), runs the whole test suite
+# there, then runs every fuzz target from its seed corpus for a few seconds;
+# the tests of work on two threads run once more under ThreadSanitizer
+# (build-tsan/). Any sanitizer report, crash, broken invariant, timeout or
+# out-of-memory fails it.
 #
 #   PELTO_FUZZ_SECONDS  seconds per fuzz target (default 3; 0 skips fuzzing)
 #   PELTO_FUZZ_SEED     libFuzzer's random seed (default: a new one each run;
@@ -18,7 +19,7 @@ BUILD_DIR="${PELTO_SANITIZE_BUILD_DIR:-${PELTO_BUILD_DIR:-build}-sanitize}"
 FUZZ_SECONDS="${PELTO_FUZZ_SECONDS:-3}"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_FUZZ=ON -DPELTO_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_FUZZ=ON -DPELTO_BUILD_BENCH=OFF -DPELTO_WERROR=ON >/dev/null
 cmake --build "$BUILD_DIR"
 
 # Reports name their source lines; a leak is a fault like any other.
@@ -35,7 +36,7 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j2
 TSAN_DIR="${PELTO_TSAN_BUILD_DIR:-${PELTO_BUILD_DIR:-build}-tsan}"
 cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_TSAN=ON -DPELTO_BUILD_BENCH=OFF -DPELTO_BUILD_UI=OFF \
-    >/dev/null
+    -DPELTO_WERROR=ON >/dev/null
 cmake --build "$TSAN_DIR" --target pelto_tests pelto-cli
 echo "sanitize: the threaded tests under TSan"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \

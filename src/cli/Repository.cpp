@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ostream>
 
+#include "platform/Paths.h"
 #include "settings/SettingsPaths.h"
 #include "settings/uOptions.h"
 #include "store/uMyFileTypes.h"
@@ -24,24 +25,45 @@ Author CommitAuthor(const std::string& name, const std::string& eMail) {
   return a;
 }
 
-// "\r<Stage>: N files, M MB" on a terminal, at most ten times a second.
+std::string NoRepositoryText(const std::string& dir) {
+  return Format("no Pelto repository in %s or any folder above it", dir.c_str());
+}
+
+std::string RequireRepository(const Context& ctx) {
+  std::string root = FindWorkingCopy(ctx.Dir);
+  if (root.empty())
+    throw ENotFound(NoRepositoryText(platform::AbsolutePath(ctx.Dir)) +
+                    " ('pelto-cli init' starts one)");
+  return root;
+}
+
+// "\r<Stage>: N/M files (P%), X MB" on a terminal, at most ten times a second.
 struct ProgressLine::State {
   using Clock = std::chrono::steady_clock;
   explicit State(std::ostream& e) : err(e), start(Clock::now()), last(start) {}
   std::ostream& err;
   Clock::time_point start, last;
   bool shown = false;
+  std::string stage;
 
   void Update(const TProgressCounts& c) {
     const auto now = Clock::now();
-    if (now - last < std::chrono::milliseconds(100) || now - start < std::chrono::milliseconds(300))
+    const bool newStage = stage != c.Stage;
+    if ((!newStage && now - last < std::chrono::milliseconds(100)) ||
+        now - start < std::chrono::milliseconds(300))
       return;
     last = now;
     shown = true;
-    err << Format("\r%s: %llu files, %.1f MB", c.Stage,
-                  static_cast<unsigned long long>(c.FilesDone),
-                  static_cast<double>(c.BytesDone) / (1024.0 * 1024.0))
-        << std::flush;
+    stage = c.Stage;
+    std::string line = Format("\r%s: %llu", c.Stage, static_cast<unsigned long long>(c.FilesDone));
+    if (c.FilesTotal > 0)
+      line += Format("/%llu files (%d%%)", static_cast<unsigned long long>(c.FilesTotal),
+                     static_cast<int>(c.FilesDone * 100 / c.FilesTotal));
+    else
+      line += " files";
+    if (c.BytesDone > 0)
+      line += Format(", %.1f MB", static_cast<double>(c.BytesDone) / (1024.0 * 1024.0));
+    err << line << "\033[K" << std::flush;
   }
 };
 

@@ -1,10 +1,13 @@
 #pragma once
 // Opening the working copy for a verb, through the workspace layer as the
-// main window does.
+// main window does, and what every verb shares around it: the settings,
+// the author of a commit, the progress line.
 
+#include <memory>
 #include <string>
 
 #include "cli/Cli.h"
+#include "store/Progress.h"
 #include "workspace/Workspace.h"
 
 namespace pelto::cli {
@@ -20,6 +23,13 @@ struct Author {
 // Empty fields take the engine's defaults.
 Author CommitAuthor(const std::string& name, const std::string& eMail);
 
+// The root of the working copy that holds ctx.Dir; raises ENotFound with
+// the one line that says there is none and how to start one, for the verbs
+// that read a repository.
+std::string RequireRepository(const Context& ctx);
+// "no Pelto repository in %s or any folder above it"
+std::string NoRepositoryText(const std::string& dir);
+
 // Opens ctx.Dir in `workspace` and scans it (New Commit mode, or Change
 // Last Commit mode with `amend`). Progress goes to a terminal's standard
 // error unless `quiet`; enumeration warnings go to standard error.
@@ -30,7 +40,9 @@ void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet = f
 void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::string>& names);
 
 // The terminal's progress line for long work, when standard error is one;
-// a TProgress that shows nothing otherwise.
+// a TProgress that shows nothing otherwise. The line appears once the work
+// has taken a moment, names the stage ("Scanning", "Compressing", ...) with
+// its counts, and is wiped when the object goes.
 class ProgressLine {
  public:
   explicit ProgressLine(Context& ctx, bool quiet = false);

@@ -4,21 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "cli/Names.h"
 #include "engine/uListBoxData.h"
 
 namespace pelto::cli {
 
-// `names` as typed (either separator, relative to the working-copy root or
-// absolute inside it) in the stored form. Raises EUsage for a name outside
-// the root.
-std::vector<std::string> StoredNames(const std::vector<std::string>& names,
-                                     const std::string& rootDir);
-
-// The rows of `ordered` named by `names`: a file by its name, a folder by
-// every row below it. In list order, each once. Raises EPeltoError naming
-// the first name that matches no row ("'%s' has no <what>").
+// The rows of `ordered` named by `typed` (names as the shell gave them):
+// a file by its name, a folder by every row below it (the root: every
+// row). In list order, each once. Raises EUsage for a name outside the
+// working copy, and ENotFound naming the first name that matches no row
+// ("'%s' has no <what>").
 std::vector<TListItemData*> SelectRows(const std::vector<TListItemData*>& ordered,
-                                       const std::vector<std::string>& storedNames,
-                                       const char* what);
+                                       const std::vector<std::string>& typed,
+                                       const TCommandNames& names, const char* what);
 
 }  // namespace pelto::cli

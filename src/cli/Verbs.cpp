@@ -4,30 +4,29 @@ namespace pelto::cli {
 
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
-      {"status", "status [--amend] [--porcelain]", "show the unstaged and staged changes",
-       "Scans the working copy against the staged snapshot and the last commit.\n"
+      {"init", "init [FOLDER]", "start a repository here (or in FOLDER)",
+       "Creates the repository folder .Pelto in FOLDER (default: the current one,\n"
+       "created when missing). The first 'add' starts one too. Refused inside\n"
+       "another working copy; a folder that has one already is left as it is.",
+       RunInit},
+      {"status", "status [--amend] [--porcelain [-z]]", "show the unstaged and staged changes",
+       "Scans the working copy against the staged snapshot and the last commit, and\n"
+       "lists both: new, deleted, modified, 'modified after staging' (the working file\n"
+       "differs from what is staged) and renamed files, a rename as one line 'old -> new'.\n"
+       "Without a repository it says so and lists what 'add -A' would stage.\n"
        "--amend       compare as for changing the last commit\n"
-       "--porcelain   one line per row, fields separated by TAB: the list (unstaged or\n"
-       "              staged), the status name, the file name and, for a rename pair,\n"
-       "              the name of the other side",
+       "--porcelain   for scripts: one line per row, fields separated by TAB: the list\n"
+       "              (unstaged or staged), the status name (lsNew ... lsRenamedModified),\n"
+       "              the name relative to the root with '\\' and, for a rename pair,\n"
+       "              the name of the other side\n"
+       "-z            (implies --porcelain) every field followed by NUL instead of TAB or\n"
+       "              the line end, with the fourth always there (empty when there is no\n"
+       "              other side): for names holding TABs or line breaks",
        RunStatus},
-      {"diff", "diff NAME [--staged] [--side-by-side [--width N] | --tool]",
-       "show the change of one file",
-       "Shows the change that the status lists hold for NAME (the unstaged row, or the\n"
-       "staged one with --staged): unchanged lines, '-' lines and '+' lines with the new\n"
-       "file's line numbers. --side-by-side shows both versions in two columns, changed\n"
-       "lines compared character by character (colours on a terminal, [-removed-] and\n"
-       "{+added+} otherwise); --width sets the total width (default: $COLUMNS or 160).\n"
-       "--tool starts the comparison program chosen in the options with both versions\n"
-       "(the internal one shows the side-by-side view).",
-       RunDiff},
-      {"rebuild-cache", "rebuild-cache", "rebuild the status cache (Cache.dat)",
-       "Copies the newest version with every content into .Pelto/Cache.dat; repairs a\n"
-       "damaged or outdated cache.",
-       RunRebuildCache},
       {"add", "add NAME... | add -A", "stage changes",
        "Stages the unstaged changes of the named files (a folder names every change\n"
-       "below it; either side of a rename stages the pair), or all of them with -A.",
+       "below it, '.' the current folder; either side of a rename stages the pair), or\n"
+       "all of them with -A. Starts the repository when there is none.",
        RunAdd},
       {"reset", "reset NAME... | reset -A", "unstage changes",
        "Moves staged changes back to the unstaged list; the working files stay as they are.",
@@ -37,30 +36,68 @@ const std::vector<Verb>& Verbs() {
        "asking; --yes does not ask. A pending rename is undone: the file moves back.",
        RunRevert},
       {"ignore", "ignore NAME...", "add exact paths to the ignore list",
-       "Adds each NAME (relative to the working-copy root) to .Pelto/Ignore.txt.", RunIgnore},
+       "Adds each NAME to .Pelto/Ignore.txt. A name in the root folder is a pattern:\n"
+       "it matches that name in every folder.",
+       RunIgnore},
       {"commit",
-       "commit -m COMMENT [--author NAME] [--email ADDR]\n"
-       "       pelto-cli [-C DIR] commit --amend -m COMMENT [NAME... | -A]",
+       "commit -m COMMENT [--author NAME] [--email ADDR] [--allow-empty-message]\n"
+       "       pelto-cli [-C DIR] commit --amend [-m COMMENT] [NAME... | -A]",
        "commit the staged changes, or change the last commit",
        "Commits what is staged as the next version. The author and e-mail come from\n"
-       "--author/--email, else from Options.json, else the defaults.\n"
+       "--author/--email, else from the settings (see 'pelto-cli config'), else the\n"
+       "built-in ones, which a note on standard error points out. An empty comment is\n"
+       "refused unless --allow-empty-message.\n"
        "--amend rewrites the newest version instead, with the named unstaged changes\n"
-       "(or all with -A) staged on top of it.",
+       "(or all with -A) staged on top of it; without -m it keeps its comment.",
        RunCommit},
       {"mv", "mv OLD NEW", "rename a committed file or folder",
        "Moves the file or folder on disk and records the rename, so that the file keeps\n"
-       "its history under the new name.",
+       "its history under the new name. When NEW is an existing folder, OLD moves into\n"
+       "it under its own name.",
        RunMove},
-      {"log", "log", "list the committed versions, newest first",
-       "Shows each version's number, date (local time), author, e-mail and comment.", RunLog},
-      {"show", "show VERSION [--all]", "list the records of a version",
-       "Lists the records that VERSION changed, or every record with --all: digest,\n"
-       "revision, link version, change kind, name and rename or delete marks.",
+      {"diff",
+       "diff [--staged] [-U N] [--stat | --side-by-side [--width N]] [NAME...]\n"
+       "       pelto-cli [-C DIR] diff [--staged] --tool NAME",
+       "show changes as a patch",
+       "Shows the changes the status lists hold (the unstaged ones, or the staged ones\n"
+       "with --staged): of every file, or of the named ones (a folder: every change\n"
+       "below it). The output is a patch in unified format that 'patch -p1' and\n"
+       "'git apply' apply in the working-copy root: it carries the bytes, line ends\n"
+       "included; a file holding a NUL byte is one line 'Binary files ... differ'.\n"
+       "A text file whose lines differ in their line ends only is no change for the\n"
+       "status lists, and not shown.\n"
+       "-U N, --unified=N   N lines of context (default 3)\n"
+       "--stat              changed lines per file and in all\n"
+       "--side-by-side      both versions in two columns that fit the width\n"
+       "                    (--width, else $COLUMNS, else the terminal's, else 80),\n"
+       "                    changed words marked ([-removed-] {+added+} without colour)\n"
+       "--tool              starts the comparison program of the options with both\n"
+       "                    versions (the internal one shows the side-by-side view)",
+       RunDiff},
+      {"log", "log [-n N] [--oneline]", "list the committed versions, newest first",
+       "Shows each version's number, date (local time), author, e-mail and comment;\n"
+       "-n N the newest N only; --oneline one line each: number, date, first line\n"
+       "of the comment.",
+       RunLog},
+      {"show", "show [VERSION] [--all]", "show a version and its records",
+       "Shows VERSION (default: the newest) as log does, then the records it changed,\n"
+       "or every record with --all: digest, revision, link version, change kind, name\n"
+       "and rename or delete marks.",
        RunShow},
       {"cat", "cat VERSION NAME", "write a stored file to standard output",
-       "Writes the content of NAME as VERSION holds it, byte for byte. NAME is relative\n"
-       "to the working-copy root, with '/' or '\\' between folders.",
-       RunCat},
+       "Writes the content of NAME as VERSION holds it, byte for byte.", RunCat},
+      {"config", "config [KEY [VALUE]] | config --unset KEY | config --path",
+       "read or set the options (author, comparer)",
+       "Without arguments lists the options as KEY=VALUE; with KEY prints its value;\n"
+       "with KEY VALUE sets it; --unset KEY puts it back to its default; --path prints\n"
+       "the settings file. The keys: UserName (also user.name), EMail (user.email),\n"
+       "ComparerType (0 Internal, 1 User Defined, 2 Araxis Merge, 3 Beyond Compare 3,\n"
+       "4 Beyond Compare 4, 5 Beyond Compare Light; the number or the name),\n"
+       "ComparerFileName and ComparerParams. They live in Options.json, the file the\n"
+       "desktop program's options window writes: beside the program when its folder\n"
+       "is writable, else in $XDG_CONFIG_HOME/pelto/ (~/.config/pelto/), or in\n"
+       "$PELTO_SETTINGS_DIR when that is set.",
+       RunConfig},
       {"verify", "verify", "check the repository for damage",
        "Reads every file of .Pelto and checks: each container's layout and the digest of\n"
        "every content it holds; each inherited record against the version that holds its\n"
@@ -70,6 +107,15 @@ const std::vector<Verb>& Verbs() {
        "the file it was found in, and exits with 0 only when there is none. Changes\n"
        "nothing.",
        RunVerify},
+      {"rebuild-cache", "rebuild-cache", "rebuild the status cache (Cache.dat)",
+       "Copies the newest version with every content into .Pelto/Cache.dat; repairs a\n"
+       "damaged or outdated cache.",
+       RunRebuildCache},
+      {"root", "root", "print the root folder of the working copy",
+       "Prints the folder that holds .Pelto, searching upwards from the current one;\n"
+       "fails when there is none.",
+       RunRoot},
+      {"help", "help [VERB]", "describe pelto-cli, or one verb", "The same as --help.", nullptr},
   };
   return verbs;
 }

@@ -5,6 +5,9 @@
 
 namespace pelto::cli {
 
+int RunInit(Context& ctx);
+int RunRoot(Context& ctx);
+int RunConfig(Context& ctx);
 int RunLog(Context& ctx);
 int RunShow(Context& ctx);
 int RunCat(Context& ctx);

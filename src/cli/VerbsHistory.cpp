@@ -4,6 +4,9 @@
 #include <ostream>
 
 #include "cli/Cli.h"
+#include "cli/Names.h"
+#include "cli/Output.h"
+#include "cli/Repository.h"
 #include "cli/Verbs.h"
 #include "store/Names.h"
 #include "store/TextLines.h"
@@ -34,21 +37,46 @@ const char* ChangeKindName(std::uint8_t kind) {
   }
 }
 
+std::string Date(const TMyContaner& c) {
+  return FormatDateTime(FileTimeToLocalDateTime(c.Date));
+}
+
+// Version, date, author, e-mail and the comment indented below them.
+void PrintHeader(std::ostream& out, const TMyContaner& c, const TStyle& style) {
+  out << style.Paint("Version " + std::to_string(c.Version), TStyle::kYellow) << "\n"
+      << "Date:    " << Date(c) << "\n"
+      << "Author:  " << c.UserName << "\n"
+      << "E-mail:  " << c.EMail << "\n\n";
+  for (auto line : SplitLines(c.Comment)) out << "    " << line << "\n";
+  out << "\n";
+}
+
 }  // namespace
 
 int RunLog(Context& ctx) {
   ArgParser args(ctx.Args);
+  args.Option("-n");
+  args.Flag("--oneline");
+  DeclareOutputOptions(args);
   args.Parse();
+  TakeOutputOptions(ctx, args);
   if (!args.Positional().empty()) throw EUsage("log takes no arguments");
-  THistorySession history(ctx.Dir);
-  for (TMyContaner* version : history.Versions()) {
+  const int limit = args.Number("-n", -1);
+  THistorySession history(RequireRepository(ctx));
+  const TStyle style(UseColor(ctx));
+  std::vector<TMyContaner*> versions = history.Versions();
+  if (limit >= 0 && versions.size() > static_cast<std::size_t>(limit))
+    versions.resize(static_cast<std::size_t>(limit));
+  StartPager(ctx);
+  for (TMyContaner* version : versions) {
     const TMyContaner& c = *version;
-    ctx.Out << "Version " << c.Version << "\n"
-            << "Date:    " << FormatDateTime(FileTimeToLocalDateTime(c.Date)) << "\n"
-            << "Author:  " << c.UserName << "\n"
-            << "E-mail:  " << c.EMail << "\n\n";
-    for (auto line : SplitLines(c.Comment)) ctx.Out << "    " << line << "\n";
-    ctx.Out << "\n";
+    if (args.Has("--oneline")) {
+      const auto lines = SplitLines(TrimControls(c.Comment));
+      ctx.Out << style.Paint(std::to_string(c.Version), TStyle::kYellow) << "  " << Date(c) << "  "
+              << (lines.empty() ? std::string_view() : lines[0]) << "\n";
+      continue;
+    }
+    PrintHeader(ctx.Out, c, style);
   }
   return 0;
 }
@@ -56,19 +84,27 @@ int RunLog(Context& ctx) {
 int RunShow(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("--all");
+  DeclareOutputOptions(args);
   args.Parse();
-  if (args.Positional().size() != 1) throw EUsage("show needs one VERSION");
-  const int version = ParseVersionArg(args.Positional()[0]);
-  THistorySession history(ctx.Dir);
-  TMyContaner& c = history.Version(version);
+  TakeOutputOptions(ctx, args);
+  if (args.Positional().size() > 1) throw EUsage("show takes one VERSION at most");
+  const int version = args.Positional().empty() ? 0 : ParseVersionArg(args.Positional()[0]);
+  THistorySession history(RequireRepository(ctx));
+  const TCommandNames names(ctx.Dir, history.RootDir());
+  TMyContaner* newest = history.Newest();
+  if (!version && !newest) throw ENotFound("No version is committed yet");
+  TMyContaner& c = version ? history.Version(version) : history.Version(newest->Version);
+  const TStyle style(UseColor(ctx));
+  StartPager(ctx);
+  PrintHeader(ctx.Out, c, style);
   for (const TMyFile* record : history.Files(c, args.Has("--all"))) {
     const TMyFile& f = *record;
     ctx.Out << DigestToHex(f.Digest) << "  rev " << f.Revision << "  link " << f.LinkVersion << "  "
             << static_cast<int>(f.ChangeKind) << " " << ChangeKindName(f.ChangeKind) << "  "
-            << f.FileName();
+            << names.Shown(f.FileName());
     if (f.Renamed)
-      ctx.Out << (f.Deleted ? "  (renamed to \"" : "  (renamed from \"") << f.LinkedFileName
-              << "\")";
+      ctx.Out << (f.Deleted ? "  (renamed to \"" : "  (renamed from \"")
+              << names.Shown(f.LinkedFileName) << "\")";
     else if (f.Deleted)
       ctx.Out << "  (deleted)";
     ctx.Out << "\n";
@@ -81,13 +117,19 @@ int RunCat(Context& ctx) {
   args.Parse();
   if (args.Positional().size() != 2) throw EUsage("cat needs VERSION and NAME");
   const int version = ParseVersionArg(args.Positional()[0]);
-  const std::string name = StoredNameArg(args.Positional()[1]);
-  THistorySession history(ctx.Dir);
+  THistorySession history(RequireRepository(ctx));
+  const TCommandNames names(ctx.Dir, history.RootDir());
+  const std::string name = names.Stored(args.Positional()[1]);
   TMyContaner& c = history.Version(version);
   TMyFile* f = c.Files.Find(name);
-  if (!f) throw ENotFound(Format("File '%s' not found in version %d", name.c_str(), version));
+  const std::string shown = names.Shown(name);
+  if (!f) throw ENotFound(Format("File '%s' not found in version %d", shown.c_str(), version));
+  if (f->Deleted && f->Renamed)
+    throw ENotFound(Format("File '%s' was renamed to '%s' in version %d: pelto-cli cat %d %s",
+                           shown.c_str(), names.Shown(f->LinkedFileName).c_str(), version, version,
+                           ShellWord(names.Shown(f->LinkedFileName)).c_str()));
   if (f->Deleted)
-    throw ENotFound(Format("File '%s' is deleted in version %d", name.c_str(), version));
+    throw ENotFound(Format("File '%s' is deleted in version %d", shown.c_str(), version));
   const std::string_view bytes = history.Content(*f);
   ctx.Out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ctx.Out.flush();

@@ -1,14 +1,13 @@
 // Changing what is staged and what is in the working copy: add, reset,
 // revert, ignore, mv.
 
+#include <algorithm>
 #include <iostream>
 
+#include "cli/Names.h"
 #include "cli/Repository.h"
 #include "cli/Selection.h"
 #include "cli/Verbs.h"
-#include "engine/uPeltoEngine.h"
-#include "platform/Files.h"
-#include "store/Names.h"
 
 namespace pelto::cli {
 
@@ -16,13 +15,13 @@ namespace {
 
 // The names of a verb, or every row with -A.
 std::vector<TListItemData*> Chosen(const ArgParser& args, const std::vector<TListItemData*>& rows,
-                                   const std::string& rootDir, const char* what) {
+                                   const TCommandNames& names, const char* what) {
   if (args.Has("-A")) {
     if (!args.Positional().empty()) throw EUsage("give either -A or names, not both");
     return rows;
   }
   if (args.Positional().empty()) throw EUsage("name the files, or give -A for all");
-  return SelectRows(rows, StoredNames(args.Positional(), rootDir), what);
+  return SelectRows(rows, args.Positional(), names, what);
 }
 
 }  // namespace
@@ -31,16 +30,26 @@ int RunAdd(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("-A");
   args.Parse();
+  if (!args.Has("-A") && args.Positional().empty())
+    throw EUsage("name the files, or give -A for all");
   TWorkspace workspace;
-  if (args.Has("-A") || args.Positional().empty()) {
+  std::vector<TListItemData*> rows;
+  if (args.Has("-A")) {
     OpenAndScan(workspace, ctx, false);
+    rows = Chosen(args, workspace.UnstagedRows(), TCommandNames(ctx.Dir, workspace.ProjectDir()),
+                  "unstaged change");
   } else {
-    // Named files: only they are read, not the whole working copy.
     workspace.OpenEngine(ctx.Dir);
-    ScanNames(workspace, ctx, StoredNames(args.Positional(), workspace.ProjectDir()));
+    const TCommandNames names(ctx.Dir, workspace.ProjectDir());
+    const std::vector<std::string> stored = names.Stored(args.Positional());
+    // Named files and folders: only they are read, not the whole working
+    // copy, unless the root itself is named.
+    if (std::ranges::find(stored, std::string()) != stored.end())
+      OpenAndScan(workspace, ctx, false);
+    else
+      ScanNames(workspace, ctx, stored);
+    rows = Chosen(args, workspace.UnstagedRows(), names, "unstaged change");
   }
-  const auto rows =
-      Chosen(args, workspace.UnstagedRows(), workspace.ProjectDir(), "unstaged change");
   ProgressLine progress(ctx);
   workspace.Stage(rows, progress.Progress());
   return 0;
@@ -50,10 +59,15 @@ int RunReset(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("-A");
   args.Parse();
+  if (!args.Has("-A") && args.Positional().empty())
+    throw EUsage("name the files, or give -A for all");
+  RequireRepository(ctx);
   TWorkspace workspace;
   OpenAndScan(workspace, ctx, false);
-  const auto rows = Chosen(args, workspace.StagedRows(), workspace.ProjectDir(), "staged change");
-  workspace.Unstage(rows);
+  const TCommandNames names(ctx.Dir, workspace.ProjectDir());
+  const auto rows = Chosen(args, workspace.StagedRows(), names, "staged change");
+  ProgressLine progress(ctx);
+  workspace.Unstage(rows, progress.Progress());
   return 0;
 }
 
@@ -62,17 +76,19 @@ int RunRevert(Context& ctx) {
   args.Flag("--yes");
   args.Parse();
   if (args.Positional().empty()) throw EUsage("name the files to revert");
+  RequireRepository(ctx);
   TWorkspace workspace;
   OpenAndScan(workspace, ctx, false);
+  const TCommandNames names(ctx.Dir, workspace.ProjectDir());
   const auto rows =
-      SelectRows(workspace.UnstagedRows(), StoredNames(args.Positional(), workspace.ProjectDir()),
-                 "unstaged change");
+      SelectRows(workspace.UnstagedRows(), args.Positional(), names, "unstaged change");
   if (!args.Has("--yes")) {
     if (!ctx.StdinIsTerminal)
       throw EUsage("revert asks before it writes: run it on a terminal or give --yes");
-    std::string names;
-    for (const TListItemData* r : rows) names += (names.empty() ? "" : "\n") + r->FileName;
-    ctx.Out << Format("Are you shure to revert changes from:\n\n%s", names.c_str())
+    std::string list;
+    for (const TListItemData* r : rows)
+      list += (list.empty() ? "" : "\n") + names.Shown(r->FileName);
+    ctx.Out << Format("Are you shure to revert changes from:\n\n%s", list.c_str())
             << "\n\nRevert? [y/N] " << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
@@ -89,7 +105,12 @@ int RunIgnore(Context& ctx) {
   if (args.Positional().empty()) throw EUsage("name the files to ignore");
   TWorkspace workspace;
   workspace.OpenEngine(ctx.Dir);
-  workspace.IgnoreNames(StoredNames(args.Positional(), workspace.ProjectDir()));
+  const TCommandNames names(ctx.Dir, workspace.ProjectDir());
+  std::vector<std::string> stored = names.Stored(args.Positional());
+  for (std::size_t i = 0; i < stored.size(); ++i)
+    if (stored[i].empty())
+      throw EUsage(Format("'%s' is the working copy itself", args.Positional()[i].c_str()));
+  workspace.IgnoreNames(stored);
   return 0;
 }
 
@@ -98,24 +119,11 @@ int RunMove(Context& ctx) {
   args.Parse();
   if (args.Positional().size() != 2) throw EUsage("mv needs OLD and NEW");
   TWorkspace workspace;
-  workspace.OpenEngine(ctx.Dir);
-  const auto names = StoredNames(args.Positional(), workspace.ProjectDir());
-  const TMyContaner* base = workspace.Engine()->Store->Last();
-  if (!base) throw ERefused("Only committed files can be renamed: nothing is committed yet");
-  const std::string& oldName = names[0];
-  const std::string& newName = names[1];
-  const TMyFile* file = base->Files.Find(oldName);
-  if (file && !file->Deleted) {
-    workspace.RenameFile(file->FileName(), newName);
-    return 0;
-  }
-  bool folder = platform::DirectoryExists(workspace.Engine()->WorkingPath(oldName));
-  const std::string prefix = oldName + "\\";
-  for (const TMyFile& r : base->Files)
-    if (!r.Deleted && r.FileName().compare(0, prefix.size(), prefix) == 0) folder = true;
-  if (!folder)
-    throw ENotFound(Format("'%s' is neither a committed file nor a folder", oldName.c_str()));
-  workspace.RenameFolder(oldName, newName);
+  workspace.OpenEngine(RequireRepository(ctx));
+  const TCommandNames names(ctx.Dir, workspace.ProjectDir());
+  const std::string oldName = names.Stored(args.Positional()[0]);
+  if (oldName.empty()) throw EUsage("mv cannot move the working copy itself");
+  workspace.Move(oldName, names.Stored(args.Positional()[1]));
   return 0;
 }
 

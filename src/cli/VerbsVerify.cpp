@@ -13,12 +13,9 @@ int RunVerify(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Parse();
   if (!args.Positional().empty()) throw EUsage("verify takes no arguments");
+  const std::string root = RequireRepository(ctx);
   ProgressLine progress(ctx);
-  const TVerifyReport report = VerifyRepository(ctx.Dir, progress.Progress());
-  if (!report.HasRepository) {
-    ctx.Out << "No repository (.Pelto) in or above " << report.RootDir << ": nothing to check.\n";
-    return 0;
-  }
+  const TVerifyReport report = VerifyRepository(root, progress.Progress());
   for (const std::string& problem : report.Problems) ctx.Out << problem << "\n";
   if (!report.Healthy()) {
     ctx.Out.flush();

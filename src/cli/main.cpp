@@ -1,12 +1,19 @@
-// pelto-cli [-C DIR] VERB [ARGS...]
+// pelto-cli [-C DIR] [--color=WHEN] [--no-pager] VERB [ARGS...]
 
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/Output.h"
 #include "cli/Repository.h"
 #include "platform/Console.h"
+#include "platform/Files.h"
+#include "platform/Pager.h"
+
+#ifndef PELTO_VERSION
+#define PELTO_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -14,72 +21,130 @@ using namespace pelto;
 using namespace pelto::cli;
 
 void PrintHelp(std::ostream& out) {
-  out << "usage: pelto-cli [-C DIR] VERB [ARGS...]\n\n"
-         "Runs Pelto's repository engine on the working copy that holds DIR\n"
-         "(default: the current directory).\n\nverbs:\n";
+  out << "usage: pelto-cli [-C DIR] [--color=WHEN] [--no-pager] VERB [ARGS...]\n"
+         "       pelto-cli --version | help [VERB]\n\n"
+         "Runs Pelto's repository engine on the working copy that holds DIR (default:\n"
+         "the current folder). Names are relative to that folder, with '/' or '\\'.\n"
+         "Exit status: 0 done, 1 failed, 2 wrong usage.\n\nverbs:\n";
   for (const Verb& v : Verbs()) {
     std::string name = v.Name;
     name.resize(16, ' ');
     out << "  " << name << v.Summary << "\n";
   }
-  out << "\n'pelto-cli VERB --help' describes one verb.\n";
+  out << "\n'pelto-cli help VERB' (or 'pelto-cli VERB --help') describes one verb.\n";
 }
 
-int Main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+void PrintVerbHelp(std::ostream& out, const Verb& v) {
+  out << "usage: pelto-cli [-C DIR] " << v.Usage << "\n\n" << v.Help << "\n";
+}
+
+std::vector<std::string> VerbNames() {
+  std::vector<std::string> names;
+  for (const Verb& v : Verbs()) names.emplace_back(v.Name);
+  return names;
+}
+
+const Verb& VerbNamed(const std::string& name) {
+  if (const Verb* v = FindVerb(name)) return *v;
+  throw EUsage(Format("unknown verb '%s'%s; 'pelto-cli help' lists them", name.c_str(),
+                      DidYouMean(name, VerbNames()).c_str()));
+}
+
+int Main(const std::vector<std::string>& args, std::unique_ptr<Context>& ctx) {
   std::string dir = ".";
+  bool dirGiven = false;
+  TColorWhen color = TColorWhen::Auto;
+  bool pager = true;
   size_t i = 0;
   for (; i < args.size(); ++i) {
-    if (args[i] == "-C") {
+    const std::string& a = args[i];
+    if (a == "-C") {
       if (i + 1 >= args.size()) throw EUsage("option -C needs a folder");
       dir = args[++i];
-    } else if (args[i] == "--help" || args[i] == "-h") {
+      dirGiven = true;
+    } else if (a == "--help" || a == "-h") {
       PrintHelp(std::cout);
       return 0;
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      throw EUsage(Format("unknown option %s", args[i].c_str()));
+    } else if (a == "--version") {
+      std::cout << "pelto-cli " << PELTO_VERSION << "\n";
+      return 0;
+    } else if (a == "--color" || a.starts_with("--color=")) {
+      color = ParseColorWhen(a.size() > 8 ? std::string_view(a).substr(8) : std::string_view());
+    } else if (a == "--no-pager") {
+      pager = false;
+    } else if (!a.empty() && a[0] == '-') {
+      throw EUsage(
+          Format("unknown option %s%s", a.c_str(),
+                 DidYouMean(a, {"-C", "--help", "--version", "--color", "--no-pager"}).c_str()));
     } else {
       break;
     }
   }
   if (i >= args.size()) {
     PrintHelp(std::cerr);
-    return 1;
+    return 2;
   }
   const std::string verbName = args[i++];
-  for (const Verb& v : Verbs()) {
-    if (verbName != v.Name) continue;
-    std::vector<std::string> rest(args.begin() + static_cast<long>(i), args.end());
-    for (const auto& a : rest) {
-      if (a == "--") break;
-      if (a == "--help" || a == "-h") {
-        std::cout << "usage: pelto-cli [-C DIR] " << v.Usage << "\n\n" << v.Help << "\n";
-        return 0;
-      }
+  std::vector<std::string> rest(args.begin() + static_cast<long>(i), args.end());
+  if (verbName == "help") {
+    if (rest.empty()) {
+      PrintHelp(std::cout);
+    } else if (rest.size() == 1) {
+      PrintVerbHelp(std::cout, VerbNamed(rest[0]));
+    } else {
+      throw EUsage("help takes one VERB at most");
     }
-    LoadProgramSettings();
-    Context ctx{dir, rest, std::cout, std::cerr};
-    ctx.StdoutIsTerminal = platform::IsTerminal(1);
-    ctx.StderrIsTerminal = platform::IsTerminal(2);
-    ctx.StdinIsTerminal = platform::IsTerminal(0);
-    return v.Run(ctx);
+    return 0;
   }
-  throw EUsage(Format("unknown verb '%s' (see pelto-cli --help)", verbName.c_str()));
+  const Verb& v = VerbNamed(verbName);
+  for (const auto& a : rest) {
+    if (a == "--") break;
+    if (a == "--help" || a == "-h") {
+      PrintVerbHelp(std::cout, v);
+      return 0;
+    }
+  }
+  if (dirGiven && !platform::DirectoryExists(dir))
+    throw ENotFound(Format("cannot use -C '%s': %s", dir.c_str(),
+                           platform::PathExists(dir) ? "not a folder" : "no such folder"));
+  LoadProgramSettings();
+  ctx = std::make_unique<Context>(dir, rest, std::cout, std::cerr);
+  ctx->StdoutIsTerminal = platform::IsTerminal(1);
+  ctx->StderrIsTerminal = platform::IsTerminal(2);
+  ctx->StdinIsTerminal = platform::IsTerminal(0);
+  ctx->ColorWhen = color;
+  ctx->UsePager = pager;
+  try {
+    return v.Run(*ctx);
+  } catch (const EUsage& e) {
+    // The verb's own help names what it takes.
+    throw EUsage(Format("%s (see 'pelto-cli help %s')", e.what(), v.Name));
+  }
+}
+
+// Lets the pager go (it shows what was written and waits for its user)
+// before anything else reaches the terminal.
+void FinishOutput(std::unique_ptr<Context>& ctx) {
+  std::cout.flush();
+  if (ctx) ctx->Pager.reset();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  std::unique_ptr<Context> ctx;
   try {
-    return Main(argc, argv);
+    const int code = Main(std::vector<std::string>(argv + 1, argv + argc), ctx);
+    FinishOutput(ctx);
+    return code;
   } catch (const std::exception& e) {
-    std::cout.flush();
+    FinishOutput(ctx);
     std::string message = e.what();
     // A damaged status cache has a repair of its own.
     if (message.find("/.Pelto/Cache.dat\"") != std::string::npos)
       message += " ('pelto-cli rebuild-cache' repairs it)";
     std::cerr << "pelto-cli: " << message << std::endl;
-    return 1;
+    return dynamic_cast<const EUsage*>(&e) ? 2 : 1;
   }
 }

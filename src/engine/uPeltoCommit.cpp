@@ -23,8 +23,6 @@ namespace pelto {
 
 namespace {
 
-constexpr const char* kDefaultUserName = "Torvanel";
-constexpr const char* kDefaultEMail = "noreply@pelto.dev";
 constexpr std::size_t kCompressFrom = 256;
 
 // Digests of every record the container holds, and the zlib blocks of

@@ -87,7 +87,7 @@ class TPelto_Engine {
   void LoadIndex();
   void SaveIndex();
   // Writes `index` as Index.dat (this engine's index or the one that is to
-  // replace it).
+  // replace it); `progress` follows the compression of what it holds.
   void SaveIndexFrom(TMyContaner& index, TProgress& progress = NoProgress());
   void DeleteIndex();
   void SaveHistory();
@@ -125,6 +125,10 @@ class TPelto_Engine {
   // The record of the same name in version LinkVersion - 1; none when
   // LinkVersion is 1 or less or nothing is there.
   TMyFile* FindPreviousRecord(const TMyFile& file);
+
+  // The author of a new commit that names none.
+  static constexpr const char* kDefaultUserName = "Torvanel";
+  static constexpr const char* kDefaultEMail = "noreply@pelto.dev";
 
   struct TCommitInfo {
     std::int32_t Version = 0;  // the version written; 0 when nothing was staged

@@ -7,6 +7,7 @@
 #include "engine/uShowChanges.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "store/Names.h"
 
 namespace pelto {
@@ -52,6 +53,22 @@ TScanResult ScanProject(TScanRequest request, TProgress& progress) {
   return result;
 }
 
+std::string FindWorkingCopy(std::string_view dir) {
+  const TPelto_Engine probe(dir);  // finds the root; reads nothing
+  return platform::DirectoryExists(probe.RepositoryDir()) ? probe.RootDir : std::string();
+}
+
+bool InitRepository(std::string_view dir) {
+  const std::string here = platform::WithTrailingSeparator(platform::AbsolutePath(dir));
+  if (const std::string root = FindWorkingCopy(here); !root.empty()) {
+    if (root == here) return false;
+    throw ERefused(
+        Format("'%s' is inside the working copy '%s' already", here.c_str(), root.c_str()));
+  }
+  platform::CreateDirectories(TPelto_Engine(here).RepositoryDir());
+  return true;
+}
+
 TWorkspace::TWorkspace() = default;
 
 TWorkspace::~TWorkspace() {
@@ -60,6 +77,10 @@ TWorkspace::~TWorkspace() {
 
 bool TWorkspace::CanChangeLastCommit() const {
   return engine_ && engine_->Store->Last() != nullptr;
+}
+
+bool TWorkspace::HasRepository() const {
+  return engine_ && platform::DirectoryExists(engine_->RepositoryDir());
 }
 
 bool TWorkspace::HasBase() const {
@@ -188,7 +209,7 @@ std::vector<TListItemData*> Selection(std::span<TListItemData* const> rows) {
 // the last commit is changed it lives in memory only.
 static TPeltoEngine_Loader::TSaveSnapshot IndexSaver(TPelto_Engine& engine,
                                                      const TPeltoEngine_Loader& loader,
-                                                     TProgress& progress = NoProgress()) {
+                                                     TProgress& progress) {
   if (loader.StagedSnapshot != engine.Index.get()) return {};
   return [&engine, &progress](TMyContaner& next) { engine.SaveIndexFrom(next, progress); };
 }
@@ -198,9 +219,9 @@ int TWorkspace::Stage(std::span<TListItemData* const> rows, TProgress& progress)
   return loader_->AddToCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
 }
 
-int TWorkspace::Unstage(std::span<TListItemData* const> rows) {
+int TWorkspace::Unstage(std::span<TListItemData* const> rows, TProgress& progress) {
   RequireLoaded();
-  return loader_->RemoveFromCommit(Selection(rows), IndexSaver(*engine_, *loader_));
+  return loader_->RemoveFromCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
 }
 
 int TWorkspace::Revert(std::span<TListItemData* const> rows) {
@@ -247,6 +268,7 @@ TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress
   RequireEngine();
   const std::string comment(TrimControls(request.Comment));
   TCommitOutcome outcome;
+  outcome.DefaultAuthor = request.UserName.empty() || request.EMail.empty();
   TPelto_Engine& engine = *engine_;
   bool rebuild = true;
   if (loader_ && loader_->ChangingLastCommit && engine.Store->Last()) {
@@ -262,6 +284,8 @@ TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress
                                               *loader_->StagedSnapshot, request.EMail, progress);
     outcome.Version = info.Version;
     outcome.Changed = true;
+    // A change of the last commit keeps its author where the request names none.
+    outcome.DefaultAuthor = false;
     if (!info.Warning.empty()) outcome.Warnings.push_back(info.Warning);
   } else {
     if (engine.Index->Files.Empty()) throw ERefused("No files for commit.");
@@ -282,11 +306,20 @@ TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress
     if (!info.Warning.empty()) outcome.Warnings.push_back(info.Warning);
   }
   mode_ = TCommitMode::NewCommit;
+  if (outcome.Changed) {
+    // The changed version, as memory holds it once written.
+    outcome.UserName = engine.Store->Last()->UserName;
+    outcome.EMail = engine.Store->Last()->EMail;
+  } else {
+    outcome.UserName =
+        request.UserName.empty() ? TPelto_Engine::kDefaultUserName : request.UserName;
+    outcome.EMail = request.EMail.empty() ? TPelto_Engine::kDefaultEMail : request.EMail;
+  }
   // The commit is made once its version is written: a cache that could not
   // be rebuilt after it is worth a warning, not a failure.
   if (rebuild) {
     try {
-      engine.RebuildCache();
+      engine.RebuildCache(progress);
     } catch (const EPeltoError& e) {
       outcome.Warnings.push_back(Format(
           "The status cache was not rebuilt (%s); rebuilding the cache repairs it", e.what()));
@@ -334,6 +367,39 @@ bool TWorkspace::RenameFolder(std::string_view oldFolder, std::string_view newFo
   return moved;
 }
 
+std::string TWorkspace::Move(std::string_view oldName, std::string_view newName) {
+  RequireEngine();
+  const TMyContaner& base = RenameBase(*engine_, loader_.get());
+  const TMyFile* file = base.Files.Find(oldName);
+  const bool isFile = file && !file->Deleted;
+  bool folder = !isFile && platform::DirectoryExists(engine_->WorkingPath(oldName));
+  const std::string prefix = UpperCase(oldName) + "\\";
+  if (!isFile && !folder)
+    for (const TMyFile& r : base.Files)
+      if (!r.Deleted && r.UpperName().starts_with(prefix)) {
+        folder = true;
+        break;
+      }
+  if (!isFile && !folder)
+    throw ENotFound(
+        Format("'%s' is neither a committed file nor a folder", std::string(oldName).c_str()));
+
+  // Into an existing folder, under its own name (when there is something
+  // to move: a rename that already happened is refused as it stands).
+  std::string target(newName);
+  const bool present =
+      platform::PathExists(engine_->WorkingPath(isFile ? file->FileName() : oldName));
+  if (target.empty() || (present && platform::DirectoryExists(engine_->WorkingPath(target)))) {
+    const std::string bare(platform::BaseName(isFile ? file->FileName() : std::string(oldName)));
+    target = target.empty() ? bare : target + "\\" + bare;
+  }
+  if (isFile)
+    RenameFile(file->FileName(), target);
+  else
+    RenameFolder(oldName, target);
+  return target;
+}
+
 // ---- comparing ----------------------------------------------------------------------
 
 bool TWorkspace::ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options) {
@@ -344,6 +410,46 @@ bool TWorkspace::ShowChanges(const TListItemData& row, bool stagedList, const TO
   if (!comparison) return false;
   LaunchComparison(*comparer, *comparison);
   return true;
+}
+
+TRowVersions TWorkspace::Versions(const TListItemData& row, bool stagedList) {
+  RequireLoaded();
+  const TListItemData& r = row.Status == lsRenamedOld && row.RenameLink ? *row.RenameLink : row;
+  TRowVersions v;
+  v.OldName = v.NewName = r.FileName;
+  switch (r.Status) {
+    case lsNew:
+      // The file's only content is on the before side (the staged list
+      // holds it on both).
+      v.New = r.Before.Content();
+      break;
+    case lsAdded:
+      if (stagedList)
+        v.New = r.After.Content().Empty() ? r.Before.Content() : r.After.Content();
+      else {
+        v.Old = r.Before.Content();
+        v.New = r.After.Content();
+      }
+      break;
+    case lsMissing:
+    case lsDeleted: {
+      // Rows of deletions hold no content: the file as the base has it.
+      TMyFile* record = loader_->Base ? loader_->Base->Files.Find(r.FileName) : nullptr;
+      if (!record || !engine_->ReadContent(*record, true))
+        throw ENotFound(Format("The committed content of '%s' is not found", r.FileName.c_str()));
+      v.Old = record->Content;
+      break;
+    }
+    case lsRenamedNew:
+      if (r.RenameLink) v.OldName = r.RenameLink->FileName;
+      v.Old = r.Before.Content();
+      v.New = r.After.Content();
+      break;
+    default:  // modified, modified after staging, renamed and modified after staging
+      v.Old = r.Before.Content();
+      v.New = r.After.Content();
+  }
+  return v;
 }
 
 }  // namespace pelto

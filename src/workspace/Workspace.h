@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 
 #include "engine/uListBoxData.h"
 #include "platform/Time.h"
+#include "store/Content.h"
 #include "store/Progress.h"
 
 namespace pelto {
@@ -72,6 +74,26 @@ struct TScanResult {
 // written then), and whatever loading or scanning raises.
 TScanResult ScanProject(TScanRequest request, TProgress& progress = NoProgress());
 
+// The working-copy root that holds `dir`: the nearest folder at or above it
+// with a repository folder, with a trailing '/'; empty when there is none
+// (the first write would then start one in `dir` itself).
+std::string FindWorkingCopy(std::string_view dir);
+
+// Starts an empty repository in `dir`, creating the folder when missing.
+// Returns false when `dir` holds one already. Raises ERefused when `dir`
+// lies inside another working copy: that one would go on listing the new
+// one's files as its own.
+bool InitRepository(std::string_view dir);
+
+// The two versions of a row's file that a patch carries. A rename pair is
+// one change, whichever of its rows is asked for.
+struct TRowVersions {
+  std::string OldName;  // stored names; they differ for a rename
+  std::string NewName;
+  std::optional<TContent> Old;  // none: the file does not exist on that side
+  std::optional<TContent> New;
+};
+
 struct TCommitRequest {
   std::string Comment;   // blanks and control characters at both ends are dropped
   std::string UserName;  // empty: the default author
@@ -82,6 +104,11 @@ struct TCommitRequest {
 struct TCommitOutcome {
   std::int32_t Version = 0;  // the version written or changed
   bool Changed = false;      // the last commit was changed rather than a new one made
+  // The author the version carries, and whether the request named none, so
+  // that the built-in name or address was taken.
+  std::string UserName;
+  std::string EMail;
+  bool DefaultAuthor = false;
   // What went wrong after the commit was made (a cache that could not be
   // rebuilt): worth telling, not a failure.
   std::vector<std::string> Warnings;
@@ -101,6 +128,9 @@ class TWorkspace {
   const std::string& ProjectDir() const { return projectDir_; }
   // An engine is open (with or without a scan).
   bool HasEngine() const { return engine_ != nullptr; }
+  // The open engine's working copy has a repository folder; without one
+  // nothing is tracked yet.
+  bool HasRepository() const;
   // A scan succeeded: the engine and the loader with its two lists.
   bool IsLoaded() const { return loader_ != nullptr; }
   TCommitMode Mode() const { return mode_; }
@@ -161,11 +191,11 @@ class TWorkspace {
   // Rows are the loader's; each returns how many were handled (a rename pair
   // counts once) and saves what it changed before it changes the lists.
 
-  // Moves unstaged rows to the staged list and saves the staged snapshot;
-  // `progress` sees the compression of what is staged.
+  // Moves unstaged rows to the staged list and saves the staged snapshot
+  // (compressing what it holds: `progress` follows that).
   int Stage(std::span<TListItemData* const> rows, TProgress& progress = NoProgress());
   // Moves staged rows back and saves the staged snapshot.
-  int Unstage(std::span<TListItemData* const> rows);
+  int Unstage(std::span<TListItemData* const> rows, TProgress& progress = NoProgress());
   // Writes the older side of each unstaged row over its working file (a
   // pending rename moves back) and drops the row.
   int Revert(std::span<TListItemData* const> rows);
@@ -201,6 +231,11 @@ class TWorkspace {
   // without a version.
   bool RenameFile(std::string_view oldName, std::string_view newName);
   bool RenameFolder(std::string_view oldFolder, std::string_view newFolder);
+  // Either of the two, as `oldName` is a committed file or a folder; a
+  // `newName` that is an existing folder (empty: the root) receives it
+  // under its own name, as mv does. Raises ENotFound when `oldName` is
+  // neither. Returns the name it was moved to.
+  std::string Move(std::string_view oldName, std::string_view newName);
 
   // ---- comparing -----------------------------------------------------------------
 
@@ -209,6 +244,9 @@ class TWorkspace {
   // the comparer started. Returns false when the row has nothing to compare
   // or the options choose no comparer; raises when it cannot be started.
   bool ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options);
+  // The old and the new version of a row's file (of the staged list when
+  // `stagedList`): a deletion's old content is read from the base.
+  TRowVersions Versions(const TListItemData& row, bool stagedList);
 
  private:
   void RequireLoaded() const;

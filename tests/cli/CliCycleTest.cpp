@@ -77,6 +77,7 @@ TEST(Cycle, CommitsNumberLinkAndCarryRecords) {
 
 TEST(Cycle, AuthorFromOptionsAndNothingToCommit) {
   WorkingCopy wc;
+  wc.Ok({"init"});
   EXPECT_EQ(wc.Fails({"commit", "-m", "x"}), "No files for commit.");
   wc.Write("a.txt", "a\n");
   const std::string settings = test::ScratchSettingsDir();
@@ -134,9 +135,9 @@ TEST(Cycle, AddingNamesReadsOnlyThem) {
   EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsModified | b.txt", "staged | lsModified | Dir\\c.txt",
                                 "staged | lsAdded | Dir\\sub\\e.txt", "staged | lsModified | a.txt",
                                 "staged | lsDeleted | gone.txt"}));
-  EXPECT_EQ(wc.Fails({"add", "Dir/d.txt"}), "'Dir\\d.txt' has no unstaged change");
+  EXPECT_EQ(wc.Fails({"add", "Dir/d.txt"}), "'Dir/d.txt' has no unstaged change");
   EXPECT_EQ(wc.Fails({"add", ".Pelto/History.txt"}),
-            "'.Pelto\\History.txt' has no unstaged change");
+            "'.Pelto/History.txt' has no unstaged change");
 }
 
 TEST(Cycle, Revert) {
@@ -165,7 +166,7 @@ TEST(Cycle, Revert) {
   EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsNew | new.txt", "staged | lsModified | staged.txt"}));
   // Off a terminal the question cannot be asked.
   wc.Write("mod.txt", "again\n");
-  EXPECT_NE(wc.Fails({"revert", "mod.txt"}).find("--yes"), std::string::npos);
+  EXPECT_NE(wc.Fails({"revert", "mod.txt"}, 2).find("--yes"), std::string::npos);
   EXPECT_EQ(wc.Read("mod.txt"), "again\n");
 }
 
@@ -197,7 +198,7 @@ TEST(Cycle, RenameFileStageAndCommit) {
   EXPECT_TRUE(o.Renamed && o.Deleted);
   EXPECT_EQ(o.LinkedFileName, "c.txt");
   EXPECT_EQ(wc.Status(), Lines{});
-  EXPECT_EQ(wc.Fails({"mv", "c.txt", "c.txt2/../x"}).find("Unsafe"), 0u);
+  EXPECT_EQ(wc.Fails({"mv", "c.txt", "../x"}, 2).find("'../x' is outside the working copy"), 0u);
 }
 
 TEST(Cycle, StagedRenameSurvivesAReopenAndTracksEdits) {
@@ -229,8 +230,15 @@ TEST(Cycle, RenameFolder) {
   EXPECT_EQ(wc.Read(".Pelto/Rename.txt"),
             "\"src\\a.txt\"->\"lib\\a.txt\"\r\n\"src\\sub\\b.txt\"->\"lib\\sub\\b.txt\"\r\n");
   EXPECT_EQ(wc.Status().size(), 4u);
-  EXPECT_EQ(wc.Fails({"mv", "lib", "src2"}), "Folder already exists");
   EXPECT_EQ(wc.Fails({"mv", "src2/c.txt", "lib/a.txt"}), "File already exists");
+  // Into an existing folder under its own name, as mv does; refused when
+  // that name is taken there.
+  wc.Write("src2/lib/x.txt", "x");
+  EXPECT_EQ(wc.Fails({"mv", "lib", "src2"}), "Folder already exists");
+  wc.Ok({"mv", "src2/c.txt", "lib"});
+  EXPECT_EQ(wc.Read("lib/c.txt"), "c");
+  wc.Ok({"mv", "lib", "src2/lib/"});
+  EXPECT_EQ(wc.Read("src2/lib/lib/c.txt"), "c");
 }
 
 TEST(Cycle, RevertPendingRenameMovesTheFileBack) {

@@ -1,3 +1,6 @@
+// pelto-cli diff: patches, counts and the side-by-side view of what the
+// status lists hold.
+
 #include <gtest/gtest.h>
 
 #include "platform/Files.h"
@@ -13,43 +16,105 @@ class CliDiff : public ::testing::Test {
  protected:
   void SetUp() override {
     wc.Write("a.txt", "one\ntwo\nthree\nfour\nfive\n");
-    wc.Write("b.bin", "\x01");
+    wc.Write("b.bin", std::string("\0\1", 2));
+    wc.Write("gone.txt", "g1\ng2\n");
     wc.CommitAll("base");
     wc.Write("a.txt", "one\n2wo\nthree\nfive\nsix\n");
-    wc.Write("b.bin", "\x02");
+    wc.Write("b.bin", std::string("\0\2", 2));
+    wc.Remove("gone.txt");
+    wc.Write("new.txt", "n1\nn2\n");
   }
   WorkingCopy wc;
 };
 
-TEST_F(CliDiff, InlineRowsWithTheNewLineNumbers) {
-  EXPECT_EQ(wc.Ok({"diff", "a.txt"}).Out,
-            "  1   one\n"
-            "    - two\n"
-            "  2 + 2wo\n"
-            "  3   three\n"
-            "    - four\n"
-            "  4   five\n"
-            "  5 + six\n");
+TEST_F(CliDiff, EveryChangeAsAPatch) {
+  EXPECT_EQ(wc.Ok({"diff"}).Out,
+            "diff --git a/a.txt b/a.txt\n"
+            "--- a/a.txt\n"
+            "+++ b/a.txt\n"
+            "@@ -1,5 +1,5 @@\n"
+            " one\n"
+            "-two\n"
+            "+2wo\n"
+            " three\n"
+            "-four\n"
+            " five\n"
+            "+six\n"
+            "Binary files a/b.bin and b/b.bin differ\n"
+            "diff --git a/gone.txt b/gone.txt\n"
+            "deleted file mode 100644\n"
+            "--- a/gone.txt\n"
+            "+++ /dev/null\n"
+            "@@ -1,2 +0,0 @@\n"
+            "-g1\n"
+            "-g2\n"
+            "diff --git a/new.txt b/new.txt\n"
+            "new file mode 100644\n"
+            "--- /dev/null\n"
+            "+++ b/new.txt\n"
+            "@@ -0,0 +1,2 @@\n"
+            "+n1\n"
+            "+n2\n");
 }
 
-TEST_F(CliDiff, SideBySideWithCharacterMarkers) {
-  // Two columns of (47 - 3) / 2 characters.
+TEST_F(CliDiff, ContextLinesNamesAndCounts) {
+  // -U0: the changes alone, each its own hunk.
+  EXPECT_EQ(wc.Ok({"diff", "-U0", "a.txt"}).Out,
+            "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n"
+            "@@ -2 +2 @@\n-two\n+2wo\n"
+            "@@ -4 +3,0 @@\n-four\n"
+            "@@ -5,0 +5 @@\n+six\n");
+  EXPECT_EQ(wc.Ok({"diff", "--unified=1", "new.txt", "gone.txt"}).Out.find("diff --git a/gone.txt"),
+            0u);
+  EXPECT_EQ(wc.Ok({"diff", "--stat"}).Out,
+            " a.txt    | 4 ++--\n"
+            " b.bin    | Bin 2 -> 2 bytes\n"
+            " gone.txt | 2 --\n"
+            " new.txt  | 2 ++\n"
+            " 4 files changed, 4 insertions(+), 4 deletions(-)\n");
+  // Nothing to show is no output at all.
+  wc.CommitAll("all");
+  EXPECT_EQ(wc.Ok({"diff"}).Out, "");
+  EXPECT_EQ(wc.Ok({"diff", "--stat"}).Out, "");
+}
+
+TEST_F(CliDiff, SideBySideMarksWholeWords) {
+  wc.Write("a.txt", "one\nthe new word\nthree\nfour\nfive\n");
+  wc.CommitAll("words");
+  wc.Write("a.txt", "one\nthe old word\nthree\nfive\nsix\n");
+  // Two columns of (47 - 3) / 2 characters, the changed words between
+  // markers off a terminal.
   EXPECT_EQ(wc.Ok({"diff", "--side-by-side", "--width", "47", "a.txt"}).Out,
+            "a.txt\n"
             " 1   one               |  1   one              \n"
-            " 2 * [-t-]wo           |  2 * {+2+}wo          \n"
+            " 2 * the [-new-] word  |  2 * the {+old+} word \n"
             " 3   three             |  3   three            \n"
             " 4 - four              |                       \n"
             " 5   five              |  4   five             \n"
             "                       |  5 + six              \n");
+  // The width comes from COLUMNS when no --width is given.
+  const auto r =
+      test::RunCli({"-C", wc.Path(), "diff", "--side-by-side", "a.txt"}, {}, {{"COLUMNS", "61"}});
+  EXPECT_EQ(r.Out
+                .substr(r.Out.find('\n') + 1,
+                        r.Out.find('\n', r.Out.find('\n') + 1) - r.Out.find('\n') - 1)
+                .size(),
+            61u)
+      << r.Out;
+  wc.Write("b.bin", std::string("\0\3", 2));
+  EXPECT_EQ(wc.Ok({"diff", "--side-by-side", "b.bin"}).Out,
+            "b.bin\nBinary file: no lines to compare.\n");
 }
 
-TEST_F(CliDiff, StagedRowsBinaryFilesAndErrors) {
+TEST_F(CliDiff, StagedChangesAndWrongNames) {
   wc.Ok({"add", "a.txt"});
-  EXPECT_NE(wc.Ok({"diff", "--staged", "a.txt"}).Out.find("- four"), std::string::npos);
-  EXPECT_EQ(wc.Ok({"diff", "b.bin"}).Out, "Binary file b.bin: no lines to compare.\n");
+  EXPECT_EQ(wc.Ok({"diff", "--staged"}).Out.find("diff --git a/a.txt b/a.txt\n"), 0u);
+  EXPECT_EQ(wc.Ok({"diff", "--staged", "--stat"}).Out,
+            " a.txt | 4 ++--\n 1 file changed, 2 insertions(+), 2 deletions(-)\n");
   EXPECT_EQ(wc.Fails({"diff", "a.txt"}), "'a.txt' has no unstaged change");
-  wc.Write("new.txt", "n1\nn2\n");
-  EXPECT_EQ(wc.Ok({"diff", "new.txt"}).Out, "  1   n1\n  2   n2\n");
+  EXPECT_EQ(wc.Fails({"diff", "--staged", "nothing.txt"}), "'nothing.txt' has no staged change");
+  EXPECT_EQ(wc.Fails({"diff", "--stat", "--side-by-side"}, 2),
+            "give one of --stat, --side-by-side and --tool (see 'pelto-cli help diff')");
 }
 
 }  // namespace

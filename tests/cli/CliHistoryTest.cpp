@@ -4,6 +4,7 @@
 
 #include "support/RepoBuilder.h"
 #include "support/TestSupport.h"
+#include "support/WorkingCopy.h"
 
 namespace pelto {
 namespace {
@@ -26,6 +27,7 @@ class CliHistory : public ::testing::Test {
 };
 
 TEST_F(CliHistory, LogListsNewestFirst) {
+  dir.Write("sub/file", "");
   const auto r = RunCliIn(dir / "sub", {"log"});
   ASSERT_EQ(r.Code, 0) << r.Err;
   const auto v3 = r.Out.find("Version 3"), v2 = r.Out.find("Version 2"),
@@ -47,7 +49,7 @@ TEST_F(CliHistory, ShowListsChangedOrAllRecords) {
   EXPECT_NE(r.Out.find("rev 1  link 2  2 added  c.txt"), std::string::npos) << r.Out;
   EXPECT_EQ(r.Out.find("B.bin"), std::string::npos);
   r = RunCliIn(dir.Path(), {"show", "--all", "3"});
-  EXPECT_NE(r.Out.find("rev 1  link 1  3 carried  sub\\B.bin"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("rev 1  link 1  3 carried  sub/B.bin"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("link 3  0 none  c.txt  (deleted)"), std::string::npos) << r.Out;
 }
 
@@ -68,19 +70,31 @@ TEST_F(CliHistory, CatResolvesInheritedContentByteForByte) {
   }
 }
 
-TEST_F(CliHistory, ErrorsAreOneLineWithStatusOne) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"cat", "9", "a.txt"}, {"cat", "1", "zzz"}, {"cat", "3", "c.txt"},  {"show", "x"}, {"show"},
-      {"log", "extra"},      {"frobnicate"},      {"show", "1", "--bad"},
+TEST_F(CliHistory, ErrorsAreOneLineWithTheirStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
   };
-  for (const auto& args : bad) {
-    SCOPED_TRACE(args[0]);
-    const auto r = RunCliIn(dir.Path(), args);
-    EXPECT_EQ(r.Code, 1);
+  const Case cases[] = {
+      {{"cat", "9", "a.txt"}, 1, "Version 9 not found"},
+      {{"cat", "1", "zzz"}, 1, "File 'zzz' not found in version 1"},
+      {{"cat", "3", "c.txt"}, 1, "File 'c.txt' is deleted in version 3"},
+      {{"show", "x"}, 2, "invalid version number 'x' (see 'pelto-cli help show')"},
+      {{"show", "1", "2"}, 2, "show takes one VERSION at most (see 'pelto-cli help show')"},
+      {{"show", "1", "--bad"}, 2, "unknown option --bad (see 'pelto-cli help show')"},
+      {{"log", "extra"}, 2, "log takes no arguments (see 'pelto-cli help log')"},
+      {{"log", "-n", "x"}, 2, "-n needs a number, not 'x' (see 'pelto-cli help log')"},
+      {{"log", "--onelin"},
+       2,
+       "unknown option --onelin (did you mean '--oneline'?) (see 'pelto-cli help log')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const auto r = RunCliIn(dir.Path(), c.args);
+    EXPECT_EQ(r.Code, c.code);
     EXPECT_EQ(r.Out, "");
-    ASSERT_FALSE(r.Err.empty());
-    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
-    EXPECT_EQ(r.Err.rfind("pelto-cli: ", 0), 0u);
+    EXPECT_EQ(r.Err, "pelto-cli: " + c.message + "\n");
   }
 }
 
@@ -102,12 +116,45 @@ TEST(Cli, HelpForEveryVerb) {
   }
 }
 
-TEST(Cli, EmptyFolderHasNoHistory) {
-  TempDir dir;
-  const auto r = RunCliIn(dir.Path(), {"log"});
-  EXPECT_EQ(r.Code, 0);
-  EXPECT_EQ(r.Out, "");
-  EXPECT_FALSE(dir.Exists(".Pelto"));
+}  // namespace
+}  // namespace pelto
+
+namespace pelto {
+namespace {
+
+TEST(CliHistoryVerbs, ShowTheNewestLogInShortAndCatAfterARename) {
+  test::WorkingCopy wc;
+  wc.Write("a.txt", "a\n");
+  wc.CommitAll("first\nwith a second line");
+  wc.Ok({"mv", "a.txt", "b.txt"});
+  wc.CommitAll("renamed");
+  wc.Write("c.txt", "c\n");
+  wc.CommitAll("third");
+  const std::string log = wc.Ok({"log", "--oneline"}).Out;
+  // One line each, newest first: number, date, the comment's first line.
+  std::vector<std::string> lines;
+  for (std::size_t p = 0; p < log.size(); p = log.find('\n', p) + 1)
+    lines.push_back(log.substr(p, log.find('\n', p) - p));
+  ASSERT_EQ(lines.size(), 3u) << log;
+  const char* expected[] = {"3  ", "  third", "2  ", "  renamed", "1  ", "  first"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[i].rfind(expected[2 * i], 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i].substr(lines[i].size() - std::string(expected[2 * i + 1]).size()),
+              expected[2 * i + 1]);
+  }
+  EXPECT_EQ(wc.Ok({"log", "-n", "1", "--oneline"}).Out.find('\n'), log.find('\n'));
+  EXPECT_EQ(wc.Ok({"log", "-n1"}).Out.find("Version 2"), std::string::npos);
+  EXPECT_EQ(wc.Ok({"log", "-n", "0"}).Out, "");
+  // show: the header of the newest, then its records.
+  const std::string show = wc.Ok({"show"}).Out;
+  EXPECT_EQ(show.rfind("Version 3\nDate:    ", 0), 0u) << show;
+  EXPECT_NE(show.find("\n\n    third\n\n"), std::string::npos) << show;
+  EXPECT_NE(show.find("  rev 1  link 3  2 added  c.txt\n"), std::string::npos) << show;
+  EXPECT_NE(wc.Ok({"show", "2"}).Out.find("a.txt  (renamed to \"b.txt\")\n"), std::string::npos);
+  // The old name in the version that renamed it says where the file went.
+  EXPECT_EQ(wc.Fails({"cat", "2", "a.txt"}),
+            "File 'a.txt' was renamed to 'b.txt' in version 2: pelto-cli cat 2 b.txt");
+  EXPECT_EQ(wc.Ok({"cat", "2", "b.txt"}).Out, "a\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
@@ -228,6 +230,89 @@ TEST(StatCache, ADamagedOrForeignCacheIsNone) {
   wc.Write("a.txt", "omega\n");
   wc.Write(".Pelto/Stat.dat", "damaged");
   EXPECT_EQ(wc.Status(), test::Lines{"unstaged | lsModified | a.txt"});
+}
+
+}  // namespace
+}  // namespace pelto
+
+namespace pelto {
+namespace {
+
+TEST(StatusWords, TheSameWordsInBothListsAndOneLineARenamePair) {
+  test::WorkingCopy wc;
+  for (const char* n : {"keep.txt", "mod.txt", "del.txt", "stagedmod.txt", "stageddel.txt",
+                        "back.txt", "ren.txt", "renmod.txt"})
+    wc.Write(n, std::string(n) + "\n");
+  wc.CommitAll("base");
+  wc.Write("new.txt", "n\n");
+  wc.Write("mod.txt", "changed\n");
+  wc.Remove("del.txt");
+  wc.Write("stagednew.txt", "s\n");
+  wc.Write("stagedmod.txt", "staged\n");
+  wc.Remove("stageddel.txt");
+  wc.Remove("back.txt");
+  wc.Ok({"add", "stagednew.txt", "stagedmod.txt", "stageddel.txt", "back.txt"});
+  wc.Write("stagednew.txt", "s2\n");
+  wc.Write("stagedmod.txt", "staged, then changed\n");
+  wc.Write("back.txt", "back\n");
+  wc.Ok({"mv", "ren.txt", "ren2.txt"});
+  wc.Ok({"mv", "renmod.txt", "renmod2.txt"});
+  wc.Write("renmod2.txt", "changed too\n");
+  wc.Ok({"mv", "keep.txt", "kept.txt"});
+  wc.Ok({"add", "kept.txt"});
+  EXPECT_EQ(wc.Ok({"status"}).Out,
+            "Unstaged Changes\n"
+            "    deleted:                del.txt\n"
+            "    modified:               mod.txt\n"
+            "    renamed:                ren.txt -> ren2.txt\n"
+            "    renamed, modified:      renmod.txt -> renmod2.txt\n"
+            "    modified after staging: stagedmod.txt\n"
+            "    new:                    new.txt\n"
+            "    modified after staging: stagednew.txt\n"
+            "\n"
+            "Staged Changes (Will Commit)\n"
+            "    deleted:      back.txt (back on disk)\n"
+            "    renamed:      keep.txt -> kept.txt\n"
+            "    deleted:      stageddel.txt\n"
+            "    modified:     stagedmod.txt\n"
+            "    new:          stagednew.txt\n");
+}
+
+TEST(StatusWords, AFolderRenameIsOneLinePerFile) {
+  test::WorkingCopy wc;
+  for (int i = 0; i < 12; ++i) wc.Write("lib/f" + std::to_string(i) + ".c", "x\n");
+  wc.CommitAll("base");
+  wc.Ok({"mv", "lib", "src"});
+  auto lines = [](const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  const std::string unstaged = wc.Ok({"status"}).Out;
+  EXPECT_EQ(lines(unstaged), 1u + 12u) << unstaged;
+  EXPECT_NE(unstaged.find("    renamed:      lib/f10.c -> src/f10.c\n"), std::string::npos);
+  EXPECT_EQ(wc.Status().size(), 24u);  // scripts still see both rows of a pair
+  wc.Ok({"add", "-A"});
+  EXPECT_EQ(lines(wc.Ok({"status"}).Out), 1u + 12u);
+}
+
+TEST(StatusWords, WithoutARepositoryWhatAddWouldStage) {
+  test::TempDir dir;
+  dir.Write("a.txt", "a\n");
+  dir.Write("sub/b.txt", "b\n");
+  const auto r = test::RunCliIn(dir.Path(), {"status"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "Not a working copy yet: no Pelto repository in " + dir.Path() +
+                       " or any folder above it.\n"
+                       "'pelto-cli init' starts one here; 'pelto-cli add -A' starts one and "
+                       "stages these files:\n\n"
+                       "Unstaged Changes\n    new:          a.txt\n    new:          sub/b.txt\n");
+  EXPECT_FALSE(dir.Exists(".Pelto"));  // looking writes nothing
+  EXPECT_EQ(test::RunCliIn(dir.Path(), {"init"}).Out,
+            "Started an empty Pelto repository in " + dir.Path() + "/.Pelto/\n");
+  EXPECT_EQ(test::RunCliIn(dir / "sub", {"root"}).Out, dir.Path() + "\n");
+  EXPECT_EQ(test::RunCliIn(dir.Path(), {"status"}).Out,
+            "Unstaged Changes\n    new:          a.txt\n    new:          sub/b.txt\n");
+  EXPECT_EQ(test::RunCliIn(dir.Path(), {"init"}).Out,
+            "A Pelto repository is already in " + dir.Path() + "/.Pelto/\n");
 }
 
 }  // namespace

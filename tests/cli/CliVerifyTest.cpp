@@ -29,10 +29,7 @@ void Cli(const TempDir& dir, const std::vector<std::string>& args) {
 void ExpectHealthy(const TempDir& dir, const std::string& step) {
   const CliResult r = RunCliIn(dir.Path(), {"verify"});
   EXPECT_EQ(r.Code, 0) << step << ":\n" << r.Out << r.Err;
-  if (dir.Exists(".Pelto"))
-    EXPECT_EQ(r.Out.rfind("No problems found", 0), 0u) << step << ":\n" << r.Out;
-  else
-    EXPECT_EQ(r.Out.rfind("No repository", 0), 0u) << step << ":\n" << r.Out;
+  EXPECT_EQ(r.Out.rfind("No problems found", 0), 0u) << step << ":\n" << r.Out;
 }
 
 void CopyTree(const std::string& from, const std::string& to) {
@@ -421,7 +418,6 @@ TEST_F(Verify, EachDamageIsFlaggedWithItsLine) {
 
 TEST(VerifyCycle, EveryStateOfTheRealProgramIsHealthy) {
   TempDir dir;
-  ExpectHealthy(dir, "no repository");
   dir.Write("a.txt", "one\n");
   dir.Write("src/main.c", "int main() { return 0; }\n");
   dir.Write("data.bin", std::string(700, '\x01') + std::string("\0\xff", 2));

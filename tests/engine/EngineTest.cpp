@@ -89,9 +89,9 @@ TEST(Engine, ReadContentResolvesThroughLinkVersion) {
 TEST(Engine, VersionZeroInHistoryStopsTheLoad) {
   TempDir dir;
   dir.Write(".Pelto/History.txt", "0.dat\r\n");
-  TPelto_Engine e(dir.Path());
+  TPelto_Engine engine(dir.Path());
   try {
-    e.Load();
+    engine.Load();
     FAIL();
   } catch (const EPeltoError& error) {
     EXPECT_STREQ(error.what(), "Invalid revision number 0");

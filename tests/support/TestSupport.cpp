@@ -49,7 +49,8 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
 
 CliResult RunCliThrough(const std::vector<std::string>& prefix,
                         const std::vector<std::string>& args, const std::string& input,
-                        const std::map<std::string, std::string>& env) {
+                        const std::map<std::string, std::string>& env,
+                        const std::string& workingDir) {
   const TempDir& home = ScratchHome();
   std::vector<std::string> argv = prefix;
   argv.push_back(PELTO_CLI);
@@ -60,7 +61,7 @@ CliResult RunCliThrough(const std::vector<std::string>& prefix,
                                           {"PELTO_SETTINGS_DIR", home / "settings"},
                                           {"TZ", "UTC"}};
   for (const auto& [k, v] : env) vars[k] = v;
-  const auto r = test::RunProcess(argv, input, vars);
+  const auto r = test::RunProcess(argv, input, vars, workingDir);
   return CliResult{r.ExitCode, r.Out, r.Err, r.WallSeconds, r.PeakMemoryKb};
 }
 
@@ -71,6 +72,10 @@ std::optional<std::vector<std::string>> WithoutOverridingPermissions() {
           .ExitCode == 0;
   if (!works) return std::nullopt;
   return std::vector<std::string>{"setpriv", "--bounding-set=-dac_override,-dac_read_search"};
+}
+
+CliResult RunCliFrom(const std::string& dir, const std::vector<std::string>& args) {
+  return RunCliThrough({}, args, {}, {}, dir);
 }
 
 CliResult RunCliIn(const std::string& dir, const std::vector<std::string>& args,

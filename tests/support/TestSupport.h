@@ -47,13 +47,16 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input 
 // "20"}) comes before pelto-cli on the command line.
 CliResult RunCliThrough(const std::vector<std::string>& prefix,
                         const std::vector<std::string>& args, const std::string& input = {},
-                        const std::map<std::string, std::string>& env = {});
+                        const std::map<std::string, std::string>& env = {},
+                        const std::string& workingDir = {});
 // What runs pelto-cli as a user whom file permissions bind: nothing for
 // such a user; for root, setpriv without the capabilities that let it read
 // and search any folder. None when that cannot be had.
 std::optional<std::vector<std::string>> WithoutOverridingPermissions();
 // The folder RunCli's programs read their settings from.
 std::string ScratchSettingsDir();
+// RunCli in `dir` as the current folder, without -C.
+CliResult RunCliFrom(const std::string& dir, const std::vector<std::string>& args);
 // RunCli with "-C dir" first.
 CliResult RunCliIn(const std::string& dir, const std::vector<std::string>& args,
                    const std::string& input = {});

@@ -10,9 +10,9 @@ CliResult WorkingCopy::Ok(const std::vector<std::string>& args, const std::strin
   return r;
 }
 
-std::string WorkingCopy::Fails(const std::vector<std::string>& args) const {
+std::string WorkingCopy::Fails(const std::vector<std::string>& args, int code) const {
   CliResult r = RunCliIn(Path(), args);
-  EXPECT_EQ(r.Code, 1) << (args.empty() ? "" : args[0]) << " succeeded: " << r.Out;
+  EXPECT_EQ(r.Code, code) << (args.empty() ? "" : args[0]) << ": " << r.Out << r.Err;
   std::string err = r.Err;
   if (err.rfind("pelto-cli: ", 0) == 0) err = err.substr(11);
   while (!err.empty() && err.back() == '\n') err.pop_back();

@@ -108,6 +108,30 @@ TEST(Workspace, ProgressCountsEveryFileAndItsBytesEvenWhenNothingIsRead) {
   }
 }
 
+TEST(Workspace, StagingAndCommittingReportTheirCompression) {
+  // Contents of 256 bytes and more are compressed when the staged index is
+  // written; the commit reuses those blocks and compresses nothing again.
+  TempDir dir;
+  for (int i = 0; i < 5; ++i) dir.Write("big" + std::to_string(i) + ".txt", std::string(300, 'x'));
+  dir.Write("small.txt", "s\n");
+  std::vector<TProgressCounts> seen;
+  TProgress progress([&](const TProgressCounts& c) { seen.push_back(c); });
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  w.Stage(w.UnstagedRows(), progress);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_STREQ(seen.back().Stage, "Compressing");
+  EXPECT_EQ(seen.back().FilesTotal, 5u);
+  EXPECT_EQ(seen.back().FilesDone, 5u);
+  EXPECT_EQ(seen.back().BytesDone, 1500u);
+  seen.clear();
+  const TCommitOutcome outcome = w.CommitStaged({"c", "", "", 0}, progress);
+  EXPECT_TRUE(outcome.DefaultAuthor);
+  EXPECT_EQ(outcome.UserName, TPelto_Engine::kDefaultUserName);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_STREQ(seen.front().Stage, "Compressing");
+}
+
 TEST(Workspace, TheCheckOfARepositoryReportsItsStepsAndStopsWhenAsked) {
   TempDir dir;
   Prepare(dir);
