@@ -6,8 +6,8 @@
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "support/RunProcess.h"
 #include "store/uMyFS.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
@@ -136,8 +136,7 @@ TEST(Cycle, AddingNamesReadsOnlyThem) {
                                 "staged | lsAdded | Dir\\sub\\e.txt", "staged | lsModified | a.txt",
                                 "staged | lsDeleted | gone.txt"}));
   EXPECT_EQ(wc.Fails({"add", "Dir/d.txt"}), "'Dir/d.txt' has no unstaged change");
-  EXPECT_EQ(wc.Fails({"add", ".Pelto/History.txt"}),
-            "'.Pelto/History.txt' has no unstaged change");
+  EXPECT_EQ(wc.Fails({"add", ".Pelto/History.txt"}), "'.Pelto/History.txt' has no unstaged change");
 }
 
 TEST(Cycle, Revert) {

@@ -14,8 +14,8 @@
 #include <set>
 #include <thread>
 
-#include "support/RunProcess.h"
 #include "store/uMyFS.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
