@@ -350,7 +350,7 @@ TPelto_Engine::TCommitInfo TPelto_Engine::ChangeLastCommit(
   // aside first, so that the journal can name the bytes it will hold.
   const std::string file = Store->VersionFile(last.Version);
   platform::AtomicFile out(file);
-  staged.WriteTo(out);
+  const std::vector<TMyContaner::TWrittenBlock> blocks = staged.WriteTo(out);
   TSha256 sha;
   out.ReadBack([&](std::string_view piece) { sha.Update(piece); });
   const TJournal journal =
@@ -363,7 +363,7 @@ TPelto_Engine::TCommitInfo TPelto_Engine::ChangeLastCommit(
     throw;
   }
   Remember(file);
-  staged.HoldFrom(file);
+  staged.HoldFrom(file, blocks);
   // This engine goes on seeing the version as it now is, so that the cache
   // rebuilt after this copies the changed commit.
   staged.Loaded = true;

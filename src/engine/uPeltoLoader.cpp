@@ -151,7 +151,7 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
     } else if (Engine.IgnoreList.Contains(name) || Engine.Renames.FindByNew(name)) {
       job.What = Job::kSkip;
     } else {
-      job.B = Base ? Base->Files.PositionOf(name) : -1;
+      job.B = Base ? Base->Files.PositionOf(name, &baseHint_) : -1;
       job.What = job.B >= 0 ? Job::kBase : Job::kNew;
       job.Read = true;
       if (job.B >= 0) Decide(job, name);
@@ -195,7 +195,7 @@ void TPeltoEngine_Loader::Decide(Job& job, std::string_view name) {
   // record's content.
   const TRecordKey b = Base->Files.KeyAt(job.B);
   const TPelto_StatCache::Hit hit =
-      Engine.StatCache.Lookup(name, *job.File, b.LinkVersion, b.Digest);
+      Engine.StatCache.Lookup(name, *job.File, b.LinkVersion, b.Digest, &statHint_);
   if (hit.BaseClean && !b.Deleted) {
     job.Clean = true;
     job.Read = false;
@@ -272,6 +272,8 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
     baseSeen_.assign(static_cast<std::size_t>(Base->Files.Count()), 0);
   std::vector<Job> jobs;
   std::string names, path;
+  baseHint_ = 0;
+  statHint_ = 0;
   if (folder.Parent) path = folder.RelativePath() + '\\';
   std::unordered_map<std::string, std::size_t> byName;
   Prepare(folder, path, jobs, names, NoCaseTwins(folder) ? nullptr : &byName);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/uListBoxData.h"
@@ -107,6 +108,10 @@ class TPeltoEngine_Loader {
   // Whether a file of the base is to be read, from what the stat cache
   // knows of it.
   void Decide(Job& job, std::string_view name);
+  // Where the enumeration's names were last found: the base's records and
+  // the stat cache's entries are in about the same order.
+  int baseHint_ = 0;
+  std::size_t statHint_ = 0;
   void ScanFolder(TFolderObject& folder, TProgress& progress);
   void Read(Job& job);
   void Place(Job& job, const std::string& name);
@@ -128,17 +133,18 @@ class TPeltoEngine_Loader {
   // Saves `next` through `save`, then makes it the staged snapshot.
   void ReplaceSnapshot(std::unique_ptr<TMyContaner> next, const TSaveSnapshot& save);
 
-  // Checks that `row` is in `list` and not yet handled by this call, and
-  // counts it handled; raises `missing` (a format naming the file).
-  static void Require(const TPeltoDataList& list, TListItemData* row,
-                      std::vector<const TListItemData*>& handled, const char* missing);
-  // Removes `other` from the rest of `selection` after `position`, so that
-  // a pair selected on both sides is handled once.
-  static void DropLater(std::vector<TListItemData*>& selection, size_t position,
-                        const TListItemData* other);
-  // Moves both rows of a rename pair, the new name first.
-  static void MovePair(TPeltoDataList& from, TPeltoDataList& to, TListItemData* newSide,
-                       TListItemData* oldSide);
+  // The rows of a list, for lookups that stay quick on lists of many
+  // thousands of rows.
+  using TRowSet = std::unordered_set<const TListItemData*>;
+  static TRowSet RowsOf(const TPeltoDataList& list);
+  // Checks that `row` is one of `rows` and not yet handled by this call,
+  // and counts it handled; raises `missing` (a format naming the file).
+  static void Require(const TRowSet& rows, TListItemData* row, TRowSet& handled,
+                      const char* missing);
+  // Takes the rows of `leaving` out of `from` in one pass: those of `moving`
+  // go to `to`, the others are freed.
+  static void MoveOrFree(TPeltoDataList& from, TPeltoDataList& to, const TRowSet& leaving,
+                         const TRowSet& moving);
 
   std::unique_ptr<TMyContaner> ownedSnapshot_;
   // Per record of Base: a working file (or a staged deletion's) stands for

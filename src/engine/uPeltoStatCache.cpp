@@ -71,15 +71,9 @@ bool TPelto_StatCache::Parse(std::shared_ptr<const TBlob> file) {
   file_ = std::move(file);
   starts_ = std::move(starts);
   written_ = written;
-  std::size_t capacity = 16;
-  while (capacity < starts_.size() * 2) capacity *= 2;
-  index_.assign(capacity, -1);
-  const std::size_t mask = capacity - 1;
-  for (std::size_t i = 0; i < starts_.size(); ++i) {
-    const std::string_view name = LoadedAt(i).Name;
-    std::size_t j = Hash(name) & mask;
-    while (index_[j] >= 0) j = (j + 1) & mask;
-    index_[j] = static_cast<std::int32_t>(i);
+  {
+    const std::lock_guard<std::mutex> lock(indexLock_);
+    index_.clear();
   }
   kept_.assign(starts_.size(), 0);
   keptCount_ = 0;
@@ -148,8 +142,44 @@ std::string_view TPelto_StatCache::NameAt(std::size_t i) const {
   return n > 0 ? std::string_view(p + 4, static_cast<std::size_t>(n)) : std::string_view();
 }
 
-std::int64_t TPelto_StatCache::Find(std::string_view name) const {
-  if (index_.empty()) return -1;
+std::int64_t TPelto_StatCache::Find(std::string_view name, std::size_t* hint) const {
+  if (hint) {
+    const std::size_t next = *hint;
+    std::int64_t at = -1;
+    if (next < starts_.size() && NameAt(next) == name) {
+      at = static_cast<std::int64_t>(next);
+    } else {
+      // Entries are written sorted by name: found where they would be,
+      // without building the index (which a damaged file still needs).
+      std::size_t lo = 0, hi = starts_.size();
+      while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (NameAt(mid) < name)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      at = lo < starts_.size() && NameAt(lo) == name ? static_cast<std::int64_t>(lo) : Find(name);
+    }
+    if (at >= 0) *hint = static_cast<std::size_t>(at) + 1;
+    return at;
+  }
+  if (starts_.empty()) return -1;
+  {
+    // Built when first wanted: a scan in the cache's order rarely does.
+    const std::lock_guard<std::mutex> lock(indexLock_);
+    if (index_.empty()) {
+      std::size_t capacity = 16;
+      while (capacity < starts_.size() * 2) capacity *= 2;
+      index_.assign(capacity, -1);
+      const std::size_t mask = capacity - 1;
+      for (std::size_t i = 0; i < starts_.size(); ++i) {
+        std::size_t j = Hash(NameAt(i)) & mask;
+        while (index_[j] >= 0) j = (j + 1) & mask;
+        index_[j] = static_cast<std::int32_t>(i);
+      }
+    }
+  }
   const std::size_t mask = index_.size() - 1;
   for (std::size_t j = Hash(name) & mask;; j = (j + 1) & mask) {
     const std::int32_t at = index_[j];
@@ -163,10 +193,10 @@ void TPelto_StatCache::SaveToFile(const std::string& path) const {
 }
 
 TPelto_StatCache::Hit TPelto_StatCache::Lookup(std::string_view name, const TFileObject& file,
-                                               std::int32_t baseLink,
-                                               const TDigest& baseDigest) const {
+                                               std::int32_t baseLink, const TDigest& baseDigest,
+                                               std::size_t* hint) const {
   Hit hit;
-  const std::int64_t at = Find(name);
+  const std::int64_t at = Find(name, hint);
   if (at < 0) return hit;
   const std::uint64_t start = starts_[static_cast<std::size_t>(at)];
   const Loaded l = LoadedAt(static_cast<std::size_t>(at));

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,8 +59,10 @@ class TPelto_StatCache {
   // record can be trusted, compared with the base record (LinkVersion
   // `baseLink`, carried digest `baseDigest`; baseLink 0 for none). Safe from
   // several threads at once.
+  // Names asked in about the cache's order pass `hint` (starting at 0):
+  // the entry after the last one found is tried first.
   Hit Lookup(std::string_view name, const TFileObject& file, std::int32_t baseLink = 0,
-             const TDigest& baseDigest = {}) const;
+             const TDigest& baseDigest = {}, std::size_t* hint = nullptr) const;
 
   // Starts the entries of a scan that begins now.
   void BeginScan(FileTime now);
@@ -84,13 +87,15 @@ class TPelto_StatCache {
   Loaded LoadedAt(std::size_t i) const;
   std::string_view NameAt(std::size_t i) const;
   // Position of a loaded entry; -1 when none.
-  std::int64_t Find(std::string_view name) const;
+  std::int64_t Find(std::string_view name, std::size_t* hint = nullptr) const;
   // Reads the entries of a file's bytes; false when they are not a cache.
   bool Parse(std::shared_ptr<const TBlob> file);
 
   std::shared_ptr<const TBlob> file_;
   std::vector<std::uint64_t> starts_;  // of the loaded entries, in the file
-  std::vector<std::int32_t> index_;    // open addressing over starts_ by name
+  // Open addressing over starts_ by name, built when first wanted.
+  mutable std::mutex indexLock_;
+  mutable std::vector<std::int32_t> index_;
   // Per loaded entry: recorded again unchanged by this scan.
   std::vector<char> kept_;
   std::size_t keptCount_ = 0;

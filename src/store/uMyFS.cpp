@@ -297,6 +297,24 @@ int TMyFileList::PositionOf(std::string_view name) const {
   }
 }
 
+int TMyFileList::PositionOf(std::string_view name, int* hint) const {
+  // In order, the next record is the one asked for, and is read where the
+  // last one was: no lookup, and no index built for it.
+  int found = *hint;
+  if (found < 0 || found >= Count() || name.empty() || !SameText(NameAt(found), name)) {
+    // Where a sorted list would hold it (the records of a container read
+    // from disk are sorted): found there, no index is built. Otherwise, or
+    // when the list is not sorted after all, the index answers.
+    const auto at = std::partition_point(
+        slots_.begin(), slots_.end(), [&](const Slot& s) { return NameLess(SlotName(s), name); });
+    found = at != slots_.end() && SameText(SlotName(*at), name)
+                ? static_cast<int>(at - slots_.begin())
+                : PositionOf(name);
+  }
+  if (found >= 0) *hint = found + 1;
+  return found;
+}
+
 TMyFile* TMyFileList::Find(std::string_view name, int* position) const {
   const int found = PositionOf(name);
   if (position) *position = found;
@@ -372,20 +390,22 @@ void TMyFileList::TakeFrom(TMyFileList& other) {
   Changed();
 }
 
+std::string_view TMyFileList::SlotName(const Slot& s) const {
+  return s.Made ? std::string_view(s.Made->FileName()) : tables_[s.Table]->Name(s.Row);
+}
+
+bool TMyFileList::NameLess(std::string_view x, std::string_view y) {
+  const std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto cx = static_cast<unsigned char>(UpperAscii(x[i]));
+    const auto cy = static_cast<unsigned char>(UpperAscii(y[i]));
+    if (cx != cy) return cx < cy;
+  }
+  return x.size() < y.size();
+}
+
 void TMyFileList::SortByName() {
-  auto name = [this](const Slot& s) -> std::string_view {
-    return s.Made ? std::string_view(s.Made->FileName()) : tables_[s.Table]->Name(s.Row);
-  };
-  auto less = [&](const Slot& a, const Slot& b) {
-    const std::string_view x = name(a), y = name(b);
-    const std::size_t n = std::min(x.size(), y.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto cx = static_cast<unsigned char>(UpperAscii(x[i]));
-      const auto cy = static_cast<unsigned char>(UpperAscii(y[i]));
-      if (cx != cy) return cx < cy;
-    }
-    return x.size() < y.size();
-  };
+  auto less = [&](const Slot& a, const Slot& b) { return NameLess(SlotName(a), SlotName(b)); };
   // Mostly the list is sorted already, or two sorted runs (staged records,
   // then the records carried over): merged in one pass.
   auto descent = [&](std::size_t from) {
@@ -465,36 +485,37 @@ class FileSink : public TContainerSink {
 
 }  // namespace
 
-void TMyContaner::WriteTo(platform::AtomicFile& out, TProgress* progress) {
+std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(platform::AtomicFile& out,
+                                                             TProgress* progress) {
   FileSink sink(out);
-  WriteTo(sink, progress);
+  return WriteTo(sink, progress);
 }
 
 void TMyContaner::SaveToFile(const std::string& path, TProgress* progress) {
   platform::AtomicFile file(path);
-  WriteTo(file, progress);
+  const std::vector<TWrittenBlock> blocks = WriteTo(file, progress);
   file.Commit();
-  HoldFrom(path);
+  HoldFrom(path, blocks);
 }
 
-void TMyContaner::HoldFrom(const std::string& path) {
+void TMyContaner::HoldFrom(const std::string& path, std::span<const TWrittenBlock> blocks) {
   try {
     std::shared_ptr<TBlob> blob;
-    for (int i = 0; i < Files.Count(); ++i) {
-      if (!Files.IsMade(i)) continue;
-      TMyFile& f = Files[i];
-      if ((f.LinkVersion != Version && !f.ForceContents) || f.Content.Empty()) continue;
+    for (const TWrittenBlock& b : blocks) {
+      if (!Files.IsMade(b.Index)) continue;
+      TMyFile& f = Files[b.Index];
+      if (f.Content.Empty()) continue;
       if (!blob) {
         blob = std::make_shared<TBlob>();
         blob->Origin = path;
         blob->File = platform::MappedFile::Open(path);
       }
+      // The block's place is known from the write: reading its length
+      // again would read a page of the file for every record.
       const std::string_view data = blob->Bytes();
-      const auto at = static_cast<std::size_t>(f.DataOffset);
-      if (f.DataOffset < 0 || at + 4 > data.size()) return;
-      ByteReader r(data.substr(at), path);
-      const auto length = static_cast<std::size_t>(r.I32());
-      f.Content = TContent::FromStored(blob, r.Bytes(length), f.Compressed);
+      const auto at = static_cast<std::size_t>(b.Offset) + 4;
+      if (b.Offset < 0 || at > data.size() || b.Length > data.size() - at) return;
+      f.Content = TContent::FromStored(blob, data.substr(at, b.Length), f.Compressed);
     }
   } catch (const EPeltoError&) {
     // The file is written; its contents stay as they were held.

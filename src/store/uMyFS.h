@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +155,11 @@ class TMyFileList {
   bool IsMade(int index) const { return slots_[static_cast<size_t>(index)].Made != nullptr; }
   // The first record whose name equals `name` ignoring case; -1 when none.
   int PositionOf(std::string_view name) const;
+  // The same for names asked in about the list's order: the record at
+  // `*hint` is tried first, and `*hint` moves past the one found. (Of two
+  // records of one name, which only a damaged container holds, either may
+  // be found.)
+  int PositionOf(std::string_view name, int* hint) const;
 
   // The first record whose UpperName equals the upper-cased name; none and
   // -1 when absent.
@@ -214,6 +220,9 @@ class TMyFileList {
   TMyFile& Make(std::size_t index) const;
   std::uint16_t TableId(const std::shared_ptr<const TRecordTable>& table);
   void Changed() { indexValid_ = false; }
+  std::string_view SlotName(const Slot& s) const;
+  // The order of SortByName: names ignoring ASCII case, bytes as unsigned.
+  static bool NameLess(std::string_view x, std::string_view y);
   void BuildIndex() const;
   void IndexInsert(int position) const;
 
@@ -266,17 +275,25 @@ class TMyContaner {
   // the header and the record table over the room kept for them at the
   // start. `progress` sees the contents compressed ("Compressing": records
   // and their bytes) and may cancel while they are.
-  void WriteTo(TContainerSink& out, TProgress* progress = nullptr);
-  void WriteTo(platform::AtomicFile& out, TProgress* progress = nullptr);
+  // Answers where each content block went.
+  struct TWrittenBlock {
+    int Index;            // the record's position
+    std::int64_t Offset;  // of the block's length field
+    std::size_t Length;   // of the block's bytes
+  };
+  std::vector<TWrittenBlock> WriteTo(TContainerSink& out, TProgress* progress = nullptr);
+  std::vector<TWrittenBlock> WriteTo(platform::AtomicFile& out, TProgress* progress = nullptr);
   // The whole file as bytes.
   std::string SaveToBuffer();
   // Writes the whole file (to a temporary file that then replaces `path`),
   // then HoldFrom(path).
   void SaveToFile(const std::string& path, TProgress* progress = nullptr);
-  // After this container was written to `path`: the records made in memory
-  // take their contents from the file's blocks, so that writing them again
-  // reuses the compressed bytes instead of holding them meanwhile.
-  void HoldFrom(const std::string& path);
+  // After this container was written to `path` (WriteTo answered
+  // `blocks`): the records made in memory take their contents from the
+  // file's blocks, so that writing them again reuses the compressed bytes
+  // instead of holding them meanwhile. The file is mapped, not read: its
+  // pages are read only when a content is used.
+  void HoldFrom(const std::string& path, std::span<const TWrittenBlock> blocks);
 
   // Reads a container from its bytes; `blob` stays shared by the contents
   // read from it. Raises EPeltoError naming blob->Origin when the data is

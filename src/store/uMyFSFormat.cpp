@@ -43,7 +43,8 @@ constexpr std::uint64_t kWindowBytes = 32u << 20;
 
 }  // namespace
 
-void TMyContaner::WriteTo(TContainerSink& out, TProgress* progress) {
+std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out,
+                                                             TProgress* progress) {
   const int count = Files.Count();
   // The records holding their content, in order, and whether each block is
   // stored compressed (decided before anything is compressed).
@@ -198,6 +199,10 @@ void TMyContaner::WriteTo(TContainerSink& out, TProgress* progress) {
     if (holds) ++h;
   }
   out.WriteAt(0, head);
+  std::vector<TWrittenBlock> blocks;
+  blocks.reserve(held.size());
+  for (const Held& b : held) blocks.push_back(TWrittenBlock{b.Index, b.Offset, b.Length});
+  return blocks;
 }
 
 namespace {
