@@ -441,6 +441,10 @@ void AtomicFile::CopyFrom(const std::string& source, std::uint64_t offset, std::
   if (crashHere_) _exit(86);
 }
 
+void AtomicFile::Skip(std::uint64_t count) {
+  if (::lseek(fd_.Get(), static_cast<off_t>(count), SEEK_CUR) < 0) Fail(kWriteError, path_, errno);
+}
+
 void AtomicFile::WriteAt(std::uint64_t offset, std::string_view data) {
   if (crashHere_) {
     WriteAll(fd_.Get(), data.substr(0, data.size() / 2));

@@ -98,6 +98,9 @@ class AtomicFile {
   void CopyFrom(const std::string& source, std::uint64_t offset, std::uint64_t count);
   // Writes `data` over bytes already written, from `offset`.
   void WriteAt(std::uint64_t offset, std::string_view data);
+  // Leaves room of `count` bytes (read as zeros) without writing them, for
+  // WriteAt to fill.
+  void Skip(std::uint64_t count);
   // Hands what was written so far to `sink`, piece by piece, from the
   // start: for a writer that must name the bytes before they count.
   void ReadBack(const std::function<void(std::string_view)>& sink) const;

@@ -478,6 +478,7 @@ class FileSink : public TContainerSink {
   void WriteAt(std::uint64_t offset, std::string_view data) override {
     file_.WriteAt(offset, data);
   }
+  void Skip(std::uint64_t count) override { file_.Skip(count); }
 
  private:
   platform::AtomicFile& file_;

@@ -245,6 +245,8 @@ class TContainerSink {
   virtual ~TContainerSink() = default;
   virtual void Write(std::string_view data) = 0;
   virtual void WriteAt(std::uint64_t offset, std::string_view data) = 0;
+  // Room of `count` bytes, written over later with WriteAt.
+  virtual void Skip(std::uint64_t count) { Write(std::string(count, '\0')); }
 };
 
 // One snapshot.

@@ -84,7 +84,7 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
 
   // The record table is written last, over room kept for it: its offsets
   // wait for the sizes of the compressed blocks.
-  out.Write(std::string(static_cast<std::size_t>(headSize), '\0'));
+  out.Skip(headSize);
   std::int64_t offset = static_cast<std::int64_t>(headSize);
   std::string pending;
   TStoredPages pages;
