@@ -64,15 +64,15 @@ class SourceGen {
   std::mt19937 rng_;
 };
 
-// The workflow benchmarks' tree under `root`: 50 folders of 100 files,
-// about 50 MB, the same in every run.
-inline void GenerateSourceTree(const std::string& root) {
+// The workflow benchmarks' tree under `root`: folders of 100 files of 0.5
+// to 19.5 KB (5,000 files: 50 folders, about 50 MB), the same in every run.
+inline void GenerateSourceTree(const std::string& root, int files = 5000) {
   SourceGen gen(2024);
   const char* exts[] = {".c", ".h", ".cpp", ".txt", ".py"};
-  for (int d = 0; d < 50; ++d) {
+  for (int d = 0, made = 0; made < files; ++d) {
     const std::string dir = root + "/module" + std::to_string(d);
     platform::CreateDirectories(dir);
-    for (int f = 0; f < 100; ++f) {
+    for (int f = 0; f < 100 && made < files; ++f, ++made) {
       const std::size_t size = 500 + gen.Next() % 19000;
       platform::WriteFileAtomic(dir + "/file" + std::to_string(f) + exts[(d + f) % 5],
                                 gen.Text(size));

@@ -1,15 +1,26 @@
-// Whole commands on a whole tree: a clean status against reading and
-// hashing every file (one thread) and against git status after touching
-// every file; the first commit and a ten-file commit against git; the peak
-// memory of each. Every figure is a median of whole-process runs made in
-// this run, and each is reported as a ratio to its peer.
+// Whole commands on a whole tree, each against git on a copy of the same
+// tree in the same run: time as a ratio of medians, and the peak resident
+// set of every process, Pelto's and git's.
 //
-//   workflow_bench PELTO_CLI HASH_TREE [generated|DIR] [runs]
+//   workflow_bench PELTO_CLI HASH_TREE [options]
+//     --files N         a generated tree of N source-like files (default 5000)
+//     --source DIR      a copy of DIR instead of a generated tree
+//     --runs R          runs of each quick command (default 5)
+//     --first-runs R    runs of the first add -A and commit (default 3, 1 from 20,000 files)
+//     --log-versions V  a repository of V versions for log (default 1000; 0 leaves it out)
+//     --large           the two large files as well (100 MB text, 300 MB random)
+//     --no-tree         only the parts that do not need the tree (log, large files)
+//     --keep DIR        work in DIR and leave it there (for a closer look)
+//
+// Each line says what is measured, both figures, the ratio and the target
+// it must meet; a line over its target ends with OVER, and the program then
+// exits with 1.
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <map>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,11 +34,13 @@ using pelto::test::ProcessResult;
 using pelto::test::RunProcess;
 
 std::string pelto_cli, hash_tree;
+int over = 0;
 
 ProcessResult Run(const std::vector<std::string>& argv, const std::string& dir = {}) {
   ProcessResult r = RunProcess(argv, {}, {{"TZ", "UTC"}}, dir);
   if (r.ExitCode != 0) {
-    std::fprintf(stderr, "failed (%d): %s\n%s\n", r.ExitCode, argv[0].c_str(), r.Err.c_str());
+    std::fprintf(stderr, "failed (%d): %s %s\n%s\n", r.ExitCode, argv[0].c_str(),
+                 argv.size() > 1 ? argv[1].c_str() : "", r.Err.c_str());
     std::exit(1);
   }
   return r;
@@ -35,6 +48,11 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::string& dir =
 
 void Sh(const std::string& command, const std::string& dir = {}) {
   Run({"sh", "-c", command}, dir);
+}
+
+std::vector<std::string> Pelto(std::vector<std::string> args) {
+  args.insert(args.begin(), pelto_cli);
+  return args;
 }
 
 const std::vector<std::string> kGit = {
@@ -46,12 +64,21 @@ std::vector<std::string> Git(std::vector<std::string> args, std::vector<std::str
   return argv;
 }
 
+// Runs of one piece of work (one or more processes each).
 struct Sample {
   std::vector<double> Seconds;
   long PeakKb = 0;
-  void Add(double s, long kb) {
+  unsigned long long Read = 0, Written = 0;  // of the last run
+  void Add(std::initializer_list<ProcessResult> runs) {
+    double s = 0;
+    Read = Written = 0;
+    for (const ProcessResult& r : runs) {
+      s += r.WallSeconds;
+      PeakKb = std::max(PeakKb, r.PeakMemoryKb);
+      Read += r.ReadBytes;
+      Written += r.WrittenBytes;
+    }
     Seconds.push_back(s);
-    PeakKb = std::max(PeakKb, kb);
   }
   double Median() const {
     auto v = Seconds;
@@ -60,169 +87,344 @@ struct Sample {
   }
 };
 
-void Report(const char* label, const Sample& a, const Sample& b, double target) {
-  const double ratio = a.Median() / b.Median();
-  std::printf("%-58s %7.3fs / %7.3fs = %6.3fx  (target %.2fx)%s\n", label, a.Median(), b.Median(),
-              ratio, target, ratio > target ? "  OVER" : "");
+double Mb(double kb) {
+  return kb / 1024.0;
 }
 
-std::uint64_t TreeBytes(const std::string& root, std::uint64_t* largest, int* files) {
-  const ProcessResult r =
-      Run({"sh", "-c",
-           "find . -path ./.Pelto -prune -o -path ./.git -prune -o -type f -printf '%s\\n'"},
-          root);
-  std::uint64_t total = 0;
-  *largest = 0;
-  *files = 0;
+void Header(const char* title) {
+  std::printf("\n%s\n", title);
+  std::printf("%-52s %9s %8s | %9s %8s | %8s %7s | %8s %7s\n", "work", "Pelto", "RSS", "git", "RSS",
+              "time", "target", "RSS", "target");
+}
+
+// A line against git: the time ratio and the ratio of peak resident sets,
+// each with its target (0: reported only).
+void Versus(const char* label, const Sample& p, const Sample& g, double timeTarget,
+            double rssTarget) {
+  const double t = p.Median() / g.Median();
+  const double m = static_cast<double>(p.PeakKb) / static_cast<double>(std::max(1L, g.PeakKb));
+  const bool bad = (timeTarget > 0 && t > timeTarget) || (rssTarget > 0 && m > rssTarget);
+  over += bad;
+  char tt[16] = "-", mt[16] = "-";
+  if (timeTarget > 0) std::snprintf(tt, sizeof tt, "%.2fx", timeTarget);
+  if (rssTarget > 0) std::snprintf(mt, sizeof mt, "%.2fx", rssTarget);
+  std::printf("%-52s %8.3fs %6.1fMB | %8.3fs %6.1fMB | %7.2fx %7s | %7.2fx %7s%s\n", label,
+              p.Median(), Mb(static_cast<double>(p.PeakKb)), g.Median(),
+              Mb(static_cast<double>(g.PeakKb)), t, tt, m, mt, bad ? "  OVER" : "");
+}
+
+// A peak resident set against a bound in KB.
+void Bound(const char* label, const Sample& p, double boundKb, const char* bound) {
+  const double m = static_cast<double>(p.PeakKb) / boundKb;
+  const bool bad = m > 1.0;
+  over += bad;
+  std::printf("%-52s %8.3fs %6.1fMB | bound %8.1fMB = %s: %5.2fx of it%s\n", label, p.Median(),
+              Mb(static_cast<double>(p.PeakKb)), Mb(boundKb), bound, m, bad ? "  OVER" : "");
+}
+
+std::vector<std::string> TreeFiles(const std::string& root, std::uint64_t* bytes,
+                                   std::uint64_t* largest) {
+  const ProcessResult r = Run({"sh", "-c",
+                               "find . -path ./.Pelto -prune -o -path ./.git -prune -o -type f "
+                               "-printf '%s %P\\n' | sort -k2"},
+                              root);
+  std::vector<std::string> names;
+  *bytes = *largest = 0;
   std::size_t start = 0;
   while (start < r.Out.size()) {
     const auto end = r.Out.find('\n', start);
-    const std::uint64_t v = std::stoull(r.Out.substr(start, end - start));
-    total += v;
+    const std::string line = r.Out.substr(start, end - start);
+    const auto space = line.find(' ');
+    const std::uint64_t v = std::stoull(line.substr(0, space));
+    *bytes += v;
     *largest = std::max(*largest, v);
-    ++*files;
+    names.push_back(line.substr(space + 1));
     start = end + 1;
   }
-  return total;
+  return names;
+}
+
+std::uint64_t FileSize(const std::string& path) {
+  const auto info = pelto::platform::StatPath(path);
+  return info ? info->Size : 0;
+}
+
+std::string Quoted(const std::string& s) {
+  return "'" + s + "'";
+}
+
+void Fresh(const std::string& from, const std::string& to) {
+  Sh("rm -rf " + Quoted(to) + " && cp -R " + Quoted(from) + " " + Quoted(to));
+}
+
+// ---- the tree ------------------------------------------------------------------------
+
+void TreeWork(const std::string& work, const std::string& source, int files, int runs,
+              int firstRuns) {
+  const std::string tree = work + "/tree";
+  if (source.empty())
+    pelto::bench::GenerateSourceTree(tree, files);
+  else
+    Sh("cp -R " + Quoted(source) + " " + Quoted(tree));
+  std::uint64_t bytes = 0, largest = 0;
+  const std::vector<std::string> names = TreeFiles(tree, &bytes, &largest);
+  std::printf("tree: %s, %zu files, %.1f MB, largest %.1f KB\n",
+              source.empty() ? "generated" : source.c_str(), names.size(),
+              static_cast<double>(bytes) / 1048576.0, static_cast<double>(largest) / 1024.0);
+
+  const std::string pdir = work + "/pelto", gdir = work + "/git", g9dir = work + "/git9";
+  Sample pFirst, gFirst, g9First;
+  long pAddKb = 0, pCommitKb = 0;
+  for (int i = 0; i < firstRuns; ++i) {
+    for (const auto& d : {pdir, gdir, g9dir}) Fresh(tree, d);
+    Sh("sync");
+    Run(Git({"init", "-q"}), gdir);
+    Run(Git({"init", "-q"}), g9dir);
+    ProcessResult a = Run(Pelto({"add", "-A"}), pdir);
+    ProcessResult c = Run(Pelto({"commit", "-m", "first"}), pdir);
+    pFirst.Add({a, c});
+    pAddKb = std::max(pAddKb, a.PeakMemoryKb);
+    pCommitKb = std::max(pCommitKb, c.PeakMemoryKb);
+    gFirst.Add({Run(Git({"add", "-A"}), gdir), Run(Git({"commit", "-q", "-m", "first"}), gdir)});
+    const std::vector<std::string> nine = {"-c", "core.compression=9"};
+    g9First.Add({Run(Git({"add", "-A"}, nine), g9dir),
+                 Run(Git({"commit", "-q", "-m", "first"}, nine), g9dir)});
+  }
+  Sh("rm -rf " + Quoted(g9dir));
+  const std::uint64_t compressed = FileSize(pdir + "/.Pelto/Objects/1.dat");
+
+  // The caches of both are made by a first status, on files old enough to
+  // be trusted by their times.
+  Sh("sleep 2.5");
+  Run(Pelto({"status"}), pdir);
+  Run(Git({"status"}), gdir);
+  Sample pClean, gClean;
+  for (int i = 0; i < runs; ++i) {
+    ProcessResult s = Run(Pelto({"status", "--porcelain"}), pdir);
+    if (!s.Out.empty()) {
+      std::fprintf(stderr, "the scan is not clean:\n%s", s.Out.c_str());
+      std::exit(1);
+    }
+    pClean.Add({s});
+    gClean.Add({Run(Git({"status", "--porcelain"}), gdir)});
+  }
+
+  // One changed file, staged and committed; the first right after the first
+  // commit (whose container the commit rewrites, whole, to link it to the
+  // next), the others as commits follow one another.
+  Sample pOneFirst, gOneFirst, pAdd, pCommit, gAdd, gCommit, pOne, gOne;
+  for (int i = 0; i <= runs; ++i) {
+    const std::string& name = names[(static_cast<std::size_t>(i) * 997 + 13) % names.size()];
+    const std::string edit = "echo '// changed " + std::to_string(i) + "' >> " + Quoted(name);
+    Sh(edit, pdir);
+    Sh(edit, gdir);
+    ProcessResult a = Run(Pelto({"add", name}), pdir);
+    ProcessResult c = Run(Pelto({"commit", "-m", "one"}), pdir);
+    ProcessResult ga = Run(Git({"add", name}), gdir);
+    ProcessResult gc = Run(Git({"commit", "-q", "-m", "one"}), gdir);
+    if (i == 0) {
+      pOneFirst.Add({a, c});
+      gOneFirst.Add({ga, gc});
+      continue;
+    }
+    pAdd.Add({a});
+    pCommit.Add({c});
+    gAdd.Add({ga});
+    gCommit.Add({gc});
+    pOne.Add({a, c});
+    gOne.Add({ga, gc});
+  }
+
+  // Every file touched: both read and hash every file again.
+  Sample pTouch, gTouch, hash;
+  for (int i = 0; i < runs; ++i) {
+    Sh("find . -path ./.Pelto -prune -o -type f -exec touch {} +", pdir);
+    hash.Add({Run({hash_tree, pdir})});
+    pTouch.Add({Run(Pelto({"status", "--porcelain"}), pdir)});
+    Sh("find . -path ./.git -prune -o -type f -exec touch {} +", gdir);
+    gTouch.Add({Run(Git({"status", "--porcelain"}), gdir)});
+  }
+
+  Header("the tree, against git on a copy of it");
+  Versus("clean status", pClean, gClean, 1.0, 2.0);
+  Versus("status after touching every file", pTouch, gTouch, 0.6, 0);
+  Versus("  (against read + SHA-256 of every file, one thread)", pTouch, hash, 0, 0);
+  Versus("one changed file: add + commit", pOne, gOne, 1.5, 2.0);
+  Versus("  add", pAdd, gAdd, 0, 0);
+  Versus("  commit", pCommit, gCommit, 0, 0);
+  Versus("  right after the first commit: add + commit", pOneFirst, gOneFirst, 0, 0);
+  Versus("first add -A + commit (git default compression)", pFirst, gFirst, 1.3, 0);
+  Versus("first add -A + commit (git core.compression=9)", pFirst, g9First, 0.7, 0);
+  const double boundKb = static_cast<double>(compressed) / 1024.0 + 64 * 1024;
+  Sample addOnly, commitOnly;
+  addOnly.Seconds = commitOnly.Seconds = {0};
+  addOnly.PeakKb = pAddKb;
+  commitOnly.PeakKb = pCommitKb;
+  Bound("first add -A: peak RSS", addOnly, boundKb, "compressed tree + 64 MB");
+  Bound("first commit: peak RSS", commitOnly, boundKb, "compressed tree + 64 MB");
+  std::printf("   (compressed tree: the first version's container, %.1f MB)\n",
+              static_cast<double>(compressed) / 1048576.0);
+  std::printf(
+      "\nbytes through read and write calls (mapped reads not counted), last run:\n"
+      "  add one file:    Pelto %llu read, %llu written; git %llu read, %llu written\n"
+      "  commit it:       Pelto %llu read, %llu written; git %llu read, %llu written\n",
+      pAdd.Read, pAdd.Written, gAdd.Read, gAdd.Written, pCommit.Read, pCommit.Written, gCommit.Read,
+      gCommit.Written);
+  std::printf("  repository files: newest container %llu, Cache.dat %llu, Stat.dat %llu bytes\n",
+              static_cast<unsigned long long>(
+                  FileSize(pdir + "/.Pelto/Objects/" + std::to_string(runs + 2) + ".dat")),
+              static_cast<unsigned long long>(FileSize(pdir + "/.Pelto/Cache.dat")),
+              static_cast<unsigned long long>(FileSize(pdir + "/.Pelto/Stat.dat")));
+}
+
+// ---- log ---------------------------------------------------------------------------------
+
+void LogWork(const std::string& work, int versions, int runs) {
+  const std::string pdir = work + "/log-pelto", gdir = work + "/log-git";
+  pelto::platform::CreateDirectories(pdir);
+  pelto::platform::CreateDirectories(gdir);
+  Run(Git({"init", "-q"}), gdir);
+  pelto::bench::SourceGen gen(7);
+  for (int v = 1; v <= versions; ++v) {
+    const std::string name = "file" + std::to_string(v % 20) + ".c";
+    const std::string text = gen.Text(2000);
+    pelto::platform::WriteFileAtomic(pdir + "/" + name, text);
+    pelto::platform::WriteFileAtomic(gdir + "/" + name, text);
+    const std::string comment = "version " + std::to_string(v);
+    Run(Pelto({"add", name}), pdir);
+    Run(Pelto({"commit", "-m", comment}), pdir);
+    Run(Git({"add", name}), gdir);
+    Run(Git({"commit", "-q", "-m", comment}), gdir);
+  }
+  Sample p, g;
+  for (int i = 0; i < runs; ++i) {
+    p.Add({Run(Pelto({"log"}), pdir)});
+    g.Add({Run(Git({"log"}), gdir)});
+  }
+  Header("history");
+  const std::string label = "log of " + std::to_string(versions) + " versions";
+  Versus(label.c_str(), p, g, 1.5, 0);
+}
+
+// ---- large files -----------------------------------------------------------------------
+
+void LargeWork(const std::string& work) {
+  const std::string tree = work + "/large";
+  pelto::platform::CreateDirectories(tree);
+  constexpr std::size_t kText = 100u << 20, kRandom = 300u << 20;
+  {
+    pelto::bench::SourceGen gen(99);
+    pelto::platform::WriteFileAtomic(tree + "/text100.txt", gen.Text(kText));
+    pelto::platform::AtomicFile out(tree + "/random300.bin");
+    std::mt19937_64 rng(5);
+    std::string chunk(1u << 20, '\0');
+    for (std::size_t done = 0; done < kRandom; done += chunk.size()) {
+      for (std::size_t i = 0; i < chunk.size(); i += 8) {
+        const std::uint64_t v = rng();
+        std::memcpy(chunk.data() + i, &v, 8);
+      }
+      out.Write(chunk);
+    }
+    out.Commit();
+  }
+  const std::string pdir = work + "/large-pelto", gdir = work + "/large-git";
+  Fresh(tree, pdir);
+  Fresh(tree, gdir);
+  Sh("rm -rf " + Quoted(tree) + " && sync");
+  Run(Git({"init", "-q"}), gdir);
+
+  Sample pAddAll, pCommit, gAddAll, gCommit, pStatus0, gStatus0;
+  pAddAll.Add({Run(Pelto({"add", "-A"}), pdir)});
+  pCommit.Add({Run(Pelto({"commit", "-m", "large"}), pdir)});
+  gAddAll.Add({Run(Git({"add", "-A"}), gdir)});
+  gCommit.Add({Run(Git({"commit", "-q", "-m", "large"}), gdir)});
+  Sh("sleep 2.5");
+  pStatus0.Add({Run(Pelto({"status"}), pdir)});
+  gStatus0.Add({Run(Git({"status"}), gdir)});
+
+  // One line changed in the middle of the text.
+  const std::string edit = "sed -i '1000000s/.*/    changed line;/' text100.txt";
+  Sh(edit, pdir);
+  Sh(edit, gdir);
+  Sample pStatus, gStatus, pAdd, gAdd9, pCommit2, gCommit2;
+  pStatus.Add({Run(Pelto({"status"}), pdir)});
+  gStatus.Add({Run(Git({"status"}), gdir)});
+  pAdd.Add({Run(Pelto({"add", "text100.txt"}), pdir)});
+  gAdd9.Add({Run(Git({"add", "text100.txt"}, {"-c", "core.looseCompression=9"}), gdir)});
+  pCommit2.Add({Run(Pelto({"commit", "-m", "one line"}), pdir)});
+  gCommit2.Add({Run(Git({"commit", "-q", "-m", "one line"}), gdir)});
+
+  Header("two large files: 100 MB text, 300 MB random");
+  const double twice = 2.0 * static_cast<double>(kRandom) / 1024.0 + 64 * 1024;
+  const double thrice = 3.0 * static_cast<double>(kText) / 1024.0 + 64 * 1024;
+  Versus("add -A", pAddAll, gAddAll, 0, 0);
+  Bound("  add -A: peak RSS", pAddAll, twice, "2 x largest + 64 MB");
+  Versus("commit", pCommit, gCommit, 0, 0);
+  Bound("  commit: peak RSS", pCommit, twice, "2 x largest + 64 MB");
+  Versus("first status after the commit (builds the cache)", pStatus0, gStatus0, 0, 0);
+  Bound("  status: peak RSS", pStatus0, twice, "2 x largest + 64 MB");
+  Versus("status after a one-line change of the text", pStatus, gStatus, 0, 0);
+  Bound("  status: peak RSS", pStatus, thrice, "3 x the text + 64 MB");
+  Versus("add of the changed text (git at looseCompression 9)", pAdd, gAdd9, 0.7, 0);
+  Bound("  add: peak RSS", pAdd, twice, "2 x largest + 64 MB");
+  Versus("commit of it", pCommit2, gCommit2, 0, 0);
+  Bound("  commit: peak RSS", pCommit2, twice, "2 x largest + 64 MB");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: workflow_bench PELTO_CLI HASH_TREE [generated|DIR] [runs]\n");
+    std::fprintf(stderr,
+                 "usage: workflow_bench PELTO_CLI HASH_TREE [--files N] [--source DIR] [--runs R] "
+                 "[--first-runs R] [--log-versions V] [--large] [--no-tree]\n");
     return 2;
   }
   pelto_cli = argv[1];
   hash_tree = argv[2];
-  const std::string source = argc > 3 ? argv[3] : "generated";
-  const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
-
-  const std::string work = pelto::platform::MakeTempDirectory("pelto-workflow");
-  const std::string tree = work + "/tree";
-  if (source == "generated") {
-    pelto::bench::GenerateSourceTree(tree);
-  } else {
-    Sh("cp -R '" + source + "' '" + tree + "'");
-  }
-  std::uint64_t largest = 0;
-  int files = 0;
-  const std::uint64_t bytes = TreeBytes(tree, &largest, &files);
-  std::printf("tree: %s, %d files, %.1f MB, largest %.1f KB, %d runs each\n\n", source.c_str(),
-              files, static_cast<double>(bytes) / 1048576.0, static_cast<double>(largest) / 1024.0,
-              runs);
-
-  const std::string pdir = work + "/pelto", gdir = work + "/git", g9dir = work + "/git9";
-  Sample peltoFirst, gitFirst, git9First, peltoTen, gitTen, peltoSteady, gitSteady;
-  long peltoAddKb = 0, peltoCommitKb = 0;
-  for (int i = 0; i < runs; ++i) {
-    for (const auto& d : {pdir, gdir, g9dir}) {
-      Sh("rm -rf '" + d + "' && cp -R '" + tree + "' '" + d + "'");
-    }
-    Sh("sync");
-    Run(Git({"init", "-q"}), gdir);
-    Run(Git({"init", "-q"}), g9dir);
-
-    ProcessResult a = Run({pelto_cli, "add", "-A"}, pdir);
-    ProcessResult c = Run({pelto_cli, "commit", "-m", "first"}, pdir);
-    peltoFirst.Add(a.WallSeconds + c.WallSeconds, std::max(a.PeakMemoryKb, c.PeakMemoryKb));
-    peltoAddKb = std::max(peltoAddKb, a.PeakMemoryKb);
-    peltoCommitKb = std::max(peltoCommitKb, c.PeakMemoryKb);
-
-    a = Run(Git({"add", "-A"}), gdir);
-    c = Run(Git({"commit", "-q", "-m", "first"}), gdir);
-    gitFirst.Add(a.WallSeconds + c.WallSeconds, std::max(a.PeakMemoryKb, c.PeakMemoryKb));
-
-    const std::vector<std::string> level9 = {"-c", "core.looseCompression=9"};
-    a = Run(Git({"add", "-A"}, level9), g9dir);
-    c = Run(Git({"commit", "-q", "-m", "first"}, level9), g9dir);
-    git9First.Add(a.WallSeconds + c.WallSeconds, std::max(a.PeakMemoryKb, c.PeakMemoryKb));
-
-    // Ten files changed: right after the first commit (which Pelto's
-    // previous container then is, whole), and then twice more, as commits
-    // follow one another.
-    for (int k = 0; k < 3; ++k) {
-      const std::string edit =
-          "for f in $(find . -path ./.git -prune -o -path ./.Pelto -prune -o -type f -print | "
-          "sort | awk 'NR % 97 == " +
-          std::to_string(1 + k) +
-          "' | head -10); do "
-          "echo '// changed " +
-          std::to_string(i) + "' >> $f; done";
-      Sh(edit, pdir);
-      Sh(edit, gdir);
-      a = Run({pelto_cli, "add", "-A"}, pdir);
-      c = Run({pelto_cli, "commit", "-m", "ten"}, pdir);
-      (k == 0 ? peltoTen : peltoSteady)
-          .Add(a.WallSeconds + c.WallSeconds, std::max(a.PeakMemoryKb, c.PeakMemoryKb));
-      a = Run(Git({"add", "-A"}), gdir);
-      c = Run(Git({"commit", "-q", "-m", "ten"}), gdir);
-      (k == 0 ? gitTen : gitSteady)
-          .Add(a.WallSeconds + c.WallSeconds, std::max(a.PeakMemoryKb, c.PeakMemoryKb));
+  int files = 5000, runs = 5, firstRuns = -1, logVersions = 1000;
+  bool large = false, tree = true;
+  std::string source, keep;
+  for (int i = 3; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--files")
+      files = std::atoi(next().c_str());
+    else if (a == "--source")
+      source = next();
+    else if (a == "--runs")
+      runs = std::atoi(next().c_str());
+    else if (a == "--first-runs")
+      firstRuns = std::atoi(next().c_str());
+    else if (a == "--log-versions")
+      logVersions = std::atoi(next().c_str());
+    else if (a == "--large")
+      large = true;
+    else if (a == "--no-tree")
+      tree = false;
+    else if (a == "--keep")
+      keep = next();
+    else {
+      std::fprintf(stderr, "unknown option %s\n", a.c_str());
+      return 2;
     }
   }
+  if (firstRuns < 0) firstRuns = files >= 20000 ? 1 : 3;
 
-  // Clean scans of the committed copies.
-  Run({pelto_cli, "status"}, pdir);  // builds the status cache
-  Sample hash, scan, gitStatus;
-  long scanKb = 0;
-  for (int i = 0; i < runs; ++i) {
-    // Both programs read every file: nothing they kept of the files' times
-    // can tell them the contents are unchanged.
-    Sh("find . -path ./.Pelto -prune -o -type f -exec touch {} +", pdir);
-    ProcessResult h = Run({hash_tree, pdir});
-    hash.Add(h.WallSeconds, h.PeakMemoryKb);
-    ProcessResult s = Run({pelto_cli, "status", "--porcelain"}, pdir);
-    if (!s.Out.empty()) {
-      std::fprintf(stderr, "the scan is not clean:\n%s", s.Out.c_str());
-      return 1;
-    }
-    scan.Add(s.WallSeconds, s.PeakMemoryKb);
-    scanKb = std::max(scanKb, s.PeakMemoryKb);
-    Sh("find . -path ./.git -prune -o -type f -exec touch {} +", gdir);
-    ProcessResult g = Run(Git({"status", "--porcelain"}), gdir);
-    gitStatus.Add(g.WallSeconds, g.PeakMemoryKb);
-  }
-
-  std::printf("speed (medians)\n");
-  Report("clean status / read+SHA-256 every file, one thread", scan, hash, 1.3);
-  Report("clean status / git status after touching every file", scan, gitStatus, 0.6);
-  Report("first commit (add -A, commit) / git default", peltoFirst, gitFirst, 1.3);
-  Report("first commit / git with core.looseCompression=9", peltoFirst, git9First, 0.7);
-  Report("ten-file commit after the first / git add -A && commit", peltoTen, gitTen, 1.5);
-  Report("ten-file commits that follow / git add -A && commit", peltoSteady, gitSteady, 1.5);
-
-  // Memory: what a clean scan may hold, and what the first commit may.
-  std::uint64_t lastContainer = 0, cache = 0;
-  {
-    int n = 0;
-    std::uint64_t big = 0;
-    lastContainer = TreeBytes(pdir + "/.Pelto/Objects", &big, &n);
-    lastContainer = big;  // the newest container is the largest here
-    cache = pelto::platform::StatPath(pdir + "/.Pelto/Cache.dat")->Size;
-  }
-  const ProcessResult idle = Run({pelto_cli, "--help"});
-  const double perFileKb = 1.0;
-  const double scanBoundKb = static_cast<double>(idle.PeakMemoryKb) +
-                             static_cast<double>(largest + lastContainer + cache) / 1024.0 +
-                             perFileKb * files;
-  std::printf("\nmemory (peak resident set)\n");
-  std::printf("%-58s %8ld KB / %8.0f KB = %6.3fx  (target 1.00x)\n",
-              "clean status / largest file + newest container + cache", scanKb, scanBoundKb,
-              static_cast<double>(scanKb) / scanBoundKb);
-  std::printf(
-      "   (bound = idle process %ld KB + largest %.0f KB + container %.0f KB + cache %.0f KB + "
-      "%.0f KB per file)\n",
-      idle.PeakMemoryKb, static_cast<double>(largest) / 1024.0,
-      static_cast<double>(lastContainer) / 1024.0, static_cast<double>(cache) / 1024.0, perFileKb);
-  const double treeKb = static_cast<double>(bytes) / 1024.0;
-  std::printf("%-58s %8ld KB / %8.0f KB = %6.3fx  (target 1.50x)\n",
-              "first commit: add -A / tree size", peltoAddKb, treeKb,
-              static_cast<double>(peltoAddKb) / treeKb);
-  std::printf("%-58s %8ld KB / %8.0f KB = %6.3fx  (target 1.50x)\n",
-              "first commit: commit / tree size", peltoCommitKb, treeKb,
-              static_cast<double>(peltoCommitKb) / treeKb);
-
-  pelto::platform::RemoveTree(work);
-  return 0;
+  const std::string work =
+      keep.empty() ? pelto::platform::MakeTempDirectory("pelto-workflow") : keep;
+  if (!keep.empty()) pelto::platform::CreateDirectories(work);
+  std::printf("runs: %d of each quick command, %d of the first commit\n", runs, firstRuns);
+  if (tree) TreeWork(work, source, files, runs, firstRuns);
+  if (logVersions > 0) LogWork(work, logVersions, runs);
+  if (large) LargeWork(work);
+  if (keep.empty()) pelto::platform::RemoveTree(work);
+  std::printf("\n%d figure%s over target\n", over, over == 1 ? "" : "s");
+  return over > 0 ? 1 : 0;
 }

@@ -90,4 +90,12 @@ void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet) {
   for (const std::string& w : workspace.Warnings()) ctx.Err << "warning: " << w << "\n";
 }
 
+void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::string>& names) {
+  {
+    ProgressLine progress(ctx);
+    workspace.ScanOnly(names, progress.Progress());
+  }
+  for (const std::string& w : workspace.Warnings()) ctx.Err << "warning: " << w << "\n";
+}
+
 }  // namespace pelto::cli

@@ -35,6 +35,10 @@ std::string NoRepositoryText(const std::string& dir);
 // error unless `quiet`; enumeration warnings go to standard error.
 void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet = false);
 
+// Scans the names alone (stored names) in the workspace's open engine, as
+// OpenAndScan does the whole working copy.
+void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::string>& names);
+
 // The terminal's progress line for long work, when standard error is one;
 // a TProgress that shows nothing otherwise. The line appears once the work
 // has taken a moment, names the stage ("Scanning", "Compressing", ...) with

@@ -1,6 +1,7 @@
 // Changing what is staged and what is in the working copy: add, reset,
 // revert, ignore, mv.
 
+#include <algorithm>
 #include <iostream>
 
 #include "cli/Names.h"
@@ -32,9 +33,23 @@ int RunAdd(Context& ctx) {
   if (!args.Has("-A") && args.Positional().empty())
     throw EUsage("name the files, or give -A for all");
   TWorkspace workspace;
-  OpenAndScan(workspace, ctx, false);
-  const TCommandNames names(ctx.Dir, workspace.ProjectDir());
-  const auto rows = Chosen(args, workspace.UnstagedRows(), names, "unstaged change");
+  std::vector<TListItemData*> rows;
+  if (args.Has("-A")) {
+    OpenAndScan(workspace, ctx, false);
+    rows = Chosen(args, workspace.UnstagedRows(), TCommandNames(ctx.Dir, workspace.ProjectDir()),
+                  "unstaged change");
+  } else {
+    workspace.OpenEngine(ctx.Dir);
+    const TCommandNames names(ctx.Dir, workspace.ProjectDir());
+    const std::vector<std::string> stored = names.Stored(args.Positional());
+    // Named files and folders: only they are read, not the whole working
+    // copy, unless the root itself is named.
+    if (std::ranges::find(stored, std::string()) != stored.end())
+      OpenAndScan(workspace, ctx, false);
+    else
+      ScanNames(workspace, ctx, stored);
+    rows = Chosen(args, workspace.UnstagedRows(), names, "unstaged change");
+  }
   ProgressLine progress(ctx);
   workspace.Stage(rows, progress.Progress());
   return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 
 #include "diff/uMyDiff.h"
 #include "platform/Files.h"
@@ -49,6 +50,13 @@ void TMyFileData::SetFromContent(TContent content) {
   linesReady_.store(false, std::memory_order_relaxed);
 }
 
+void TMyFileData::Release() {
+  content_.ReleasePlain();
+  lines_.clear();
+  lines_.shrink_to_fit();
+  linesReady_.store(false, std::memory_order_relaxed);
+}
+
 TListItemData::TListItemData() = default;
 TListItemData::~TListItemData() = default;
 
@@ -57,10 +65,10 @@ void TListItemData::CalcDigests() {
   CalcAfterDigest();
 }
 void TListItemData::CalcBeforeDigest() {
-  BeforeDigest = CalcSha256(Before.Content().Bytes());
+  BeforeDigest = Before.Content().Sha256();
 }
 void TListItemData::CalcAfterDigest() {
-  AfterDigest = CalcSha256(After.Content().Bytes());
+  AfterDigest = After.Content().Sha256();
 }
 
 void TListItemData::CompareText() {
@@ -69,7 +77,27 @@ void TListItemData::CompareText() {
   Comparer->MatchLimit = 50;
   // Equal bytes have equal lines: no need to look at them.
   if (Before.Content().Bytes() == After.Content().Bytes()) return;
-  Comparer->Compare(Before.Lines(), After.Lines());
+  const std::span<const std::string_view> a = Before.Lines(), b = After.Lines();
+  // Long texts: the lines they share at their start and at their end stay
+  // matched as they are, and only the lines between are compared, so that
+  // what the comparison holds follows the change rather than the text.
+  constexpr std::size_t kTrimFrom = 1 << 16;
+  if (a.size() + b.size() < kTrimFrom) {
+    Comparer->Compare(a, b);
+    return;
+  }
+  std::size_t head = 0, tail = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  while (tail < a.size() - head && tail < b.size() - head &&
+         a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+    ++tail;
+  TStandardTextComparer middle;
+  middle.MatchLimit = Comparer->MatchLimit;
+  middle.Compare(a.subspan(head, a.size() - head - tail), b.subspan(head, b.size() - head - tail));
+  const auto shift = static_cast<std::int32_t>(head);
+  for (const TDiffBlock& d : middle.Blocks())
+    Comparer->AddBlockForFallback(d.Start1 + shift, d.End1 + shift, d.Start2 + shift,
+                                  d.End2 + shift);
 }
 
 void TListItemData::ClearComparison() {

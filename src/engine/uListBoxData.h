@@ -58,6 +58,10 @@ class TMyFileData {
   void SetFromContent(TContent content);
   void Assign(const TMyFileData& other) { SetFromContent(other.content_); }
   void Clear() { SetFromContent(TContent()); }
+  // Lets the uncompressed bytes and the lines go where the content can give
+  // them back (a stored block, a file); they are made again when wanted.
+  // Needs the side to itself.
+  void Release();
 
  private:
   TContent content_;

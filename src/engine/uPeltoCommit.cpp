@@ -9,6 +9,7 @@
 // in place), and the tidying that follows is finished by whoever comes next
 // when it is cut short.
 
+#include <algorithm>
 #include <set>
 
 #include "engine/uPeltoEngine.h"
@@ -31,18 +32,33 @@ constexpr std::size_t kCompressFrom = 256;
 // the block.
 void PrepareHeldContents(TMyContaner& c, TProgress& progress) {
   std::vector<TMyFile*> held;
-  for (TMyFile& f : c.Files)
-    if (f.LinkVersion == c.Version) held.push_back(&f);
+  for (int i = 0; i < c.Files.Count(); ++i)
+    if (c.Files.ViewAt(i).LinkVersion == c.Version) held.push_back(c.Files.Items(i));
   progress.Begin("Compressing", held.size(), 0);
-  ParallelFor(held.size(), [&](std::size_t i) {
-    progress.CheckCancelled();
-    TMyFile& f = *held[i];
-    f.CalcDigest();
-    const std::size_t size = f.Content.Size();
-    if (size >= kCompressFrom) f.Content.ZlibBlock();
-    f.Content.ReleasePlain();
-    progress.Advance(1, size);
-  });
+  // A batch at a time, so that the pages of the stored blocks read for it
+  // go before the next.
+  constexpr std::size_t kBatch = 512;
+  TStoredPages pages;
+  for (std::size_t from = 0; from < held.size(); from += kBatch) {
+    const std::size_t n = std::min(kBatch, held.size() - from);
+    ParallelFor(n, [&](std::size_t i) {
+      progress.CheckCancelled();
+      TMyFile& f = *held[from + i];
+      // Hashed as it streams by: a large content is not held whole for it.
+      TSha256 sha;
+      std::uint64_t size = 0;
+      f.Content.ReadPieces([&](std::string_view piece) {
+        sha.Update(piece);
+        size += piece.size();
+      });
+      f.Digest = sha.Final();
+      if (size >= kCompressFrom) f.Content.ZlibBlock();
+      f.Content.ReleasePlain();
+      progress.Advance(1, size);
+    });
+    for (std::size_t i = 0; i < n; ++i) pages.Used(held[from + i]->Content);
+    pages.Flush();
+  }
   progress.CheckCancelled();
 }
 
@@ -217,8 +233,13 @@ TPelto_Engine::TCommitInfo TPelto_Engine::Commit(std::string_view comment,
       if (!prev) throw EDamaged(Format("Index '%s' is corrupted!", last->FileName().c_str()));
       r.Revision = prev->Revision + 1;
     }
-    for (const TMyFile& l : last->Files)
-      if (!index.Files.Find(l.FileName())) index.Files.AddCopy(l).ChangeKind = ckCarried;
+    // Carried records are copies of the previous version's, made only if
+    // used: writing them takes their fields from its record table.
+    const int staged = index.Files.Count();
+    index.Files.Reserve(staged + last->Files.Count());
+    for (int i = 0; i < last->Files.Count(); ++i)
+      if (index.Files.PositionOf(last->Files.NameAt(i)) < 0)
+        index.Files.AddCopyOf(last->Files, i, false, ckCarried);
   }
 
   index.Comment = std::string(comment);
@@ -236,14 +257,7 @@ TPelto_Engine::TCommitInfo TPelto_Engine::Commit(std::string_view comment,
   // ignored, and the next commit takes the number again.
   platform::CreateDirectories(Store->ObjectsDir());
   if (last && last->NextVersion != v) {
-    const std::int32_t was = last->NextVersion;
-    last->NextVersion = v;
-    try {
-      last->SaveToFile(last->FileName());
-    } catch (...) {
-      last->NextVersion = was;
-      throw;
-    }
+    Store->LinkToNext(*last, v);
     Remember(last->FileName());
   }
   index.SaveToFile(Store->VersionFile(v));
@@ -336,11 +350,9 @@ TPelto_Engine::TCommitInfo TPelto_Engine::ChangeLastCommit(
   // aside first, so that the journal can name the bytes it will hold.
   const std::string file = Store->VersionFile(last.Version);
   platform::AtomicFile out(file);
+  const std::vector<TMyContaner::TWrittenBlock> blocks = staged.WriteTo(out);
   TSha256 sha;
-  staged.SaveTo([&](std::string_view piece) {
-    sha.Update(piece);
-    out.Write(piece);
-  });
+  out.ReadBack([&](std::string_view piece) { sha.Update(piece); });
   const TJournal journal =
       CommitJournal("Objects\\" + std::to_string(last.Version) + ".dat", sha.Final(), consumed);
   BeginJournal(journal);
@@ -351,6 +363,7 @@ TPelto_Engine::TCommitInfo TPelto_Engine::ChangeLastCommit(
     throw;
   }
   Remember(file);
+  staged.HoldFrom(file, blocks);
   // This engine goes on seeing the version as it now is, so that the cache
   // rebuilt after this copies the changed commit.
   staged.Loaded = true;

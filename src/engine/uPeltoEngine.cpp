@@ -108,7 +108,7 @@ void TPelto_Engine::Load(bool loadCache, bool repair) {
   // ...and finished on disk when the writer lock can be had.
   FinishJournalIfAlone();
   if (loadCache) LoadCache();
-  StatCache.LoadFromFile(StatFile);
+  StatCache.LoadLater(StatFile);
 }
 
 void TPelto_Engine::SaveStatCache() {
@@ -121,6 +121,12 @@ void TPelto_Engine::SaveStatCache() {
   } catch (const EPeltoError&) {
     // Only a cache: another writer, or a full disk, costs a slower next scan.
   }
+}
+
+void TPelto_Engine::ForgetStatCache() {
+  WriteLock lock(*this);
+  platform::RemoveFile(StatFile);
+  StatCache.LoadLater(StatFile);
 }
 
 void TPelto_Engine::LoadIgnoreList() {
@@ -150,12 +156,13 @@ void TPelto_Engine::LoadIndex() {
   const std::string path = IndexFile();
   if (!platform::FileExists(path)) return;
   Index->LoadFromFile(path);
-  for (TMyFile& f : Index->Files) {
+  for (int i = 0; i < Index->Files.Count(); ++i) {
+    const TRecordView f = Index->Files.ViewAt(i);
     // Refuse a hostile index before anything acts on its names.
-    CheckWorkingName(f.FileName());
+    CheckWorkingName(f.Name);
     if (f.Renamed) CheckWorkingName(f.LinkedFileName);
     // A staged rename's new name keeps its content in the index.
-    if (f.Renamed && !f.Deleted) f.ForceContents = true;
+    if (f.Renamed && !f.Deleted) Index->Files[i].ForceContents = true;
   }
 }
 
@@ -171,7 +178,7 @@ void TPelto_Engine::SaveIndexFrom(TMyContaner& index, TProgress& progress) {
   for (TMyFile& f : index.Files)
     if (f.Renamed && !f.Deleted) f.ForceContents = true;
   index.SortFiles();
-  index.SaveToFile(IndexFile(), progress);
+  index.SaveToFile(IndexFile(), &progress);
   Remember(IndexFile());
 }
 
@@ -277,27 +284,40 @@ void TPelto_Engine::CheckNotStale() const {
 namespace {
 
 // The cache's record for an inherited record: the cache copies the newest
-// version or the one before, and a record there with the same LinkVersion
-// is held by the same container, so it has the same content. Its digest is
+// version or one before, and a record there with the same LinkVersion is
+// held by the same container, so it has the same content. Its digest is
 // that content's: the rebuild takes it from the holding record.
+int CachedPosition(TPelto_Cache& cache, std::string_view name, std::int32_t linkVersion) {
+  const TMyFileList& files = cache.Files();
+  const int at = files.PositionOf(name);
+  if (at < 0) return -1;
+  const TRecordView v = files.ViewAt(at);
+  return v.LinkVersion == linkVersion && !v.Deleted ? at : -1;
+}
+
 const TMyFile* CachedCopy(TPelto_Cache& cache, const TMyFile& file) {
-  const TMyFile* cached = cache.Files().Find(file.FileName());
-  return cached && cached->LinkVersion == file.LinkVersion && !cached->Deleted ? cached : nullptr;
+  const int at = CachedPosition(cache, file.FileName(), file.LinkVersion);
+  return at < 0 ? nullptr : cache.Files().Items(at);
 }
 
 }  // namespace
 
-const TMyFile* TPelto_Engine::FromCache(const TMyFile& file) {
-  if (cacheDamaged_) return nullptr;
+int TPelto_Engine::CachePosition(std::string_view name, std::int32_t linkVersion) {
+  if (cacheDamaged_) return -1;
   try {
-    return CachedCopy(*Cache, file);
+    return CachedPosition(*Cache, name, linkVersion);
   } catch (const EPeltoError& e) {
     // Only a copy of what the store holds: the store answers instead, more
     // slowly, until the cache is rebuilt.
     cacheDamaged_ = true;
     CacheWarning = Format("%s; rebuilding the cache repairs it", e.what());
-    return nullptr;
+    return -1;
   }
+}
+
+const TMyFile* TPelto_Engine::FromCache(const TMyFile& file) {
+  const int at = CachePosition(file.FileName(), file.LinkVersion);
+  return at < 0 ? nullptr : Cache->Files().Items(at);
 }
 
 bool TPelto_Engine::ReadContent(TMyFile& file, bool fromCache) {
@@ -317,19 +337,31 @@ bool TPelto_Engine::ReadContent(TMyFile& file, bool fromCache) {
   return true;
 }
 
-TDigest TPelto_Engine::ResolvedDigest(const TMyFile& file) {
-  const TMyContaner* owner = file.Container();
-  if (!owner || owner->Version <= file.LinkVersion) return file.Digest;
-  if (const TMyFile* cached = FromCache(file)) return cached->Digest;
-  const TMyFile* found = nullptr;
+TDigest TPelto_Engine::ResolveDigest(std::string_view name, std::int32_t linkVersion,
+                                     std::int32_t containerVersion, const TDigest& own) {
+  if (containerVersion <= linkVersion) return own;
+  if (const int at = CachePosition(name, linkVersion); at >= 0)
+    return Cache->Files().ViewAt(at).Digest;
   try {
-    const TMyContaner* source = Store->LoadedContainer(file.LinkVersion);
-    found = source ? source->Files.Find(file.FileName()) : nullptr;
+    const TMyContaner* source = Store->LoadedContainer(linkVersion);
+    const int at = source ? source->Files.PositionOf(name) : -1;
+    if (at >= 0) return source->Files.ViewAt(at).Digest;
   } catch (const EDamaged&) {
     // A damaged holder says nothing; reading the content says why.
   }
   // Out of reach: the record's own word is all there is.
-  return found ? found->Digest : file.Digest;
+  return own;
+}
+
+TDigest TPelto_Engine::ResolvedDigest(const TMyFile& file) {
+  const TMyContaner* owner = file.Container();
+  if (!owner) return file.Digest;
+  return ResolveDigest(file.FileName(), file.LinkVersion, owner->Version, file.Digest);
+}
+
+TDigest TPelto_Engine::ResolvedDigest(const TMyContaner& container, int position) {
+  const TRecordView v = container.Files.ViewAt(position);
+  return ResolveDigest(v.Name, v.LinkVersion, container.Version, v.Digest);
 }
 
 void TPelto_Engine::ResetCache() {

@@ -105,6 +105,10 @@ class TPelto_Engine {
   // Writes what the scan learnt of the working files, when it learnt
   // something and the repository folder exists; never fails for it.
   void SaveStatCache();
+  // Deletes Stat.dat and what this engine knows of it: before a committed
+  // record is rewritten, since the files it found clean were found equal
+  // to the records as they were.
+  void ForgetStatCache();
 
   // Makes `file` hold its bytes when its container inherits them: from the
   // status cache, or from the container of its LinkVersion. A missing
@@ -116,6 +120,8 @@ class TPelto_Engine {
   // from the status cache, else from the holding container's records. The
   // record's own when the holder is missing.
   TDigest ResolvedDigest(const TMyFile& file);
+  // The same for record `position` of `container`, making no record.
+  TDigest ResolvedDigest(const TMyContaner& container, int position);
   // The record of the same name in version LinkVersion - 1; none when
   // LinkVersion is 1 or less or nothing is there.
   TMyFile* FindPreviousRecord(const TMyFile& file);
@@ -238,6 +244,10 @@ class TPelto_Engine {
   // The cache's record for an inherited record; none when the cache does
   // not have it or cannot be read.
   const TMyFile* FromCache(const TMyFile& file);
+  // Its position in the cache's records; -1 as above.
+  int CachePosition(std::string_view name, std::int32_t linkVersion);
+  TDigest ResolveDigest(std::string_view name, std::int32_t linkVersion,
+                        std::int32_t containerVersion, const TDigest& own);
 
   bool loaded_ = false;
   bool repair_ = true;

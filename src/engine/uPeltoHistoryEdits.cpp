@@ -40,6 +40,7 @@ bool TPelto_Engine::RevertRecord(TMyContaner& container, TMyFile& file) {
     // Without an earlier record only a committed deletion can go: the
     // version then simply does not hold the name.
     if (file.Revision != 0) return false;
+    ForgetStatCache();
     Rewrite(container, [pos](TMyContaner& c) { c.Files.Delete(pos); });
   } else {
     // Later versions that inherit this record's content would lose it.
@@ -56,6 +57,7 @@ bool TPelto_Engine::RevertRecord(TMyContaner& container, TMyFile& file) {
     }
     // The record now inherits the earlier content, and says so with that
     // content's digest: a status decided by digests must see the change.
+    ForgetStatCache();
     Rewrite(container, [pos, previous](TMyContaner& c) {
       TMyFile& r = c.Files[pos];
       r.Content.Clear();
@@ -81,6 +83,7 @@ void TPelto_Engine::RemoveRecord(TMyContaner& container, TMyFile& file) {
   if (container.Files.IndexOf(&file) < 0) return;
   WriteLock lock(*this);
   const int pos = PositionOf(container, file);
+  ForgetStatCache();
   Rewrite(container, [pos](TMyContaner& c) { c.Files.Delete(pos); });
   Remember(container.FileName());
 }

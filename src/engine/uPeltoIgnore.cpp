@@ -13,7 +13,7 @@ void TPelto_IgonreList::Add(std::string_view name) {
 }
 
 bool TPelto_IgonreList::Contains(std::string_view name) const {
-  return entries_.count(UpperCase(name)) > 0;
+  return !entries_.empty() && entries_.count(UpperCase(name)) > 0;
 }
 
 void TPelto_IgonreList::Assign(const std::vector<std::string>& lines) {

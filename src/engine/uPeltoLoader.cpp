@@ -1,5 +1,6 @@
 #include "engine/uPeltoLoader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -18,20 +19,37 @@ namespace pelto {
 // One working file on its way to a row. The scan decides what each file
 // needs in enumeration order, reads and hashes the files on all cores, and
 // then builds the rows in enumeration order again, so that the lists come
-// out as a one-by-one scan would make them.
+// out as a one-by-one scan would make them. A job is small: a scan of many
+// clean files holds little more than the enumeration itself.
 struct TPeltoEngine_Loader::Job {
-  enum Kind { kSkip, kStagedDeleted, kStaged, kNew, kBase };
+  enum Kind : std::uint8_t { kSkip, kStagedDeleted, kStaged, kNew, kBase };
   TFileObject* File = nullptr;
-  std::string Name;
   TMyFile* S = nullptr;
-  TMyFile* B = nullptr;
+  std::int32_t B = -1;       // kBase: the base record's position
+  std::int32_t Known = -1;   // the stat cache's entry, when it holds what this scan found
+  std::uint32_t NameAt = 0;  // the relative name, in the scan's names
+  std::uint32_t NameLength = 0;
   Kind What = kSkip;
-  TContent Working;      // kept only where a row needs it
-  TDigest Digest{};      // of the working file, once read
-  TDigest BaseDigest{};  // kBase: of the content the base record resolves to
-  bool Clean = false;    // kBase: the working file has the base's digest
-  std::exception_ptr Error;
+  bool Clean = false;     // kBase: the working file has the base's content
+  bool Read = false;      // the file is to be read and hashed
+  bool Resolved = false;  // BaseDigest holds the base record's resolved digest
+  // What a file the stat cache does not know clean needs.
+  struct Detail {
+    TDigest Digest{};  // of the working file, once known
+    TDigest BaseDigest{};
+    TContent Working;  // kept only where a row needs it
+    std::exception_ptr Error;
+  };
+  std::unique_ptr<Detail> More;
+  Detail& D() {
+    if (!More) More = std::make_unique<Detail>();
+    return *More;
+  }
 };
+
+std::string_view TPeltoEngine_Loader::NameOf(const Job& job, const std::string& names) {
+  return std::string_view(names).substr(job.NameAt, job.NameLength);
+}
 
 TPeltoEngine_Loader::TPeltoEngine_Loader(TPelto_Engine& engine) : Engine(engine) {
   Clear();
@@ -79,13 +97,17 @@ void TPeltoEngine_Loader::Open(const TMyContaner* preserved, bool changingLastCo
   StagedSnapshot = ownedSnapshot_.get();
 }
 
-void TPeltoEngine_Loader::Scan(TProgress& progress) {
+void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string> only) {
   Engine.StatCache.BeginScan(platform::NowFileTime());
   progress.Begin("Scanning", 0, 0);
+  scope_.assign(only.begin(), only.end());
   const bool indexChanged = ScanRenames();
   progress.CheckCancelled();
-  WorkTree = TFolderObject::Enumerate(Engine.RootDir.substr(0, Engine.RootDir.size() - 1), "*.*",
-                                      true, &IgnorePatterns, &Warnings);
+  baseSeen_.assign(Base ? static_cast<std::size_t>(Base->Files.Count()) : 0, 0);
+  const std::string root = Engine.RootDir.substr(0, Engine.RootDir.size() - 1);
+  WorkTree = scope_.empty()
+                 ? TFolderObject::Enumerate(root, "*.*", true, &IgnorePatterns, &Warnings)
+                 : TFolderObject::EnumerateNames(root, scope_, &IgnorePatterns, &Warnings);
   progress.CheckCancelled();
   ScanFolder(*WorkTree, progress);
   FindMissing();
@@ -93,92 +115,152 @@ void TPeltoEngine_Loader::Scan(TProgress& progress) {
   SortLists(Staged);
   progress.CheckCancelled();
   if (!Engine.CacheWarning.empty()) Warnings.push_back(Engine.CacheWarning);
-  // Past the last chance to cancel: what the scan learnt is written.
+  // Past the last chance to cancel: what the scan learnt is written (of a
+  // part of the tree, the stat cache would learn to forget the rest).
   if (renamesChanged_) Engine.SaveRenames();
   if (indexChanged) Engine.SaveIndex();
-  Engine.SaveStatCache();
+  if (scope_.empty()) Engine.SaveStatCache();
 }
 
-void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::vector<Job>& jobs,
-                                  std::unordered_map<std::string, std::size_t>& byName) {
+bool TPeltoEngine_Loader::InScope(std::string_view name) const {
+  if (scope_.empty()) return true;
+  for (const std::string& s : scope_)
+    if (SameText(name.substr(0, s.size()), s) &&
+        (name.size() == s.size() || name[s.size()] == '\\'))
+      return true;
+  return false;
+}
+
+void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std::vector<Job>& jobs,
+                                  std::string& names,
+                                  std::unordered_map<std::string, std::size_t>* byName) {
+  const std::size_t folderLength = path.size();
   for (TFileObject& file : folder.Files) {
     Job job;
     job.File = &file;
-    job.Name = file.RelativePath();
-    job.S = StagedSnapshot->Files.Find(job.Name);
+    path.resize(folderLength);
+    path += file.Name;
+    const std::string& name = path;
+    job.NameAt = static_cast<std::uint32_t>(names.size());
+    job.NameLength = static_cast<std::uint32_t>(name.size());
+    names += name;
+    job.S = StagedSnapshot->Files.Find(name);
     if (job.S && !job.S->Renamed) {
       job.What = job.S->Deleted ? Job::kStagedDeleted : Job::kStaged;
-    } else if (Engine.IgnoreList.Contains(job.Name) || Engine.Renames.FindByNew(job.Name)) {
+      job.Read = job.What == Job::kStaged;
+    } else if (Engine.IgnoreList.Contains(name) || Engine.Renames.FindByNew(name)) {
       job.What = Job::kSkip;
     } else {
-      job.B = Base ? Base->Files.Find(job.Name) : nullptr;
-      job.What = job.B ? Job::kBase : Job::kNew;
-      if (job.B) job.BaseDigest = Engine.ResolvedDigest(*job.B);
+      job.B = Base ? Base->Files.PositionOf(name, &baseHint_) : -1;
+      job.What = job.B >= 0 ? Job::kBase : Job::kNew;
+      job.Read = true;
+      if (job.B >= 0) Decide(job, name);
     }
     // The repository tells names apart ignoring letter case: of two files
     // whose names differ in case only, one can be kept. The one the
     // repository knows by its exact name stays, else the first.
-    auto [it, fresh] = byName.emplace(UpperCase(job.Name), jobs.size());
-    if (!fresh) {
-      Job& first = jobs[it->second];
-      const TMyFile* known = job.S ? job.S : job.B;
-      const bool replaces =
-          known && known->FileName() == job.Name && known->FileName() != first.Name;
-      Job& dropped = replaces ? first : job;
-      Warnings.push_back(
-          Format("Skipped \"%s\": its name differs only in letter case from \"%s\", which the "
-                 "repository cannot tell apart",
-                 dropped.Name.c_str(), (replaces ? job : first).Name.c_str()));
-      dropped.What = Job::kSkip;
-      if (replaces) {
-        it->second = jobs.size();
+    if (byName) {
+      auto [it, fresh] = byName->emplace(UpperCase(name), jobs.size());
+      if (!fresh) {
+        Job& first = jobs[it->second];
+        const std::string firstName(NameOf(first, names));
+        const std::string_view known = job.S        ? std::string_view(job.S->FileName())
+                                       : job.B >= 0 ? Base->Files.NameAt(job.B)
+                                                    : std::string_view();
+        const bool replaces = !known.empty() && known == name && known != firstName;
+        Job& dropped = replaces ? first : job;
+        Warnings.push_back(
+            Format("Skipped \"%s\": its name differs only in letter case from \"%s\", which the "
+                   "repository cannot tell apart",
+                   (replaces ? firstName : name).c_str(), (replaces ? name : firstName).c_str()));
+        dropped.What = Job::kSkip;
+        dropped.Read = false;
+        if (replaces) it->second = jobs.size();
       }
     }
     jobs.push_back(std::move(job));
   }
-  for (TFolderObject& sub : folder.Folders) Prepare(sub, jobs, byName);
+  for (TFolderObject& sub : folder.Folders) {
+    path.resize(folderLength);
+    path += sub.Name;
+    path += '\\';
+    Prepare(sub, path, jobs, names, byName);
+  }
+  path.resize(folderLength);
+}
+
+void TPeltoEngine_Loader::Decide(Job& job, std::string_view name) {
+  // A file of the base, unchanged since a scan that found it equal to this
+  // very base record: clean without being read, and without resolving the
+  // record's content.
+  const TRecordKey b = Base->Files.KeyAt(job.B);
+  const TPelto_StatCache::Hit hit =
+      Engine.StatCache.Lookup(name, *job.File, b.LinkVersion, b.Digest, &statHint_);
+  if (hit.BaseClean && !b.Deleted) {
+    job.Clean = true;
+    job.Read = false;
+    job.Known = static_cast<std::int32_t>(hit.Position);
+    return;
+  }
+  Job::Detail& d = job.D();
+  d.BaseDigest = Engine.ResolvedDigest(*Base, job.B);
+  job.Resolved = true;
+  // Unchanged since a scan that knew its digest: compared without reading.
+  if (hit.Digest && !b.Deleted) {
+    d.Digest = *hit.Digest;
+    job.Clean = d.Digest == d.BaseDigest;
+    job.Read = !job.Clean;
+  }
+}
+
+// True when no folder holds two entries whose names differ in letter case
+// only: then no two paths of the tree do either. Names are compared by a
+// hash ignoring case first, and only names of equal hashes letter by letter.
+static bool NoCaseTwins(const TFolderObject& folder) {
+  auto hash = [](std::string_view name) { return NameHash(name); };
+  std::vector<std::pair<std::uint64_t, const std::string*>> names;
+  names.reserve(static_cast<std::size_t>(folder.Files.Count() + folder.Folders.Count()));
+  for (const TFileObject& f : folder.Files) names.emplace_back(hash(f.Name), &f.Name);
+  for (const TFolderObject& f : folder.Folders) names.emplace_back(hash(f.Name), &f.Name);
+  std::sort(names.begin(), names.end());
+  for (std::size_t i = 1; i < names.size(); ++i)
+    if (names[i].first == names[i - 1].first && SameText(*names[i].second, *names[i - 1].second))
+      return false;
+  for (const TFolderObject& f : folder.Folders)
+    if (!NoCaseTwins(f)) return false;
+  return true;
 }
 
 void TPeltoEngine_Loader::Read(Job& job) {
   // Found by the enumeration, which skips links; read as a working file, so
   // that a link put in its place meanwhile is refused and a file written
-  // while it is read is read again, never stored as a mix of old and new.
+  // while it is read is read again, never taken as a mix of old and new.
+  // Hashed as it streams by and held by no one: a row that needs the
+  // content reads the file again (and finds it changed, should it be).
   const std::string path = job.File->FullPath();
   platform::FileInfo seen;
-  // The stat cache records the file as it was when its bytes were read.
-  auto keepSeen = [&] {
-    job.File->Size = seen.Size;
-    job.File->LastWriteTime = seen.LastWriteTime;
-    job.File->ChangeTime = seen.ChangeTime;
-    job.File->Identity = seen.Identity;
-  };
-  if (job.What == Job::kStaged || job.What == Job::kNew) {
-    job.Working = TContent(platform::ReadWorkingFile(path, &seen));
-    keepSeen();
-    job.Digest = CalcSha256(job.Working.Bytes());
-    return;
-  }
-  // A file of the base, unchanged since a scan that knew its digest: clean
-  // without being read.
-  if (const TDigest* known = Engine.StatCache.Lookup(job.Name, *job.File);
-      known && *known == job.BaseDigest) {
-    job.Digest = *known;
-    job.Clean = true;
-    return;
-  }
-  // Otherwise hashed as it streams by, and kept only when it differs, so
-  // that a clean scan holds no content.
   std::optional<TSha256> sha;
+  std::uint64_t size = 0;
   platform::ReadWorkingFileChunks(
-      path, [&] { sha.emplace(); }, [&](std::string_view chunk) { sha->Update(chunk); }, &seen);
-  keepSeen();
-  job.Digest = sha->Final();
-  job.Clean = job.Digest == job.BaseDigest;
-  if (!job.Clean) {
-    job.Working = TContent(platform::ReadWorkingFile(path, &seen));
-    keepSeen();
-    job.Digest = CalcSha256(job.Working.Bytes());
-  }
+      path,
+      [&] {
+        sha.emplace();
+        size = 0;
+      },
+      [&](std::string_view chunk) {
+        sha->Update(chunk);
+        size += chunk.size();
+      },
+      &seen);
+  // The stat cache records the file as it was when its bytes were read.
+  job.File->Size = seen.Size;
+  job.File->LastWriteTime = seen.LastWriteTime;
+  job.File->ChangeTime = seen.ChangeTime;
+  job.File->Identity = seen.Identity;
+  Job::Detail& d = *job.More;
+  d.Digest = sha->Final();
+  job.Clean = job.What == Job::kBase && d.Digest == d.BaseDigest;
+  if (!job.Clean) d.Working = TContent::FromFile(path, size, d.Digest);
 }
 
 void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder) {
@@ -186,88 +268,126 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder) {
 }
 
 void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress) {
+  if (Base && baseSeen_.size() != static_cast<std::size_t>(Base->Files.Count()))
+    baseSeen_.assign(static_cast<std::size_t>(Base->Files.Count()), 0);
   std::vector<Job> jobs;
+  std::string names, path;
+  baseHint_ = 0;
+  statHint_ = 0;
+  if (folder.Parent) path = folder.RelativePath() + '\\';
   std::unordered_map<std::string, std::size_t> byName;
-  Prepare(folder, jobs, byName);
+  Prepare(folder, path, jobs, names, NoCaseTwins(folder) ? nullptr : &byName);
+  byName.clear();
 
   std::uint64_t files = 0, bytes = 0;
-  for (const Job& job : jobs)
-    if (job.What != Job::kSkip && job.What != Job::kStagedDeleted) {
-      ++files;
-      bytes += job.File->Size;
+  std::vector<std::size_t> toRead;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job& job = jobs[i];
+    if (job.What == Job::kSkip || job.What == Job::kStagedDeleted) continue;
+    ++files;
+    bytes += job.File->Size;
+    if (job.Read) {
+      // The base record's content is resolved here, on this thread: the
+      // readers only compare with it.
+      Job::Detail& d = jobs[i].D();
+      if (job.What == Job::kBase && !job.Resolved) {
+        d.BaseDigest = Engine.ResolvedDigest(*Base, job.B);
+        jobs[i].Resolved = true;
+      }
+      toRead.push_back(i);
     }
+  }
   progress.Begin("Scanning", files, bytes);
-  ParallelFor(jobs.size(), [&](std::size_t i) {
-    Job& job = jobs[i];
-    if (job.What == Job::kSkip || job.What == Job::kStagedDeleted) return;
+  // A file known without reading it is done all the same.
+  progress.Advance(files - toRead.size(), 0);
+  ParallelFor(toRead.size(), [&](std::size_t k) {
+    Job& job = jobs[toRead[k]];
     progress.CheckCancelled();
     try {
       Read(job);
     } catch (...) {
-      job.Error = std::current_exception();
+      job.More->Error = std::current_exception();
     }
-    // A file known clean without reading it is done all the same.
     progress.Advance(1, job.File->Size);
   });
   progress.CheckCancelled();
 
   for (Job& job : jobs) {
-    if (job.Error) std::rethrow_exception(job.Error);
-    if (job.What == Job::kBase || job.What == Job::kNew || job.What == Job::kStaged)
-      Engine.StatCache.Record(job.Name, *job.File, job.Digest);
-    Place(job);
-    job.Working.Clear();
+    if (job.More && job.More->Error) std::rethrow_exception(job.More->Error);
+    if (job.What == Job::kSkip) continue;
+    const std::string_view name = NameOf(job, names);
+    if (job.Known >= 0) {
+      Engine.StatCache.Keep(job.Known);
+    } else if (job.What == Job::kBase) {
+      const TRecordKey b = Base->Files.KeyAt(job.B);
+      const TDigest& digest = job.D().Digest;
+      // Remembered as equal to the record when the record says so itself.
+      const bool clean = job.Clean && !b.Deleted && b.Digest == digest;
+      Engine.StatCache.Record(name, *job.File, digest, clean ? b.LinkVersion : 0);
+    } else if (job.What == Job::kNew || job.What == Job::kStaged) {
+      Engine.StatCache.Record(name, *job.File, job.D().Digest);
+    }
+    if (job.What == Job::kBase) {
+      baseSeen_[static_cast<std::size_t>(job.B)] = 1;
+      if (job.Clean && !Base->Files.KeyAt(job.B).Deleted) continue;
+    }
+    Place(job, std::string(name));
+    job.More.reset();
   }
 }
 
-void TPeltoEngine_Loader::Place(Job& job) {
+void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   if (job.What == Job::kSkip) return;
   auto row = std::make_unique<TListItemData>();
   row->Owner = job.File;
   TListItemData& r = *row;
+  Job::Detail& d = job.D();
+  const TContent working = d.Working;
 
   if (job.What == Job::kStagedDeleted || job.What == Job::kStaged) {
     if (job.What == Job::kStagedDeleted) {
       r.Status = lsMissing;
       // The file is there: this row stands for the staged deletion, and the
       // base record must not give it a second (lsDeleted) row.
-      if (TMyFile* b = Base ? Base->Files.Find(job.Name) : nullptr) b->Seen = true;
+      if (const int b = Base ? Base->Files.PositionOf(name) : -1; b >= 0)
+        baseSeen_[static_cast<std::size_t>(b)] = 1;
     } else {
-      CompareStagedWith(job.Name, *job.S, r, Base ? *Base : *StagedSnapshot, job.Working,
-                        job.Digest);
+      CompareStagedWith(name, *job.S, r, Base ? *Base : *StagedSnapshot, working, d.Digest);
     }
     job.S->Seen = true;
-    r.SetName(job.Name);
+    r.SetName(name);
     Staged.Add(std::move(row));
     return;
   }
 
   if (job.What == Job::kNew) {
-    r.IsText = FileTypes().IsText(job.Name);
-    r.Before.SetFromContent(job.Working);
-    r.BeforeDigest = job.Digest;
-    r.SetName(job.Name);
+    r.IsText = FileTypes().IsText(name);
+    r.Before.SetFromContent(working);
+    r.BeforeDigest = d.Digest;
+    r.SetName(name);
     Unstaged.Add(std::move(row));
     return;
   }
 
-  TMyFile& b = *job.B;
-  b.Seen = true;
+  TMyFile& b = Base->Files[job.B];
   // A file that the base has as deleted is back, even when it is empty (a
   // deleted record has the empty content's digest).
   const bool back = b.Deleted;
-  if (job.Clean && !back) return;
   if (Base->Version > b.LinkVersion) Engine.ReadContent(b, true);
   r.IsText = b.IsText();
   r.Before.SetFromContent(b.Content);
-  r.After.SetFromContent(job.Working);
-  r.CalcBeforeDigest();
-  r.AfterDigest = job.Digest;
+  r.After.SetFromContent(working);
+  r.BeforeDigest = job.Resolved ? d.BaseDigest : r.Before.Content().Sha256();
+  r.AfterDigest = d.Digest;
   if (r.DigestsEqual() && !back) return;
   r.Status = lsModified;
-  r.SetName(job.Name);
+  r.SetName(name);
   if (r.IsText) {
     r.CompareText();
+    // Only the row being compared holds both texts: the comparison is kept,
+    // the texts are read again when shown.
+    r.Before.Release();
+    r.After.Release();
     if (!r.HasDifferences() && !back) return;
   }
   Unstaged.Add(std::move(row));
@@ -276,7 +396,7 @@ void TPeltoEngine_Loader::Place(Job& job) {
 void TPeltoEngine_Loader::CompareStaged(const std::string& name, TMyFile& s, TListItemData& row,
                                         TMyContaner& baseSource) {
   TContent working(platform::ReadWorkingFile(Engine.WorkingPath(name)));
-  const TDigest digest = CalcSha256(working.Bytes());
+  const TDigest digest = working.Sha256();
   CompareStagedWith(name, s, row, baseSource, working, digest);
 }
 
@@ -352,16 +472,20 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
 
 void TPeltoEngine_Loader::FindMissing() {
   if (!Base) return;
-  for (TMyFile& r : Base->Files) {
-    if (r.Seen || r.Deleted || Engine.IgnoreList.Contains(r.FileName())) continue;
-    TMyFile* s = StagedSnapshot->Files.Find(r.FileName());
+  baseSeen_.resize(static_cast<std::size_t>(Base->Files.Count()), 0);
+  for (int i = 0; i < Base->Files.Count(); ++i) {
+    if (baseSeen_[static_cast<std::size_t>(i)]) continue;
+    if (Base->Files.KeyAt(i).Deleted) continue;
+    const TRecordView r = Base->Files.ViewAt(i);
+    if (!InScope(r.Name) || Engine.IgnoreList.Contains(r.Name)) continue;
+    TMyFile* s = StagedSnapshot->Files.Find(r.Name);
     if (s && !(s->Deleted && !s->Renamed)) continue;
     // A staged deletion whose file is back already has its row.
     if (s && s->Seen) continue;
-    if (Engine.Renames.FindByNew(r.FileName())) continue;
-    if (!s && Engine.Renames.FindByOld(r.FileName())) continue;
+    if (Engine.Renames.FindByNew(r.Name)) continue;
+    if (!s && Engine.Renames.FindByOld(r.Name)) continue;
     auto row = std::make_unique<TListItemData>();
-    row->SetName(r.FileName());
+    row->SetName(r.Name);
     if (s) {
       row->Status = lsDeleted;
       Staged.Add(std::move(row));

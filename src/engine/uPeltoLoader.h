@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/uListBoxData.h"
@@ -52,7 +54,11 @@ class TPeltoEngine_Loader {
   // their bytes; a cancellation, checked between files, raises ECancelled
   // before anything is written (the scan writes only at its end: the index
   // when a staged change followed its file's rename, and the stat cache).
-  void Scan(TProgress& progress = NoProgress());
+  // With `only` (stored names of files or folders), the rows of those
+  // alone (and of every rename): the rest of the working copy is not read.
+  void Scan(TProgress& progress = NoProgress(), std::span<const std::string> only = {});
+  // Whether a name is one the scan was asked for.
+  bool InScope(std::string_view name) const;
   // The rows of staged and pending renames; true when a staged change was
   // moved to its file's new name (the index is then to be saved).
   bool ScanRenames();
@@ -92,11 +98,23 @@ class TPeltoEngine_Loader {
   void AddChangedAfterStaging(TListItemData& stagedNew);
 
   struct Job;
-  void Prepare(TFolderObject& folder, std::vector<Job>& jobs,
-               std::unordered_map<std::string, std::size_t>& byName);
+  // `byName` (upper-cased names) when two names of the tree may differ in
+  // letter case only.
+  // `path`: the folder's relative name with its separator (empty for the
+  // root); `names` collects every job's name.
+  void Prepare(TFolderObject& folder, std::string& path, std::vector<Job>& jobs, std::string& names,
+               std::unordered_map<std::string, std::size_t>* byName);
+  static std::string_view NameOf(const Job& job, const std::string& names);
+  // Whether a file of the base is to be read, from what the stat cache
+  // knows of it.
+  void Decide(Job& job, std::string_view name);
+  // Where the enumeration's names were last found: the base's records and
+  // the stat cache's entries are in about the same order.
+  int baseHint_ = 0;
+  std::size_t statHint_ = 0;
   void ScanFolder(TFolderObject& folder, TProgress& progress);
   void Read(Job& job);
-  void Place(Job& job);
+  void Place(Job& job, const std::string& name);
   // CompareStaged with the working file already read.
   void CompareStagedWith(const std::string& name, TMyFile& staged, TListItemData& row,
                          TMyContaner& baseSource, const TContent& working,
@@ -115,20 +133,25 @@ class TPeltoEngine_Loader {
   // Saves `next` through `save`, then makes it the staged snapshot.
   void ReplaceSnapshot(std::unique_ptr<TMyContaner> next, const TSaveSnapshot& save);
 
-  // Checks that `row` is in `list` and not yet handled by this call, and
-  // counts it handled; raises `missing` (a format naming the file).
-  static void Require(const TPeltoDataList& list, TListItemData* row,
-                      std::vector<const TListItemData*>& handled, const char* missing);
-  // Removes `other` from the rest of `selection` after `position`, so that
-  // a pair selected on both sides is handled once.
-  static void DropLater(std::vector<TListItemData*>& selection, size_t position,
-                        const TListItemData* other);
-  // Moves both rows of a rename pair, the new name first.
-  static void MovePair(TPeltoDataList& from, TPeltoDataList& to, TListItemData* newSide,
-                       TListItemData* oldSide);
+  // The rows of a list, for lookups that stay quick on lists of many
+  // thousands of rows.
+  using TRowSet = std::unordered_set<const TListItemData*>;
+  static TRowSet RowsOf(const TPeltoDataList& list);
+  // Checks that `row` is one of `rows` and not yet handled by this call,
+  // and counts it handled; raises `missing` (a format naming the file).
+  static void Require(const TRowSet& rows, TListItemData* row, TRowSet& handled,
+                      const char* missing);
+  // Takes the rows of `leaving` out of `from` in one pass: those of `moving`
+  // go to `to`, the others are freed.
+  static void MoveOrFree(TPeltoDataList& from, TPeltoDataList& to, const TRowSet& leaving,
+                         const TRowSet& moving);
 
   std::unique_ptr<TMyContaner> ownedSnapshot_;
-  bool renamesChanged_ = false;  // the scan forgot a pending rename
+  // Per record of Base: a working file (or a staged deletion's) stands for
+  // it.
+  std::vector<char> baseSeen_;
+  std::vector<std::string> scope_;  // the names a partial scan was asked for
+  bool renamesChanged_ = false;     // the scan forgot a pending rename
 };
 
 }  // namespace pelto

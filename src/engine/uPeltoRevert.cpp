@@ -31,11 +31,12 @@ void WriteWorkingFile(const std::string& path, std::string_view content) {
 int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
   if (selection.empty()) return 0;
   TPelto_Engine::WriteLock lock(Engine);
-  std::vector<const TListItemData*> handled;
+  const TRowSet rows = RowsOf(Unstaged);
+  TRowSet handled, pairedLater;
   int count = 0;
-  for (size_t i = 0; i < selection.size(); ++i) {
-    TListItemData* e = selection[i];
-    Require(Unstaged, e, handled, "File '%s' not founded in the source");
+  for (TListItemData* e : selection) {
+    if (pairedLater.erase(e)) continue;
+    Require(rows, e, handled, "File '%s' not founded in the source");
     TListItemData& row = *e;
     if (row.Status == lsNew) continue;
 
@@ -45,8 +46,7 @@ int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
     if (!item && row.IsRenamePair && n) item = Engine.Renames.FindByNew(n->FileName);
     if ((row.Status == lsRenamedNew || row.Status == lsRenamedOld) && item && o) {
       RevertRename(*n, *o, *item);
-      handled.push_back(&row == n ? o : n);
-      DropLater(selection, i, &row == n ? o : n);
+      if (handled.insert(&row == n ? o : n).second) pairedLater.insert(&row == n ? o : n);
       Unstaged.Delete(Unstaged.IndexOf(n));
       Unstaged.Delete(Unstaged.IndexOf(o));
       ++count;

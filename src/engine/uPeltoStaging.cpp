@@ -8,6 +8,7 @@
 // and puts the copy in the snapshot's place.
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
@@ -46,38 +47,32 @@ struct TPeltoEngine_Loader::Step {
   TListItemData* Kept = nullptr;       // unstaging: the unstaged row that stands for the file
 };
 
-void TPeltoEngine_Loader::Require(const TPeltoDataList& list, TListItemData* row,
-                                  std::vector<const TListItemData*>& handled, const char* missing) {
+TPeltoEngine_Loader::TRowSet TPeltoEngine_Loader::RowsOf(const TPeltoDataList& list) {
+  TRowSet rows;
+  rows.reserve(static_cast<size_t>(list.Count()));
+  for (const TListItemData& r : list) rows.insert(&r);
+  return rows;
+}
+
+void TPeltoEngine_Loader::Require(const TRowSet& rows, TListItemData* row, TRowSet& handled,
+                                  const char* missing) {
   // A row handled earlier in the same call has left the list as far as
   // that call goes.
-  if (std::find(handled.begin(), handled.end(), row) != handled.end() || list.IndexOf(row) < 0)
+  if (!rows.contains(row) || !handled.insert(row).second)
     throw EInternalError(Format(missing, row->FileName.c_str()));
-  handled.push_back(row);
 }
 
-void TPeltoEngine_Loader::DropLater(std::vector<TListItemData*>& selection, size_t position,
-                                    const TListItemData* other) {
-  for (size_t i = position + 1; i < selection.size(); ++i)
-    if (selection[i] == other) {
-      selection.erase(selection.begin() + static_cast<long>(i));
-      return;
-    }
-}
-
-void TPeltoEngine_Loader::MovePair(TPeltoDataList& from, TPeltoDataList& to, TListItemData* n,
-                                   TListItemData* o) {
-  const int pn = from.IndexOf(n), po = from.IndexOf(o);
-  // The later position first, so that the earlier one stays where it is.
-  std::unique_ptr<TListItemData> first, second;
-  if (pn > po) {
-    first = from.Extract(pn);
-    second = from.Extract(po);
-  } else {
-    second = from.Extract(po);
-    first = from.Extract(pn);
+void TPeltoEngine_Loader::MoveOrFree(TPeltoDataList& from, TPeltoDataList& to,
+                                     const TRowSet& leaving, const TRowSet& moving) {
+  if (leaving.empty()) return;
+  std::vector<std::unique_ptr<TListItemData>> all = from.ExtractAll();
+  from.Reserve(static_cast<int>(all.size() - std::min(all.size(), leaving.size())));
+  for (std::unique_ptr<TListItemData>& r : all) {
+    if (!leaving.contains(r.get()))
+      from.Add(std::move(r));
+    else if (moving.contains(r.get()))
+      to.Add(std::move(r));
   }
-  to.Add(std::move(first));
-  to.Add(std::move(second));
 }
 
 void TPeltoEngine_Loader::ReplaceSnapshot(std::unique_ptr<TMyContaner> next,
@@ -97,11 +92,13 @@ void TPeltoEngine_Loader::ReplaceSnapshot(std::unique_ptr<TMyContaner> next,
 std::vector<TPeltoEngine_Loader::Step> TPeltoEngine_Loader::PlanAddToCommit(
     std::vector<TListItemData*> selection) const {
   std::vector<Step> steps;
-  std::vector<const TListItemData*> planned;
+  const TRowSet rows = RowsOf(Unstaged);
+  TRowSet planned, pairedLater;
   const TMyFileList& records = StagedSnapshot->Files;
-  for (size_t i = 0; i < selection.size(); ++i) {
-    TListItemData* e = selection[i];
-    Require(Unstaged, e, planned, "File '%s' not founded in the source");
+  for (TListItemData* e : selection) {
+    // The other side of a pair selected on both sides is handled once.
+    if (pairedLater.erase(e)) continue;
+    Require(rows, e, planned, "File '%s' not founded in the source");
     Step step;
     step.Row = e;
     switch (e->Status) {
@@ -122,13 +119,12 @@ std::vector<TPeltoEngine_Loader::Step> TPeltoEngine_Loader::PlanAddToCommit(
         step.What = Step::kPair;
         step.New = e->Status == lsRenamedNew ? e : e->RenameLink;
         step.Old = step.New ? step.New->RenameLink : nullptr;
-        if (!step.New || !step.Old || Unstaged.IndexOf(step.Old) < 0 ||
-            Unstaged.IndexOf(step.New) < 0)
+        if (!step.New || !step.Old || !rows.contains(step.Old) || !rows.contains(step.New))
           throw EInternalError(Format("File '%s' not founded in the list",
                                       (step.Old ? step.Old->FileName : e->FileName).c_str()));
         CheckRenameCanBeStaged(*step.New);
-        planned.push_back(e == step.New ? step.Old : step.New);
-        DropLater(selection, i, e == step.New ? step.Old : step.New);
+        TListItemData* other = e == step.New ? step.Old : step.New;
+        if (planned.insert(other).second) pairedLater.insert(other);
         break;
       }
       default: {
@@ -198,16 +194,21 @@ int TPeltoEngine_Loader::AddToCommit(std::vector<TListItemData*> selection,
   }
   ReplaceSnapshot(std::move(next), save);
 
+  // Rows leave the unstaged list together at the end: one by one, each
+  // would be looked for and closed up after in a list of many thousands.
+  TRowSet leaving, moving;
   for (const Step& s : steps) {
     TListItemData& row = *s.Row;
     TListItemData* t = s.Target;
     switch (s.What) {
       case Step::kMove:
         if (row.Status == lsMissing) row.Status = lsDeleted;
-        Staged.Add(Unstaged.Extract(Unstaged.IndexOf(&row)));
+        leaving.insert(&row);
+        moving.insert(&row);
         continue;
       case Step::kPair:
-        MovePair(Unstaged, Staged, s.New, s.Old);
+        leaving.insert({s.New, s.Old});
+        moving.insert({s.New, s.Old});
         continue;
       case Step::kIntoBefore:
         t->Before.Assign(row.After);
@@ -227,8 +228,9 @@ int TPeltoEngine_Loader::AddToCommit(std::vector<TListItemData*> selection,
         break;
     }
     // Its content now lives in the staged row.
-    Unstaged.Delete(Unstaged.IndexOf(&row));
+    leaving.insert(&row);
   }
+  MoveOrFree(Unstaged, Staged, leaving, moving);
   SortLists(Staged);
   return static_cast<int>(steps.size());
 }
@@ -304,28 +306,31 @@ void TPeltoEngine_Loader::StageRecordIn(TMyContaner& snapshot, TListItemData& ro
 std::vector<TPeltoEngine_Loader::Step> TPeltoEngine_Loader::PlanRemoveFromCommit(
     std::vector<TListItemData*> selection) const {
   std::vector<Step> steps;
-  std::vector<const TListItemData*> planned;
+  const TRowSet rows = RowsOf(Staged);
+  std::optional<TRowSet> unstagedRows;
+  TRowSet planned, pairedLater;
   const TMyFileList& records = StagedSnapshot->Files;
-  for (size_t i = 0; i < selection.size(); ++i) {
-    TListItemData* e = selection[i];
-    Require(Staged, e, planned, "File '%s' not founded in the index");
+  for (TListItemData* e : selection) {
+    if (pairedLater.erase(e)) continue;
+    Require(rows, e, planned, "File '%s' not founded in the index");
     Step step;
     step.Row = e;
     if (e->IsRenamePair) {
       step.What = Step::kPair;
       step.New = e->Status == lsRenamedNew ? e : e->RenameLink;
       step.Old = step.New ? step.New->RenameLink : nullptr;
-      if (!step.New || !step.Old || Staged.IndexOf(step.New) < 0 || Staged.IndexOf(step.Old) < 0)
+      if (!step.New || !step.Old || !rows.contains(step.New) || !rows.contains(step.Old))
         NotInIndex(e->FileName);
       step.Companion = step.New->RenamedModifiedLink;
-      if (step.Companion && Unstaged.IndexOf(step.Companion) < 0)
+      if (step.Companion && !unstagedRows) unstagedRows = RowsOf(Unstaged);
+      if (step.Companion && !unstagedRows->contains(step.Companion))
         throw EInternalError(
             Format("File '%s' not found in source", step.Companion->FileName.c_str()));
       for (const auto& [side, deletedSide] : {std::pair{step.New, false}, {step.Old, true}})
         if (!records.FindRenamed(side->FileName, deletedSide))
           throw EInternalError(Format("File '%s' not found in index", side->FileName.c_str()));
-      planned.push_back(e == step.New ? step.Old : step.New);
-      DropLater(selection, i, e == step.New ? step.Old : step.New);
+      TListItemData* other = e == step.New ? step.Old : step.New;
+      if (planned.insert(other).second) pairedLater.insert(other);
     } else {
       step.Kept = Unstaged.FindByName(e->FileName);
       if (step.Kept && !step.Kept->IsNewFile() && (!Base || !Base->Files.Find(e->FileName)))
@@ -353,6 +358,7 @@ int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection,
   }
   ReplaceSnapshot(std::move(next), save);
 
+  TRowSet leavingStaged, movingBack, leavingUnstaged;
   for (const Step& s : steps) {
     if (s.What == Step::kPair) {
       TListItemData* n = s.New;
@@ -362,10 +368,11 @@ int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection,
         n->After.Assign(m->After);
         n->AfterDigest = m->AfterDigest;
         if (n->IsText) n->CompareText();
-        Unstaged.Delete(Unstaged.IndexOf(m));
+        leavingUnstaged.insert(m);
         n->RenamedModifiedLink = nullptr;
       }
-      MovePair(Staged, Unstaged, n, s.Old);
+      leavingStaged.insert({n, s.Old});
+      movingBack.insert({n, s.Old});
       continue;
     }
     TListItemData& row = *s.Row;
@@ -382,9 +389,11 @@ int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection,
     TListItemData& target = u ? *u : row;
     if (target.Status == lsAdded) target.Status = lsNew;
     if (target.Status == lsModifiedAfterStaging) target.Status = lsModified;
-    auto extracted = Staged.Extract(Staged.IndexOf(&row));
-    if (!u) Unstaged.Add(std::move(extracted));
+    leavingStaged.insert(&row);
+    if (!u) movingBack.insert(&row);
   }
+  MoveOrFree(Unstaged, Unstaged, leavingUnstaged, {});
+  MoveOrFree(Staged, Unstaged, leavingStaged, movingBack);
   SortLists(Unstaged);
   return static_cast<int>(steps.size());
 }

@@ -1,7 +1,12 @@
 #include "engine/uPeltoStatCache.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Mapping.h"
 #include "store/ByteStream.h"
 #include "store/uMyFileObjects.h"
 
@@ -9,8 +14,11 @@ namespace pelto {
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "entries are read as stored");
 constexpr std::string_view kMagic = "PeltoStat";
-constexpr std::int32_t kFormat = 1;
+constexpr std::int32_t kFormat = 3;
+// A name, then the fixed part of an entry.
+constexpr std::size_t kFixedBytes = 4 * 8 + 32 + 4;
 // File times are taken from a coarse clock: a file changed in the same
 // tick as the scan could keep its times. Only files at least this much
 // older than the scan are trusted.
@@ -25,81 +33,241 @@ TPelto_StatCache::Entry EntryOf(const TFileObject& file) {
   return e;
 }
 
+std::uint64_t Hash(std::string_view name) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (char c : name) {
+    h ^= static_cast<std::uint8_t>(c);
+    h *= 1099511628211ULL;
+  }
+  return h ^ (h >> 29);
+}
+
+void WriteEntry(ByteWriter& w, std::string_view name, const TPelto_StatCache::Entry& e) {
+  w.String(name);
+  w.U64(e.Size);
+  w.U64(e.LastWriteTime);
+  w.U64(e.ChangeTime);
+  w.U64(e.Identity);
+  w.Raw(std::string_view(reinterpret_cast<const char*>(e.Digest.data()), e.Digest.size()));
+  w.I32(e.BaseLink);
+}
+
 }  // namespace
 
+bool TPelto_StatCache::Parse(std::shared_ptr<const TBlob> file) {
+  ByteReader r(file->Bytes(), file->Origin);
+  if (r.String() != kMagic || r.I32() != kFormat) return false;
+  const FileTime written = r.U64();
+  const std::int32_t count = r.I32();
+  if (count < 0 || static_cast<std::size_t>(count) > r.Remaining() / (4 + kFixedBytes))
+    return false;
+  std::vector<std::uint64_t> starts;
+  starts.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    starts.push_back(r.Position());
+    const std::int32_t n = r.I32();
+    r.Bytes((n > 0 ? static_cast<std::size_t>(n) : 0) + kFixedBytes);
+  }
+  file_ = std::move(file);
+  starts_ = std::move(starts);
+  written_ = written;
+  {
+    const std::lock_guard<std::mutex> lock(indexLock_);
+    index_.clear();
+  }
+  kept_.assign(starts_.size(), 0);
+  keptCount_ = 0;
+  fresh_.clear();
+  return true;
+}
+
+void TPelto_StatCache::BeginScan(FileTime now) {
+  if (!deferred_.empty()) LoadFromFile(std::string(deferred_));
+  scanStart_ = now;
+}
+
 void TPelto_StatCache::LoadFromFile(const std::string& path) {
-  entries_.clear();
+  deferred_.clear();
+  file_.reset();
+  starts_.clear();
+  index_.clear();
+  kept_.clear();
+  keptCount_ = 0;
+  fresh_.clear();
   written_ = 0;
   if (!platform::FileExists(path)) return;
   try {
-    const std::string data = platform::ReadFile(path);
-    ByteReader r(data, path);
-    if (r.String() != kMagic || r.I32() != kFormat) return;
-    const FileTime written = r.U64();
-    const std::int32_t count = r.I32();
-    std::unordered_map<std::string, Entry> entries;
-    for (std::int32_t i = 0; i < count; ++i) {
-      std::string name = r.String();
-      Entry e;
-      e.Size = r.U64();
-      e.LastWriteTime = r.U64();
-      e.ChangeTime = r.U64();
-      e.Identity = r.U64();
-      const auto digest = r.Bytes(e.Digest.size());
-      std::copy(digest.begin(), digest.end(), reinterpret_cast<char*>(e.Digest.data()));
-      entries.emplace(std::move(name), e);
+    auto blob = std::make_shared<TBlob>();
+    blob->Origin = path;
+    blob->File = platform::MappedFile::Open(path);
+    if (!Parse(std::move(blob))) {
+      file_.reset();
+      starts_.clear();
+      index_.clear();
+      kept_.clear();
+      written_ = 0;
     }
-    entries_ = std::move(entries);
-    written_ = written;
   } catch (const EPeltoError&) {
     // Damaged: as good as none.
+    file_.reset();
+    starts_.clear();
+    index_.clear();
+    kept_.clear();
+    written_ = 0;
+  }
+}
+
+// Entries were checked to lie inside the file when it was read.
+TPelto_StatCache::Loaded TPelto_StatCache::LoadedAt(std::size_t i) const {
+  const char* p = file_->Bytes().data() + starts_[i];
+  std::int32_t n;
+  std::memcpy(&n, p, 4);
+  Loaded l;
+  l.Name = n > 0 ? std::string_view(p + 4, static_cast<std::size_t>(n)) : std::string_view();
+  p += 4 + l.Name.size();
+  Entry& e = l.Value;
+  std::memcpy(&e.Size, p, 8);
+  std::memcpy(&e.LastWriteTime, p + 8, 8);
+  std::memcpy(&e.ChangeTime, p + 16, 8);
+  std::memcpy(&e.Identity, p + 24, 8);
+  std::memcpy(e.Digest.data(), p + 32, 32);
+  std::memcpy(&e.BaseLink, p + 64, 4);
+  return l;
+}
+
+std::string_view TPelto_StatCache::NameAt(std::size_t i) const {
+  const char* p = file_->Bytes().data() + starts_[i];
+  std::int32_t n;
+  std::memcpy(&n, p, 4);
+  return n > 0 ? std::string_view(p + 4, static_cast<std::size_t>(n)) : std::string_view();
+}
+
+std::int64_t TPelto_StatCache::Find(std::string_view name, std::size_t* hint) const {
+  if (hint) {
+    const std::size_t next = *hint;
+    std::int64_t at = -1;
+    if (next < starts_.size() && NameAt(next) == name) {
+      at = static_cast<std::int64_t>(next);
+    } else {
+      // Entries are written sorted by name: found where they would be,
+      // without building the index (which a damaged file still needs).
+      std::size_t lo = 0, hi = starts_.size();
+      while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (NameAt(mid) < name)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      at = lo < starts_.size() && NameAt(lo) == name ? static_cast<std::int64_t>(lo) : Find(name);
+    }
+    if (at >= 0) *hint = static_cast<std::size_t>(at) + 1;
+    return at;
+  }
+  if (starts_.empty()) return -1;
+  {
+    // Built when first wanted: a scan in the cache's order rarely does.
+    const std::lock_guard<std::mutex> lock(indexLock_);
+    if (index_.empty()) {
+      std::size_t capacity = 16;
+      while (capacity < starts_.size() * 2) capacity *= 2;
+      index_.assign(capacity, -1);
+      const std::size_t mask = capacity - 1;
+      for (std::size_t i = 0; i < starts_.size(); ++i) {
+        std::size_t j = Hash(NameAt(i)) & mask;
+        while (index_[j] >= 0) j = (j + 1) & mask;
+        index_[j] = static_cast<std::int32_t>(i);
+      }
+    }
+  }
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t j = Hash(name) & mask;; j = (j + 1) & mask) {
+    const std::int32_t at = index_[j];
+    if (at < 0) return -1;
+    if (NameAt(static_cast<std::size_t>(at)) == name) return at;
   }
 }
 
 void TPelto_StatCache::SaveToFile(const std::string& path) const {
-  std::string out;
-  ByteWriter w(out);
-  w.String(kMagic);
-  w.I32(kFormat);
-  w.U64(written_);
-  w.I32(static_cast<std::int32_t>(entries_.size()));
-  for (const auto& [name, e] : entries_) {
-    w.String(name);
-    w.U64(e.Size);
-    w.U64(e.LastWriteTime);
-    w.U64(e.ChangeTime);
-    w.U64(e.Identity);
-    w.Raw(std::string_view(reinterpret_cast<const char*>(e.Digest.data()), e.Digest.size()));
-  }
-  platform::WriteFileAtomic(path, out);
+  platform::WriteFileAtomic(path, file_ ? file_->Bytes() : std::string_view());
 }
 
-const TDigest* TPelto_StatCache::Lookup(const std::string& name, const TFileObject& file) const {
-  const auto it = entries_.find(name);
-  if (it == entries_.end()) return nullptr;
-  const Entry& e = it->second;
+TPelto_StatCache::Hit TPelto_StatCache::Lookup(std::string_view name, const TFileObject& file,
+                                               std::int32_t baseLink, const TDigest& baseDigest,
+                                               std::size_t* hint) const {
+  Hit hit;
+  const std::int64_t at = Find(name, hint);
+  if (at < 0) return hit;
+  const std::uint64_t start = starts_[static_cast<std::size_t>(at)];
+  const Loaded l = LoadedAt(static_cast<std::size_t>(at));
+  const Entry& e = l.Value;
   Entry now = EntryOf(file);
-  now.Digest = e.Digest;
-  if (!(now == e)) return nullptr;
-  if (e.LastWriteTime + kRacyTicks > written_ || e.ChangeTime + kRacyTicks > written_)
-    return nullptr;
-  return &e.Digest;
+  if (now.Size != e.Size || now.LastWriteTime != e.LastWriteTime ||
+      now.ChangeTime != e.ChangeTime || now.Identity != e.Identity)
+    return hit;
+  if (e.LastWriteTime + kRacyTicks > written_ || e.ChangeTime + kRacyTicks > written_) return hit;
+  // The digest, in place in the file's bytes.
+  hit.Digest =
+      reinterpret_cast<const TDigest*>(file_->Bytes().data() + start + 4 + l.Name.size() + 4 * 8);
+  // Equal to a record of that LinkVersion carrying its digest: the same.
+  hit.BaseClean = baseLink != 0 && e.BaseLink == baseLink && e.Digest == baseDigest;
+  hit.Position = at;
+  return hit;
 }
 
-void TPelto_StatCache::Record(const std::string& name, const TFileObject& file,
-                              const TDigest& digest) {
+void TPelto_StatCache::Record(std::string_view name, const TFileObject& file, const TDigest& digest,
+                              std::int32_t baseLink) {
   Entry e = EntryOf(file);
   e.Digest = digest;
+  e.BaseLink = baseLink;
   // A file too young to be trusted later is not worth keeping.
   if (e.LastWriteTime + kRacyTicks > scanStart_ || e.ChangeTime + kRacyTicks > scanStart_) return;
-  next_[name] = e;
+  const std::int64_t at = Find(name);
+  if (at >= 0 && LoadedAt(static_cast<std::size_t>(at)).Value == e) {
+    Keep(at);
+    return;
+  }
+  fresh_.emplace_back(std::string(name), e);
+}
+
+void TPelto_StatCache::Keep(std::int64_t position) {
+  auto& kept = kept_[static_cast<std::size_t>(position)];
+  if (!kept) {
+    kept = 1;
+    ++keptCount_;
+  }
+}
+
+bool TPelto_StatCache::Changed() const {
+  return !fresh_.empty() || keptCount_ != starts_.size();
 }
 
 void TPelto_StatCache::Commit() {
-  // Every entry, old or new, was recorded from a file older than this scan.
-  if (Changed()) written_ = scanStart_;
-  entries_ = std::move(next_);
-  next_.clear();
+  if (!Changed()) {
+    kept_.assign(starts_.size(), 0);
+    keptCount_ = 0;
+    return;
+  }
+  // The entries kept and the fresh ones, by name; every one was recorded
+  // from a file older than this scan.
+  std::vector<std::pair<std::string_view, Entry>> all;
+  all.reserve(keptCount_ + fresh_.size());
+  for (std::size_t i = 0; i < starts_.size(); ++i)
+    if (kept_[i]) {
+      const Loaded l = LoadedAt(i);
+      all.emplace_back(l.Name, l.Value);
+    }
+  for (const auto& [name, e] : fresh_) all.emplace_back(name, e);
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto blob = std::make_shared<TBlob>();
+  ByteWriter w(blob->Data);
+  w.String(kMagic);
+  w.I32(kFormat);
+  w.U64(scanStart_);
+  w.I32(static_cast<std::int32_t>(all.size()));
+  for (const auto& [name, e] : all) WriteEntry(w, name, e);
+  all.clear();
+  Parse(std::move(blob));
 }
 
 }  // namespace pelto

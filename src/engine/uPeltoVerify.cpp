@@ -14,6 +14,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Lock.h"
+#include "platform/Mapping.h"
 #include "platform/Paths.h"
 #include "store/ByteStream.h"
 #include "store/Digest.h"
@@ -213,14 +214,15 @@ class Verifier {
     f.Blob = std::make_shared<TBlob>();
     f.Blob->Origin = path;
     try {
-      f.Blob->Data = platform::ReadFile(path);
+      f.Blob->File = platform::MappedFile::Open(path);
       f.Container = std::make_unique<TMyContaner>();
       f.Container->LoadFromBlob(f.Blob);
+      f.Container->CheckBlocks();
     } catch (const EPeltoError& e) {
       Add(where, Format("cannot be read: %s", e.what()));
       return std::nullopt;
     }
-    if (auto layout = LayoutProblem(*f.Container, f.Blob->Data)) Add(where, *layout);
+    if (auto layout = LayoutProblem(*f.Container, f.Blob->Bytes())) Add(where, *layout);
     return f;
   }
 
@@ -339,7 +341,7 @@ class Verifier {
                             f.LinkVersion, v.Version));
       } else if (f.LinkVersion == v.Version) {
         held.push_back(&f);
-      } else if (StoredLength(loaded->Blob->Data, f) != 0) {
+      } else if (StoredLength(loaded->Blob->Bytes(), f) != 0) {
         Add(v.Where, Format("record '%s' stores a content that version %d holds", name.c_str(),
                             f.LinkVersion));
       }

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -354,6 +355,13 @@ void ReadWorkingFileChunks(const std::string& path, const std::function<void()>&
   });
 }
 
+UniqueFd OpenOwnFile(const std::string& path, std::uint64_t* size) {
+  struct statx st {};
+  UniqueFd fd(OpenRegular(path, Source::Own, &st));
+  *size = st.stx_size;
+  return fd;
+}
+
 std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count) {
   struct statx st {};
   Descriptor fd(OpenRegular(path, Source::Own, &st));
@@ -398,6 +406,73 @@ void AtomicFile::Write(std::string_view data) {
     _exit(86);
   }
   if (!WriteAll(fd_.Get(), data)) Fail(kWriteError, path_, errno);
+}
+
+void AtomicFile::CopyFrom(const std::string& source, std::uint64_t offset, std::uint64_t count) {
+  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) Fail(kOpenError, source, errno);
+  // A crash in the middle of this file: half of it, then gone.
+  if (crashHere_) count /= 2;
+  auto from = static_cast<off_t>(offset);
+  while (count > 0) {
+    const ssize_t n = ::copy_file_range(in.Get(), &from, fd_.Get(), nullptr, count, 0);
+    if (n > 0) {
+      count -= static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0)
+      throw EFileError(Format(kReadError, source.c_str(), "It ends before the bytes to copy"));
+    if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+      Fail(kWriteError, path_, errno);
+    // Not between these file systems: through a buffer.
+    std::string buffer(1 << 20, '\0');
+    while (count > 0) {
+      const size_t r = ReadSome(in.Get(), buffer.data(),
+                                static_cast<size_t>(std::min<std::uint64_t>(count, buffer.size())),
+                                static_cast<std::uint64_t>(from), source);
+      if (r == 0)
+        throw EFileError(Format(kReadError, source.c_str(), "It ends before the bytes to copy"));
+      if (!WriteAll(fd_.Get(), std::string_view(buffer.data(), r))) Fail(kWriteError, path_, errno);
+      from += static_cast<off_t>(r);
+      count -= r;
+    }
+  }
+  if (crashHere_) _exit(86);
+}
+
+void AtomicFile::Skip(std::uint64_t count) {
+  if (::lseek(fd_.Get(), static_cast<off_t>(count), SEEK_CUR) < 0) Fail(kWriteError, path_, errno);
+}
+
+void AtomicFile::WriteAt(std::uint64_t offset, std::string_view data) {
+  if (crashHere_) {
+    WriteAll(fd_.Get(), data.substr(0, data.size() / 2));
+    _exit(86);
+  }
+  while (!data.empty()) {
+    const ssize_t n = ::pwrite(fd_.Get(), data.data(), data.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(kWriteError, path_, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+}
+
+void AtomicFile::ReadBack(const std::function<void(std::string_view)>& sink) const {
+  std::string buffer(1 << 20, '\0');
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd_.Get(), buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      throw EFileError(
+          Format("Cannot read file \"%s\". %s", tmp_.c_str(), SysMessage(errno).c_str()));
+    if (n == 0) return;
+    sink(std::string_view(buffer.data(), static_cast<size_t>(n)));
+    at += n;
+  }
 }
 
 void AtomicFile::Commit() {

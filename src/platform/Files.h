@@ -70,6 +70,10 @@ std::string ReadWorkingFile(const std::string& path, FileInfo* seen = nullptr);
 void ReadWorkingFileChunks(const std::string& path, const std::function<void()>& start,
                            const std::function<void(std::string_view)>& piece,
                            FileInfo* seen = nullptr);
+// Opens one of the program's own files for reading, as ReadFile would:
+// a regular file only, and a pipe in its place does not block. Its size
+// goes to `size`. Raises EFileError naming the file.
+UniqueFd OpenOwnFile(const std::string& path, std::uint64_t* size);
 // Up to `count` bytes from `offset`; fewer when the file is shorter.
 std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count);
 
@@ -88,6 +92,18 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
   void Write(std::string_view data);
+  // Appends `count` bytes of file `source` from `offset`, copied by the
+  // kernel where it can (no pages of the process's own). Raises EFileError
+  // naming the file that failed, and when `source` is shorter.
+  void CopyFrom(const std::string& source, std::uint64_t offset, std::uint64_t count);
+  // Writes `data` over bytes already written, from `offset`.
+  void WriteAt(std::uint64_t offset, std::string_view data);
+  // Leaves room of `count` bytes (read as zeros) without writing them, for
+  // WriteAt to fill.
+  void Skip(std::uint64_t count);
+  // Hands what was written so far to `sink`, piece by piece, from the
+  // start: for a writer that must name the bytes before they count.
+  void ReadBack(const std::function<void(std::string_view)>& sink) const;
   void Commit();
 
  private:

@@ -37,16 +37,21 @@ std::string ParentDirectory(std::string_view dir) {
 bool IsSafeRelativeName(std::string_view name) {
   if (name.empty()) return false;
   if (name.size() >= 2 && name[1] == ':') return false;  // drive letter
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string_view part = name.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (part.find('\0') != std::string_view::npos) return false;
-    start = end + 1;
+  // One pass: no empty, "." or ".." component, no NUL.
+  std::size_t part = 0;
+  bool dots = true;  // the component so far is dots alone
+  for (const char c : name) {
+    if (c == '\\' || c == '/') {
+      if (part == 0 || (dots && part <= 2)) return false;
+      part = 0;
+      dots = true;
+      continue;
+    }
+    if (c == '\0') return false;
+    ++part;
+    dots = dots && c == '.';
   }
-  return true;
+  return part != 0 && !(dots && part <= 2);
 }
 
 void CheckRelativeName(std::string_view name) {

@@ -1,5 +1,7 @@
 #include "store/Content.h"
 
+#include "platform/Errors.h"
+#include "platform/Files.h"
 #include "store/Zlib.h"
 
 namespace pelto {
@@ -12,13 +14,64 @@ std::shared_ptr<const TBlob> MakeBlob(std::string bytes) {
   return blob;
 }
 
-}  // namespace
-
-namespace {
-
 // Contents this large are stored compressed: their other form will be
 // wanted, and copies made before it is should share it.
 constexpr std::size_t kShareFrom = 256;
+
+// A block this large read in place lets its pages go once it was inflated.
+constexpr std::size_t kReleaseFrom = 1u << 20;
+
+// A working file as a scan read it.
+class FileSource : public TContentSource {
+ public:
+  FileSource(std::string path, std::uint64_t size, const TDigest& digest)
+      : path_(std::move(path)), size_(size), digest_(digest) {}
+
+  std::uint64_t Size() const override { return size_; }
+
+  void Read(const std::function<void(std::string_view)>& sink) const override {
+    TSha256 sha;
+    std::uint64_t read = 0;
+    bool started = false;
+    platform::ReadWorkingFileChunks(
+        path_,
+        [&] {
+          // Read again: it changed while it was read, so it is not as it was.
+          if (started) Stale();
+          started = true;
+        },
+        [&](std::string_view piece) {
+          read += piece.size();
+          if (read > size_) return;  // grown: told below, without handing more over
+          sha.Update(piece);
+          sink(piece);
+        });
+    if (read != size_ || sha.Final() != digest_) Stale();
+  }
+
+ private:
+  [[noreturn]] void Stale() const {
+    throw EStaleError(
+        Format("File \"%s\" changed since it was read: rescan and try again", path_.c_str()));
+  }
+
+  std::string path_;
+  std::uint64_t size_;
+  TDigest digest_;
+};
+
+// A stored block that cannot be read.
+class DamagedSource : public TContentSource {
+ public:
+  explicit DamagedSource(std::string message) : message_(std::move(message)) {}
+  std::uint64_t Size() const override { throw EDamaged(message_); }
+  void Read(const std::function<void(std::string_view)>&) const override {
+    throw EDamaged(message_);
+  }
+
+ private:
+  std::string message_;
+};
 
 }  // namespace
 
@@ -30,12 +83,13 @@ TContent::TContent(std::string bytes) {
 }
 
 TContent::TContent(const TContent& other)
-    : plain_(other.plain_), zlib_(other.zlib_), made_(other.made_.load()) {}
+    : plain_(other.plain_), zlib_(other.zlib_), source_(other.source_), made_(other.made_.load()) {}
 
 TContent& TContent::operator=(const TContent& other) {
   if (this != &other) {
     plain_ = other.plain_;
     zlib_ = other.zlib_;
+    source_ = other.source_;
     made_.store(other.made_.load());
   }
   return *this;
@@ -44,6 +98,7 @@ TContent& TContent::operator=(const TContent& other) {
 TContent::TContent(TContent&& other) noexcept
     : plain_(std::move(other.plain_)),
       zlib_(std::move(other.zlib_)),
+      source_(std::move(other.source_)),
       made_(other.made_.exchange(nullptr)) {
   other.plain_.View = {};
   other.zlib_.View = {};
@@ -53,6 +108,7 @@ TContent& TContent::operator=(TContent&& other) noexcept {
   if (this != &other) {
     plain_ = std::move(other.plain_);
     zlib_ = std::move(other.zlib_);
+    source_ = std::move(other.source_);
     made_.store(other.made_.exchange(nullptr));
     other.plain_.View = {};
     other.zlib_.View = {};
@@ -69,11 +125,30 @@ TContent TContent::FromStored(std::shared_ptr<const TBlob> blob, std::string_vie
   return c;
 }
 
+TContent TContent::FromFile(std::string path, std::uint64_t size, const TDigest& digest) {
+  TContent c;
+  if (size == 0) return c;
+  c.source_ = std::make_shared<FileSource>(std::move(path), size, digest);
+  c.made_.store(std::make_shared<Made>());
+  return c;
+}
+
+TContent TContent::Damaged(std::string message) {
+  TContent c;
+  c.source_ = std::make_shared<DamagedSource>(std::move(message));
+  return c;
+}
+
 TContent TContent::Unshared() const {
   TContent c;
   c.plain_ = plain_;
   c.zlib_ = zlib_;
+  c.source_ = source_;
   return c;
+}
+
+std::string_view TContent::Origin() const {
+  return zlib_.Owner ? std::string_view(zlib_.Owner->Origin) : std::string_view();
 }
 
 std::shared_ptr<TContent::Made> TContent::Cell() const {
@@ -85,65 +160,156 @@ std::shared_ptr<TContent::Made> TContent::Cell() const {
   return cell;
 }
 
-std::shared_ptr<TContent::Made> TContent::ReadyCell() const {
+std::shared_ptr<TContent::Made> TContent::ReadyPlain() const {
   std::shared_ptr<Made> cell = made_.load();
-  return cell && cell->Ready.load(std::memory_order_acquire) ? cell : nullptr;
+  return cell && cell->PlainReady.load(std::memory_order_acquire) ? cell : nullptr;
+}
+
+std::shared_ptr<TContent::Made> TContent::ReadyZlib() const {
+  std::shared_ptr<Made> cell = made_.load();
+  return cell && cell->ZlibReady.load(std::memory_order_acquire) ? cell : nullptr;
 }
 
 std::string_view TContent::Bytes() const {
-  if (zlib_.View.empty()) return plain_.View;
+  if (!plain_.View.empty() || (zlib_.View.empty() && !source_)) return plain_.View;
   std::shared_ptr<Made> cell = Cell();
-  if (!cell->Ready.load(std::memory_order_acquire)) {
+  if (!cell->PlainReady.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> g(cell->Lock);
-    if (!cell->Ready.load(std::memory_order_relaxed)) {
-      const std::string_view origin = zlib_.Owner ? std::string_view(zlib_.Owner->Origin) : "";
-      auto blob = MakeBlob(ZlibInflate(zlib_.View, origin));
-      cell->Result = Slice{blob, blob->Data};
-      cell->Ready.store(true, std::memory_order_release);
+    if (!cell->PlainReady.load(std::memory_order_relaxed)) {
+      std::string bytes;
+      if (!zlib_.View.empty()) {
+        bytes = ZlibInflate(zlib_.View, Origin());
+        if (zlib_.View.size() >= kReleaseFrom) ReleaseStoredPages();
+      } else {
+        bytes.reserve(static_cast<std::size_t>(source_->Size()));
+        source_->Read([&](std::string_view piece) { bytes.append(piece); });
+      }
+      auto blob = MakeBlob(std::move(bytes));
+      cell->Plain = Slice{blob, blob->Data};
+      cell->PlainReady.store(true, std::memory_order_release);
     }
   }
-  return cell->Result.View;
+  return cell->Plain.View;
+}
+
+void TContent::ReadPieces(const std::function<void(std::string_view)>& sink) const {
+  if (!plain_.View.empty()) {
+    sink(plain_.View);
+    return;
+  }
+  if (Empty()) return;
+  if (std::shared_ptr<Made> cell = ReadyPlain()) {
+    sink(cell->Plain.View);
+    return;
+  }
+  if (!zlib_.View.empty()) {
+    ZlibInflateStream(zlib_.View, Origin(), sink);
+    if (zlib_.View.size() >= kReleaseFrom) ReleaseStoredPages();
+    return;
+  }
+  source_->Read(sink);
+}
+
+TDigest TContent::Sha256() const {
+  if (Empty()) return TDigest{};
+  if (!plain_.View.empty()) return CalcSha256(plain_.View);
+  TSha256 sha;
+  ReadPieces([&](std::string_view piece) { sha.Update(piece); });
+  return sha.Final();
 }
 
 bool TContent::AtLeast(std::size_t n) const {
-  if (zlib_.View.empty()) return plain_.View.size() >= n;
-  return n <= 256 || Bytes().size() >= n;
+  if (!plain_.View.empty() || Empty()) return plain_.View.size() >= n;
+  if (std::shared_ptr<Made> cell = ReadyPlain()) return cell->Plain.View.size() >= n;
+  if (source_) return source_->Size() >= n;
+  return n <= kShareFrom || Bytes().size() >= n;
+}
+
+bool TContent::AtMost(std::size_t n) const {
+  return Size() <= n;
+}
+
+std::size_t TContent::Size() const {
+  if (!plain_.View.empty() || Empty()) return plain_.View.size();
+  if (std::shared_ptr<Made> cell = ReadyPlain()) return cell->Plain.View.size();
+  if (source_) return static_cast<std::size_t>(source_->Size());
+  return Bytes().size();
 }
 
 bool TContent::HasZlibBlock() const {
-  if (!zlib_.View.empty()) return true;
-  return !plain_.View.empty() && ReadyCell() != nullptr;
+  return !zlib_.View.empty() || ReadyZlib() != nullptr;
 }
 
 bool TContent::HasPlain() const {
-  return zlib_.View.empty() || ReadyCell() != nullptr;
+  return (zlib_.View.empty() && !source_) || ReadyPlain() != nullptr;
 }
 
 std::string_view TContent::ZlibBlock() const {
-  if (!zlib_.View.empty() || plain_.View.empty()) return zlib_.View;
+  if (!zlib_.View.empty() || Empty()) return zlib_.View;
   std::shared_ptr<Made> cell = Cell();
-  if (!cell->Ready.load(std::memory_order_acquire)) {
+  if (!cell->ZlibReady.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> g(cell->Lock);
-    if (!cell->Ready.load(std::memory_order_relaxed)) {
-      auto blob = MakeBlob(ZlibCompress(plain_.View));
-      cell->Result = Slice{blob, blob->Data};
-      cell->Ready.store(true, std::memory_order_release);
+    if (!cell->ZlibReady.load(std::memory_order_relaxed)) {
+      std::string block;
+      if (!plain_.View.empty())
+        block = ZlibCompress(plain_.View);
+      else if (cell->PlainReady.load(std::memory_order_relaxed))
+        block = ZlibCompress(cell->Plain.View);
+      else
+        block = ZlibCompressStream([&](const TByteSink& sink) { source_->Read(sink); },
+                                   static_cast<std::size_t>(source_->Size()));
+      auto blob = MakeBlob(std::move(block));
+      cell->Zlib = Slice{blob, blob->Data};
+      cell->ZlibReady.store(true, std::memory_order_release);
     }
   }
-  return cell->Result.View;
+  return cell->Zlib.View;
 }
 
 void TContent::ReleasePlain() {
   if (!plain_.View.empty()) {
     // Given plain: once compressed, the block stands in for the bytes.
-    std::shared_ptr<Made> cell = ReadyCell();
+    std::shared_ptr<Made> cell = ReadyZlib();
     if (!cell) return;
-    zlib_ = cell->Result;
+    zlib_ = cell->Zlib;
     plain_ = Slice{};
+    made_.store(nullptr);
+  } else if (source_) {
+    // A file: its block, once made, stands in for it; else it is read again.
+    if (std::shared_ptr<Made> cell = ReadyZlib()) zlib_ = cell->Zlib;
     made_.store(nullptr);
   } else if (!zlib_.View.empty()) {
     made_.store(nullptr);  // inflates again if it is wanted again
   }
+}
+
+std::pair<const TBlob*, std::string_view> TContent::StoredBlock() const {
+  for (const Slice* s : {&zlib_, &plain_})
+    if (s->Owner && !s->View.empty()) return {s->Owner.get(), s->View};
+  return {nullptr, {}};
+}
+
+void TStoredPages::Used(const TContent& content) {
+  const auto [blob, block] = content.StoredBlock();
+  if (!blob || !blob->File) return;
+  if (blob != blob_ || block.data() < end_) {
+    Flush();
+    blob_ = blob;
+    begin_ = block.data();
+  }
+  end_ = block.data() + block.size();
+  if (end_ - begin_ >= (8 << 20)) Flush();
+}
+
+void TStoredPages::Flush() {
+  if (blob_ && end_ > begin_)
+    blob_->Release(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)));
+  begin_ = end_;
+}
+
+void TContent::ReleaseStoredPages() const {
+  for (const Slice* s : {&plain_, &zlib_})
+    if (s->Owner) s->Owner->Release(s->View);
 }
 
 }  // namespace pelto

@@ -3,31 +3,63 @@
 //
 // A content read from a container keeps a view of its stored block (the
 // container's bytes stay shared, not copied) and inflates it on first use.
+// A content of a working file may be given as the file itself, read when it
+// is used and checked against the digest it had when it was first read.
 // A content that was compressed once keeps that zlib block, so writing it
 // again unchanged to another container reuses the bytes instead of
 // compressing again. Copies are cheap: the bytes are shared and immutable,
-// and so is the form made on first use (the inflated bytes of a stored
-// block, the zlib block of plain bytes): every copy sees it once one copy
-// made it, and it is made once however many copies ask.
+// and so are the forms made on first use (the inflated bytes of a stored
+// block, the bytes of a file, the zlib block of plain bytes): every copy sees
+// them once one copy made them, and each is made once however many copies
+// ask.
+//
+// Large contents need not be held whole: ReadPieces hands the plain bytes
+// over piece by piece (reading a file, or inflating a block, as it goes),
+// and the zlib block of a file is made from the file's pieces.
 //
 // Threads: the const members may be called on the same content from any
-// number of threads at once (making the missing form is guarded). The
+// number of threads at once (making a missing form is guarded). The
 // non-const ones (assignment, Clear, ReleasePlain) need the content to
 // themselves, as any value does.
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/Mapping.h"
+#include "store/Digest.h"
 
 namespace pelto {
 
-// Bytes shared by contents, with the file they came from (for messages).
+// Bytes shared by contents, with the file they came from (for messages):
+// held in memory, or a file read in place.
 struct TBlob {
   std::string Data;
   std::string Origin;
+  std::unique_ptr<platform::MappedFile> File;
+
+  std::string_view Bytes() const { return File ? File->Bytes() : std::string_view(Data); }
+  // Lets the pages of a part of a file read in place go (see MappedFile).
+  void Release(std::string_view range) const {
+    if (File) File->Release(range);
+  }
+};
+
+// Where the bytes of a content not held in memory come from.
+class TContentSource {
+ public:
+  virtual ~TContentSource() = default;
+  // The number of bytes, known without reading them.
+  virtual std::uint64_t Size() const = 0;
+  // Hands the bytes over in order, piece by piece. Raises when they cannot
+  // be read as they were (the pieces handed over are then to be dropped).
+  virtual void Read(const std::function<void(std::string_view)>& sink) const = 0;
 };
 
 class TContent {
@@ -44,29 +76,52 @@ class TContent {
   // first use.
   static TContent FromStored(std::shared_ptr<const TBlob> blob, std::string_view block,
                              bool compressed);
+  // A working file of `size` bytes whose SHA-256 was `digest`, read when it
+  // is used; reading it raises EStaleError when it is no longer so.
+  static TContent FromFile(std::string path, std::uint64_t size, const TDigest& digest);
+  // A stored block that cannot be read: every use raises EDamaged with
+  // `message`.
+  static TContent Damaged(std::string message);
 
-  // The uncompressed bytes; inflates a stored block on first use and
-  // raises EPeltoError, naming the stored file, when it does not inflate.
+  // The uncompressed bytes; inflates a stored block or reads a file on
+  // first use, and raises EPeltoError, naming the file, when that fails.
   std::string_view Bytes() const;
-  // Whether the content is empty, without inflating.
-  bool Empty() const { return plain_.View.empty() && zlib_.View.empty(); }
+  // Hands the uncompressed bytes to `sink` piece by piece, holding no more
+  // than a piece of them when they are not held already.
+  void ReadPieces(const std::function<void(std::string_view)>& sink) const;
+  // SHA-256 of the uncompressed bytes (all zero when empty), read piece by
+  // piece as ReadPieces does.
+  TDigest Sha256() const;
+
+  // Whether the content is empty, without reading anything.
+  bool Empty() const { return plain_.View.empty() && zlib_.View.empty() && !source_; }
   // Whether the content holds at least `n` bytes, without inflating when
   // the answer is known (a compressed block is only written for contents
   // of 256 bytes or more).
   bool AtLeast(std::size_t n) const;
-  std::size_t Size() const { return Bytes().size(); }
+  // Whether the content holds at most `n` bytes.
+  bool AtMost(std::size_t n) const;
+  std::size_t Size() const;
 
   bool HasZlibBlock() const;
-  // Whether the uncompressed bytes are held (no inflating needed for them).
+  // Whether the uncompressed bytes are held (no inflating or reading needed
+  // for them).
   bool HasPlain() const;
   // The zlib stream of the content, compressed at level 9 once and kept.
   std::string_view ZlibBlock() const;
   // Lets this content's hold on its uncompressed bytes go when the zlib
-  // block can give them back; keeps memory at the stored size once a
-  // content has been hashed. Copies keep theirs.
+  // block (or the file) can give them back; keeps memory at the stored size
+  // once a content has been hashed. Copies keep theirs.
   void ReleasePlain();
 
-  // A copy that shares the bytes but not the form made on first use: what
+  // Lets the pages of a stored block read in place go (it is read again
+  // when wanted): for a large block once it was written elsewhere.
+  void ReleaseStoredPages() const;
+  // The stored block the content was given (its file and its bytes); none
+  // for a content given otherwise.
+  std::pair<const TBlob*, std::string_view> StoredBlock() const;
+
+  // A copy that shares the bytes but not the forms made on first use: what
   // it inflates goes when it goes, whatever the other copies hold.
   TContent Unshared() const;
 
@@ -78,19 +133,43 @@ class TContent {
     std::shared_ptr<const TBlob> Owner;
     std::string_view View;
   };
-  // The form the content was not given in, made on first use.
+  // The forms the content was not given in, made on first use.
   struct Made {
     std::mutex Lock;
-    std::atomic<bool> Ready{false};
-    Slice Result;
+    std::atomic<bool> PlainReady{false};
+    std::atomic<bool> ZlibReady{false};
+    Slice Plain;
+    Slice Zlib;
   };
   std::shared_ptr<Made> Cell() const;
-  // The made form, once it is there.
-  std::shared_ptr<Made> ReadyCell() const;
+  // The made cell, when it holds that form.
+  std::shared_ptr<Made> ReadyPlain() const;
+  std::shared_ptr<Made> ReadyZlib() const;
+  std::string_view Origin() const;
 
   Slice plain_;  // the plain bytes, when the content was given them
-  Slice zlib_;   // the zlib block, when the content was given only that
+  Slice zlib_;   // the zlib block, when the content was given it
+  std::shared_ptr<const TContentSource> source_;  // else where the bytes are read from
   mutable std::atomic<std::shared_ptr<Made>> made_;
+};
+
+// Lets go of the pages of stored blocks read in place once they were used,
+// a run at a time: the blocks of a container come in file order, so the
+// pages from the first of a run to the last go together (a block alone is
+// mostly smaller than a page).
+class TStoredPages {
+ public:
+  TStoredPages() = default;
+  ~TStoredPages() { Flush(); }
+  TStoredPages(const TStoredPages&) = delete;
+  TStoredPages& operator=(const TStoredPages&) = delete;
+  void Used(const TContent& content);
+  void Flush();
+
+ private:
+  const TBlob* blob_ = nullptr;
+  const char* begin_ = nullptr;
+  const char* end_ = nullptr;
 };
 
 }  // namespace pelto

@@ -2,6 +2,8 @@
 // Name comparison as the repository does it: ASCII letters upper-cased,
 // then bytes compared as unsigned values.
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,9 +29,29 @@ inline std::string LowerCase(std::string_view s) {
 
 inline bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;
   for (size_t i = 0; i < a.size(); ++i)
     if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   return true;
+}
+
+// A hash of a name under which names equal ignoring ASCII case are equal (a
+// few other bytes fold together too, which costs a comparison at most); a
+// word at a time.
+inline std::uint64_t NameHash(std::string_view name) {
+  constexpr std::uint64_t kFold = 0xDFDFDFDFDFDFDFDFULL;
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ name.size();
+  std::size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, name.data() + i, 8);
+    h = (h ^ (w & kFold)) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 29;
+  }
+  std::uint64_t w = 0;
+  std::memcpy(&w, name.data() + i, name.size() - i);
+  h = (h ^ (w & kFold)) * 0xC4CEB9FE1A85EC53ULL;
+  return h ^ (h >> 32);
 }
 
 // Ordinal comparison of bytes as unsigned values; a prefix sorts first.

@@ -1,11 +1,18 @@
 #include "store/TextLines.h"
 
+#include <algorithm>
+
 #include "platform/Files.h"
 
 namespace pelto {
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
+  // Room for them all at once: a large text is not copied as its list grows.
+  // (A CR LF counts twice here, which is room to spare at most.)
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
+                                         std::count(text.begin(), text.end(), '\r')) +
+                1);
   size_t start = 0;
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {

@@ -4,21 +4,166 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/Errors.h"
+#include "store/Parallel.h"
 
 namespace pelto {
 
-std::string ZlibCompress(std::string_view data) {
-  uLongf len = compressBound(static_cast<uLong>(data.size()));
-  std::string out(len, '\0');
-  const int rc =
-      compress2(reinterpret_cast<Bytef*>(out.data()), &len,
-                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
-  if (rc != Z_OK) throw EInternalError(Format("Compression failed (zlib error %d)", rc));
-  out.resize(len);
-  out.shrink_to_fit();  // the bound is about the input's size
+namespace {
+
+constexpr std::size_t kPiece = 1u << 20;
+constexpr std::size_t kWindow = 32768;
+constexpr int kLevel = 9;
+
+// A raw deflate stream kept by each thread and reset for every piece.
+struct Deflater {
+  z_stream zs{};
+  bool ready = false;
+  Deflater() { ready = deflateInit2(&zs, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+  ~Deflater() {
+    if (ready) deflateEnd(&zs);
+  }
+};
+
+// Raw deflate of one piece: primed with the bytes before it, ending on a
+// byte boundary (sync flush) unless it is the last.
+std::string DeflatePiece(std::string_view piece, std::string_view dictionary, bool last) {
+  thread_local Deflater d;
+  if (!d.ready || deflateReset(&d.zs) != Z_OK)
+    throw EInternalError("Compression failed (zlib initialisation)");
+  if (!dictionary.empty() &&
+      deflateSetDictionary(&d.zs, reinterpret_cast<const Bytef*>(dictionary.data()),
+                           static_cast<uInt>(dictionary.size())) != Z_OK)
+    throw EInternalError("Compression failed (zlib dictionary)");
+  std::string out(deflateBound(&d.zs, static_cast<uLong>(piece.size())) + 16, '\0');
+  d.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+  d.zs.avail_in = static_cast<uInt>(piece.size());
+  d.zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  d.zs.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&d.zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+  if ((last && rc != Z_STREAM_END) || (!last && rc != Z_OK) || d.zs.avail_in != 0)
+    throw EInternalError(Format("Compression failed (zlib error %d)", rc));
+  out.resize(out.size() - d.zs.avail_out);
   return out;
+}
+
+// Pieces gathered, then compressed a batch at a time on all cores.
+class StreamCompressor {
+ public:
+  explicit StreamCompressor(std::size_t expected)
+      : batch_(std::max(2u, std::thread::hardware_concurrency()) * 2) {
+    // A piece that does not compress grows by a few bytes a block.
+    if (expected > kPiece) out_.reserve(expected + expected / 1000 + 64 * 1024);
+    out_ = "\x78\xDA";  // deflate, 32 KB window, level 9
+    adler_ = adler32(0, nullptr, 0);
+  }
+
+  void Add(std::string_view data) {
+    while (!data.empty()) {
+      if (current_.size() == kPiece) {
+        // More follows: the full piece is not the last.
+        pieces_.push_back(std::move(current_));
+        current_.clear();
+        if (pieces_.size() == batch_) Flush(false);
+      }
+      if (current_.capacity() < kPiece) current_.reserve(std::min(kPiece, data.size()));
+      const std::size_t take = std::min(kPiece - current_.size(), data.size());
+      current_.append(data.substr(0, take));
+      data.remove_prefix(take);
+    }
+  }
+
+  std::string Finish() {
+    if (!current_.empty() || pieces_.empty()) pieces_.push_back(std::move(current_));
+    Flush(true);
+    for (int i = 3; i >= 0; --i) out_.push_back(static_cast<char>((adler_ >> (8 * i)) & 0xFF));
+    // Taken to the size it has when it is much smaller than its room.
+    if (out_.capacity() > 2 * out_.size() + kPiece) out_.shrink_to_fit();
+    return std::move(out_);
+  }
+
+ private:
+  void Flush(bool last) {
+    const std::size_t n = pieces_.size();
+    std::vector<std::string> packed(n);
+    std::vector<uLong> sums(n);
+    ParallelFor(n, [&](std::size_t k) {
+      const std::string_view before =
+          k == 0 ? std::string_view(tail_) : std::string_view(pieces_[k - 1]);
+      const std::string_view dictionary =
+          before.substr(before.size() - std::min(before.size(), kWindow));
+      packed[k] = DeflatePiece(pieces_[k], dictionary, last && k + 1 == n);
+      sums[k] = adler32_z(1, reinterpret_cast<const Bytef*>(pieces_[k].data()), pieces_[k].size());
+    });
+    for (std::size_t k = 0; k < n; ++k) {
+      out_ += packed[k];
+      adler_ = adler32_combine(adler_, sums[k], static_cast<z_off_t>(pieces_[k].size()));
+    }
+    const std::string& lastPiece = pieces_.back();
+    tail_.assign(lastPiece, lastPiece.size() - std::min(lastPiece.size(), kWindow));
+    pieces_.clear();
+  }
+
+  std::size_t batch_;
+  std::vector<std::string> pieces_;
+  std::string current_;
+  std::string tail_;
+  std::string out_;
+  uLong adler_ = 0;
+};
+
+}  // namespace
+
+std::string ZlibCompressStream(const TByteSource& source, std::size_t expected) {
+  StreamCompressor c(expected);
+  source([&](std::string_view piece) { c.Add(piece); });
+  return c.Finish();
+}
+
+std::string ZlibCompress(std::string_view data) {
+  return ZlibCompressStream([&](const TByteSink& sink) { sink(data); }, data.size());
+}
+
+void ZlibInflateStream(std::string_view block, std::string_view origin, const TByteSink& sink,
+                       std::size_t limit) {
+  auto fail = [&](const char* why) -> EDamaged {
+    return EDamaged(Format("Corrupted container \"%.*s\": a content block %s",
+                           static_cast<int>(origin.size()), origin.data(), why));
+  };
+  struct Inflater {
+    z_stream zs{};
+    ~Inflater() { inflateEnd(&zs); }
+  } in;
+  if (inflateInit(&in.zs) != Z_OK) throw fail("cannot be inflated (zlib initialisation failed)");
+  z_stream& zs = in.zs;
+  std::string out(std::min<std::size_t>(kPiece, std::max<std::size_t>(block.size() * 4, 4096)),
+                  '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+  std::size_t inLeft = block.size();
+  std::size_t produced = 0;
+  for (;;) {
+    if (zs.avail_in == 0 && inLeft > 0) {
+      const auto chunk = static_cast<uInt>(std::min<std::size_t>(inLeft, 1u << 30));
+      zs.avail_in = chunk;
+      inLeft -= chunk;
+    }
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const std::size_t got = out.size() - zs.avail_out;
+    produced += got;
+    if (produced > limit) throw fail("inflates to more than the largest content allowed");
+    if (got > 0) sink(std::string_view(out.data(), got));
+    if (rc == Z_STREAM_END) return;
+    if (rc == Z_BUF_ERROR && zs.avail_out != 0 && zs.avail_in == 0 && inLeft == 0)
+      throw fail("is truncated (zlib stream ends early)");
+    if (rc != Z_OK && rc != Z_BUF_ERROR)
+      throw fail(rc == Z_DATA_ERROR ? "is not valid zlib data" : "cannot be inflated (zlib error)");
+  }
 }
 
 namespace {

@@ -1,21 +1,35 @@
 #pragma once
-// One-call zlib streams (RFC 1950): the whole content in, the whole
-// content out.
+// zlib streams (RFC 1950): a whole content in, one stream out, and back.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace pelto {
 
-// The largest content the program stores or inflates: 256 MiB. Contents are
-// held whole in memory, and a stored block does not say how large it
+// The largest content the program stores or inflates: 1 GiB. Hashing,
+// compressing and writing a content stream it piece by piece; a comparison
+// or cat holds it whole, and a stored block does not say how large it
 // inflates: a few kilobytes of zlib data can stand for gigabytes. A block
 // that inflates to more is refused after counting its output, without
 // holding it.
-constexpr std::size_t kMaxContentSize = std::size_t{256} << 20;
+constexpr std::size_t kMaxContentSize = std::size_t{1} << 30;
 
-std::string ZlibCompress(std::string_view data);  // level 9
+// Pieces handed over in order, of any size.
+using TByteSink = std::function<void(std::string_view)>;
+using TByteSource = std::function<void(const TByteSink&)>;
+
+// One zlib stream at level 9 of the bytes `source` hands over. The content
+// is compressed in pieces of 1 MB on all cores, each piece primed with the
+// 32 KB before it, so that a large content takes both cores and holds a few
+// pieces of its plain bytes at a time; a content of one piece gives exactly
+// the bytes of a one-call compression. The bytes do not depend on the
+// number of cores.
+// `expected`: the number of bytes to come, when known, so that the stream's
+// room is taken once (a content that does not compress is its own size).
+std::string ZlibCompressStream(const TByteSource& source, std::size_t expected = 0);
+std::string ZlibCompress(std::string_view data);
 
 // Inflates one zlib stream. Raises EDamaged, naming `origin`, when the
 // block is not a complete valid stream or inflates past `limit` bytes. The
@@ -23,5 +37,9 @@ std::string ZlibCompress(std::string_view data);  // level 9
 // ratio, so memory never holds more than the content and a first guess.
 std::string ZlibInflate(std::string_view block, std::string_view origin,
                         std::size_t limit = kMaxContentSize);
+// The same, handing the inflated bytes to `sink` piece by piece instead of
+// holding them.
+void ZlibInflateStream(std::string_view block, std::string_view origin, const TByteSink& sink,
+                       std::size_t limit = kMaxContentSize);
 
 }  // namespace pelto

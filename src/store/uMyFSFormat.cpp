@@ -21,39 +21,148 @@ constexpr std::size_t kMaxBlock =
 // The fewest bytes one record and its content block can take.
 constexpr std::size_t kMinRecordBytes = 4 + 4 + 4 + 4 + 32 + 4 + 24 + 8 + 4;
 
-bool HoldsContent(const TMyContaner& c, const TMyFile& f) {
-  return f.LinkVersion == c.Version || f.ForceContents;
+// A stored string's bytes, in place.
+std::string_view ReadName(ByteReader& r) {
+  const std::int32_t n = r.I32();
+  return n <= 0 ? std::string_view() : r.Bytes(static_cast<std::size_t>(n));
 }
 
 }  // namespace
 
-void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink, TProgress& progress) {
-  // Decide what is compressed, then compress what is not yet: records are
-  // independent, so both cores can work without changing a byte.
-  std::vector<TMyFile*> toCompress;
-  for (TMyFile& f : Files) {
-    f.Compressed = HoldsContent(*this, f) && f.Content.AtLeast(kCompressFrom);
-    if (f.Compressed && !f.Content.HasZlibBlock()) toCompress.push_back(&f);
-  }
-  std::uint64_t bytesTotal = 0;
-  for (const TMyFile* f : toCompress) bytesTotal += f->Content.Size();
-  if (!toCompress.empty()) progress.Begin("Compressing", toCompress.size(), bytesTotal);
-  // Once compressed, a record's plain bytes can go: whatever else still
-  // holds them keeps them, and they inflate again if this record needs them.
-  ParallelFor(toCompress.size(), [&](std::size_t i) {
-    // What a reader may inflate bounds what is stored.
-    const std::size_t size = toCompress[i]->Content.Size();
-    if (size > kMaxContentSize)
-      throw ERefused(
-          Format("File '%s' is too large to be stored", toCompress[i]->FileName().c_str()));
-    toCompress[i]->Content.ZlibBlock();
-    toCompress[i]->Content.ReleasePlain();
-    progress.Advance(1, size);
-  });
+namespace {
 
-  // The header and the records are small and built here; the content
-  // blocks follow them straight from where they are held.
+// The bytes of one record's entry in the record table.
+std::size_t RecordBytes(const TRecordView& v) {
+  return 4 + v.Name.size() + 4 + 4 + 4 + 32 + 4 + 3 * 8 +
+         (v.Renamed ? 4 + v.LinkedFileName.size() : 0) + 8;
+}
+
+// What a window of blocks may hold compressed before it is written.
+constexpr std::size_t kWindowRecords = 256;
+constexpr std::uint64_t kWindowBytes = 32u << 20;
+
+}  // namespace
+
+std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out,
+                                                             TProgress* progress) {
+  const int count = Files.Count();
+  // The records holding their content, in order, and whether each block is
+  // stored compressed (decided before anything is compressed).
+  struct Held {
+    int Index;
+    TContent Content;
+    bool Compressed;
+    TContent Made;  // the block made for this write alone
+    std::int64_t Offset = 0;
+    std::size_t Length = 0;  // of the block written
+  };
+  std::vector<Held> held;
+  std::uint64_t headSize =
+      9 + 4 + 3 * 4 + 4 + UserName.size() + 4 + EMail.size() + 4 + Comment.size() + 8 + 4;
+  std::uint64_t toCompressBytes = 0, toCompressCount = 0;
+  for (int i = 0; i < count; ++i) {
+    const TRecordView v = Files.ViewAt(i);
+    headSize += RecordBytes(v);
+    if (v.LinkVersion != Version && !Files.ForceContentsAt(i)) continue;
+    TContent c = Files.ContentAt(i);
+    if (c.Empty()) continue;
+    const bool compressed = c.AtLeast(kCompressFrom);
+    if (compressed && !c.HasZlibBlock()) {
+      ++toCompressCount;
+      toCompressBytes += c.Size();
+    }
+    held.push_back(Held{i, std::move(c), compressed, {}, 0, 0});
+  }
+  for (int i = 0; i < count; ++i)
+    if (Files.IsMade(i)) Files[i].Compressed = false;
+  for (const Held& h : held)
+    if (Files.IsMade(h.Index)) Files[h.Index].Compressed = h.Compressed;
+  if (progress) {
+    progress->Begin("Compressing", toCompressCount, toCompressBytes);
+    progress->CheckCancelled();
+  }
+
+  // The record table is written last, over room kept for it: its offsets
+  // wait for the sizes of the compressed blocks.
+  out.Skip(headSize);
+  std::int64_t offset = static_cast<std::int64_t>(headSize);
+  std::string pending;
+  TStoredPages pages;
+  auto flush = [&] {
+    if (!pending.empty()) out.Write(pending);
+    pending.clear();
+    pages.Flush();
+  };
+  int next = 0;  // the first record whose block is not yet written
+  std::size_t k = 0;
+  while (k < held.size() || next < count) {
+    // A window of held records: those without a zlib block yet are
+    // compressed on all cores, into a block of this write's alone (the
+    // contents shared with rows are not made to keep it).
+    std::size_t end = k;
+    std::uint64_t bytes = 0;
+    std::vector<std::size_t> work;
+    while (end < held.size() && end - k < kWindowRecords && bytes < kWindowBytes) {
+      Held& h = held[end];
+      if (h.Compressed && !h.Content.HasZlibBlock()) {
+        work.push_back(end);
+        bytes += h.Content.Size();
+      }
+      ++end;
+    }
+    ParallelFor(work.size(), [&](std::size_t w) {
+      if (progress) progress->CheckCancelled();
+      Held& h = held[work[w]];
+      const std::size_t size = h.Content.Size();
+      // What a reader may inflate bounds what is stored.
+      if (size > kMaxContentSize)
+        throw ERefused(Format("File '%s' is too large to be stored",
+                              std::string(Files.NameAt(h.Index)).c_str()));
+      h.Made = h.Content.Unshared();
+      h.Made.ZlibBlock();
+      if (progress) progress->Advance(1, size);
+    });
+    if (progress) progress->CheckCancelled();
+    // The blocks of every record up to the window's last, in order (a
+    // record holding nothing has a length of 0).
+    const int until = end < held.size() ? held[end].Index : count;
+    std::size_t h = k;
+    for (; next < until; ++next) {
+      std::string_view data;
+      Held* written = nullptr;
+      if (h < end && held[h].Index == next) {
+        written = &held[h++];
+        const TContent& c = written->Made.HasZlibBlock() ? written->Made : written->Content;
+        data = written->Compressed ? c.ZlibBlock() : c.Bytes();
+        if (data.size() > kMaxBlock)
+          throw ERefused(Format("File '%s' is too large to be stored",
+                                std::string(Files.NameAt(next)).c_str()));
+        written->Offset = offset;
+        written->Length = data.size();
+      }
+      if (Files.IsMade(next)) Files[next].DataOffset = offset;
+      ByteWriter(pending).I32(static_cast<std::int32_t>(data.size()));
+      if (data.size() < 65536) {
+        pending.append(data);
+      } else {
+        flush();
+        out.Write(data);
+      }
+      if (written) {
+        pages.Used(written->Content);
+        written->Made = TContent();  // this write's block goes once written
+        written->Content.ReleasePlain();
+      }
+      offset += 4 + static_cast<std::int64_t>(data.size());
+      if (pending.size() >= (1u << 20)) flush();
+    }
+    k = end;
+  }
+  flush();
+
+  // The header and the record table, with every block's place.
   std::string head;
+  head.reserve(static_cast<std::size_t>(headSize));
   ByteWriter w(head);
   w.String("Pelto");
   w.I32(kFormatVersion);
@@ -64,138 +173,139 @@ void TMyContaner::SaveTo(const std::function<void(std::string_view)>& sink, TPro
   w.String(EMail);
   w.String(Comment);
   w.U64(Date);
-  w.I32(Files.Count());
-
-  std::vector<std::string_view> blocks;
-  blocks.reserve(static_cast<size_t>(Files.Count()));
-  for (TMyFile& f : Files) {
-    w.String(f.FileName());
-    w.I32(f.Revision);
-    w.U8(f.Deleted ? 1 : 0);
-    w.U8(f.Renamed ? 1 : 0);
-    w.U8(f.Compressed ? 1 : 0);
-    w.U8(f.ChangeKind);
-    w.I32(f.LinkVersion);
-    w.Raw(std::string_view(reinterpret_cast<const char*>(f.Digest.data()), f.Digest.size()));
-    w.U32(f.Attributes);
-    w.U64(f.LastWriteTime);
-    w.U64(f.CreationTime);
-    w.U64(f.LastAccessTime);
-    if (f.Renamed) w.String(f.LinkedFileName);
-    f.HeaderPos = static_cast<std::int64_t>(w.Position());
-    w.I64(0);
-    std::string_view data;
-    if (HoldsContent(*this, f)) data = f.Compressed ? f.Content.ZlibBlock() : f.Content.Bytes();
-    if (data.size() > kMaxBlock)
-      throw ERefused(Format("File '%s' is too large to be stored", f.FileName().c_str()));
-    blocks.push_back(data);
+  w.I32(count);
+  std::size_t h = 0;
+  std::int64_t emptyAt = static_cast<std::int64_t>(headSize);
+  for (int i = 0; i < count; ++i) {
+    const TRecordView v = Files.ViewAt(i);
+    const bool holds = h < held.size() && held[h].Index == i;
+    w.String(v.Name);
+    w.I32(v.Revision);
+    w.U8(v.Deleted ? 1 : 0);
+    w.U8(v.Renamed ? 1 : 0);
+    w.U8(holds && held[h].Compressed ? 1 : 0);
+    w.U8(v.ChangeKind);
+    w.I32(v.LinkVersion);
+    w.Raw(std::string_view(reinterpret_cast<const char*>(v.Digest.data()), v.Digest.size()));
+    w.U32(v.Attributes);
+    w.U64(v.LastWriteTime);
+    w.U64(v.CreationTime);
+    w.U64(v.LastAccessTime);
+    if (v.Renamed) w.String(v.LinkedFileName);
+    if (Files.IsMade(i)) Files[i].HeaderPos = static_cast<std::int64_t>(w.Position());
+    const std::int64_t at = holds ? held[h].Offset : emptyAt;
+    w.I64(at);
+    emptyAt = at + 4 + (holds ? static_cast<std::int64_t>(held[h].Length) : 0);
+    if (holds) ++h;
   }
-
-  std::int64_t offset = static_cast<std::int64_t>(head.size());
-  for (int i = 0; i < Files.Count(); ++i) {
-    TMyFile& f = Files[i];
-    f.DataOffset = offset;
-    w.PatchI64(static_cast<std::size_t>(f.HeaderPos), offset);
-    offset += 4 + static_cast<std::int64_t>(blocks[static_cast<size_t>(i)].size());
-  }
-
-  // Small pieces are gathered, large ones go through as they are.
-  std::string pending = std::move(head);
-  for (std::string_view data : blocks) {
-    ByteWriter(pending).I32(static_cast<std::int32_t>(data.size()));
-    if (data.size() < 65536) {
-      pending.append(data);
-    } else {
-      sink(pending);
-      pending.clear();
-      sink(data);
-    }
-    if (pending.size() >= (1u << 20)) {
-      sink(pending);
-      pending.clear();
-    }
-  }
-  if (!pending.empty()) sink(pending);
+  out.WriteAt(0, head);
+  std::vector<TWrittenBlock> blocks;
+  blocks.reserve(held.size());
+  for (const Held& b : held) blocks.push_back(TWrittenBlock{b.Index, b.Offset, b.Length});
+  return blocks;
 }
+
+namespace {
+
+class BufferSink : public TContainerSink {
+ public:
+  explicit BufferSink(std::string& out) : out_(out) {}
+  void Write(std::string_view data) override { out_.append(data); }
+  void WriteAt(std::uint64_t offset, std::string_view data) override {
+    out_.replace(static_cast<std::size_t>(offset), data.size(), data);
+  }
+
+ private:
+  std::string& out_;
+};
+
+}  // namespace
 
 std::string TMyContaner::SaveToBuffer() {
   std::string out;
-  SaveTo([&](std::string_view piece) { out.append(piece); });
+  BufferSink sink(out);
+  WriteTo(sink);
   return out;
+}
+
+// Reads the header up to the record count; false for a format without
+// records (0 or less).
+bool TMyContaner::ReadHeader(ByteReader& r) {
+  r.String();  // the magic, not checked
+  const std::int32_t format = r.I32();
+  if (format <= 0) return false;
+  Version = r.I32();
+  PrevVersion = r.I32();
+  NextVersion = r.I32();
+  // Version 1 stored the author's name in the 8-bit code page; both forms
+  // are kept as the bytes they are.
+  UserName = r.String();
+  EMail = r.String();
+  Comment = r.String();
+  Date = r.U64();
+  return true;
+}
+
+bool TMyContaner::LoadHeader(std::string_view head, std::string_view origin) {
+  TMyContaner c;
+  ByteReader r(head, origin);
+  try {
+    if (c.ReadHeader(r)) r.I32();  // the record count ends the header
+  } catch (const EDamaged&) {
+    return false;  // ends early: more is to be read
+  }
+  Version = c.Version;
+  PrevVersion = c.PrevVersion;
+  NextVersion = c.NextVersion;
+  UserName = std::move(c.UserName);
+  EMail = std::move(c.EMail);
+  Comment = std::move(c.Comment);
+  Date = c.Date;
+  HeaderRead = true;
+  return true;
 }
 
 void TMyContaner::LoadFromBlob(std::shared_ptr<const TBlob> blob) {
   Files.Clear();
   Loaded = false;
-  ByteReader r(blob->Data, blob->Origin);
-  try {
-    r.String();  // the magic, not checked
-    const std::int32_t format = r.I32();
-    if (format <= 0) {
-      Loaded = true;
-      return;
-    }
-    Version = r.I32();
-    PrevVersion = r.I32();
-    NextVersion = r.I32();
-    // Version 1 stored the author's name in the 8-bit code page; both forms
-    // are kept as the bytes they are.
-    UserName = r.String();
-    EMail = r.String();
-    Comment = r.String();
-    Date = r.U64();
-    const std::int32_t count = r.I32();
-    if (count > 0 && static_cast<std::size_t>(count) > r.Remaining() / kMinRecordBytes)
-      r.Fail("the record count is larger than the file can hold");
-
-    if (count > 0) Files.Reserve(count);
-    for (std::int32_t i = 0; i < count; ++i) {
-      TMyFile& f = Files.Add();
-      f.SetFileName(r.String());
-      f.Revision = r.I32();
-      f.Deleted = r.U8() != 0;
-      f.Renamed = r.U8() != 0;
-      f.Compressed = r.U8() != 0;
-      f.ChangeKind = r.U8();
-      f.LinkVersion = r.I32();
-      const auto digest = r.Bytes(f.Digest.size());
-      std::copy(digest.begin(), digest.end(), reinterpret_cast<char*>(f.Digest.data()));
-      f.Attributes = r.U32();
-      f.LastWriteTime = r.U64();
-      f.CreationTime = r.U64();
-      f.LastAccessTime = r.U64();
-      if (f.Renamed) f.LinkedFileName = r.String();
-      f.DataOffset = r.I64();
-      // Names lead to files of the working copy, and links to versions
-      // that can exist: anything else is damage, or an attack.
-      if (!platform::IsSafeRelativeName(f.FileName()) ||
-          (f.Renamed && !platform::IsSafeRelativeName(f.LinkedFileName)))
-        r.Fail(Format("a record names a file outside the working copy (\"%s\")",
-                      (platform::IsSafeRelativeName(f.FileName()) ? f.LinkedFileName : f.FileName())
-                          .c_str()));
-      if (Version >= 1 && (f.LinkVersion < 1 || f.LinkVersion > Version))
-        r.Fail(Format("the record of \"%s\" links to version %d, which version %d cannot hold",
-                      f.FileName().c_str(), f.LinkVersion, Version));
-    }
-
-    const std::string_view data = blob->Data;
-    for (TMyFile& f : Files) {
-      if (f.DataOffset < 0 || static_cast<std::uint64_t>(f.DataOffset) + 4 > data.size())
-        r.Fail("a content block lies outside the file");
-      ByteReader block(data.substr(static_cast<std::size_t>(f.DataOffset)), blob->Origin);
-      const std::int32_t len = block.I32();
-      if (len >= 1) {
-        if (static_cast<std::size_t>(len) > block.Remaining())
-          r.Fail("a content block runs past the end of the file");
-        f.Content =
-            TContent::FromStored(blob, block.Bytes(static_cast<std::size_t>(len)), f.Compressed);
-      }
-    }
-  } catch (...) {
-    Files.Clear();
-    throw;
+  const std::string_view data = blob->Bytes();
+  ByteReader r(data, blob->Origin);
+  if (!ReadHeader(r)) {
+    Loaded = HeaderRead = true;
+    return;
   }
-  Loaded = true;
+  const std::int32_t count = r.I32();
+  if (count > 0 && static_cast<std::size_t>(count) > r.Remaining() / kMinRecordBytes)
+    r.Fail("the record count is larger than the file can hold");
+
+  // The record table is read and checked here, once; the records are made
+  // from it when they are used, and no content block is touched.
+  auto table = std::make_shared<TRecordTable>(blob);
+  if (count > 0) table->Starts.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    table->Starts.push_back(r.Position());
+    const std::string_view name = ReadName(r);
+    r.Bytes(4);  // Revision
+    r.U8();      // Deleted
+    const bool renamed = r.U8() != 0;
+    r.Bytes(2);  // Compressed, ChangeKind
+    const std::int32_t link = r.I32();
+    r.Bytes(32 + 4 + 24);  // Digest, Attributes, the three times
+    const std::string_view linked = renamed ? ReadName(r) : std::string_view();
+    const std::int64_t dataOffset = r.I64();
+    // Names lead to files of the working copy, and links to versions
+    // that can exist: anything else is damage, or an attack.
+    if (!platform::IsSafeRelativeName(name) || (renamed && !platform::IsSafeRelativeName(linked)))
+      r.Fail(Format("a record names a file outside the working copy (\"%s\")",
+                    std::string(platform::IsSafeRelativeName(name) ? linked : name).c_str()));
+    if (Version >= 1 && (link < 1 || link > Version))
+      r.Fail(Format("the record of \"%s\" links to version %d, which version %d cannot hold",
+                    std::string(name).c_str(), link, Version));
+    if (dataOffset < 0 || static_cast<std::uint64_t>(dataOffset) + 4 > data.size())
+      r.Fail("a content block lies outside the file");
+  }
+  Files.AssignTable(std::move(table));
+  Loaded = HeaderRead = true;
 }
 
 }  // namespace pelto

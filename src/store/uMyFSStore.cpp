@@ -30,6 +30,10 @@ std::string TMyContaner::FileName() const {
 
 namespace {
 
+// What is read of a container file to register it: its header, whole unless
+// a long comment makes it longer.
+constexpr std::size_t kHeaderProbe = 4096;
+
 [[noreturn]] void RaiseWrongVersion(const std::string& path, std::int32_t held) {
   throw EDamaged(Format("Corrupted container \"%s\": it holds version %d", path.c_str(), held));
 }
@@ -52,14 +56,17 @@ void TMyFS_Engine::Load(std::span<const std::string> historyNames) {
   for (const std::string& name : historyNames) {
     const std::string path = platform::HostPath(dir, name);
     if (!platform::FileExists(path)) continue;
-    const std::string head = platform::ReadFileRange(path, kVersionOffset, 4);
-    ByteReader r(head, path);
-    const std::int32_t version = r.I32();
+    // The header alone: a version's records are read when it is used.
+    const std::string head = platform::ReadFileRange(path, 0, kHeaderProbe);
+    if (head.size() < kVersionOffset + 4) ByteReader(head, path).Bytes(kVersionOffset + 4);
+    const std::int32_t version = ByteReader(head.substr(kVersionOffset), path).I32();
     // Version N is read from and written to N.dat. A file that holds
     // another version is damaged: taken for that version, it would be
     // read as the wrong commit, and a commit could write over it.
     if (VersionFile(version) != path) RaiseWrongVersion(path, version);
-    Containers.Add().Version = version;
+    TMyContaner& c = Containers.Add();
+    c.Version = version;
+    c.LoadHeader(head, path);
   }
   Containers.Sort([](const TMyContaner& a, const TMyContaner& b) { return a.Version < b.Version; });
   if (TMyContaner* last = Containers.Last()) LoadContainer(*last);
@@ -75,6 +82,52 @@ void TMyFS_Engine::LoadContainer(TMyContaner& c) const {
   c.Loaded = false;
   c.Version = version;
   RaiseWrongVersion(path, held);
+}
+
+void TMyFS_Engine::LinkToNext(TMyContaner& c, std::int32_t next) {
+  constexpr std::uint64_t kFormatOffset = 9, kNextOffset = 21;
+  const std::string path = VersionFile(c.Version);
+  const auto info = platform::StatPath(path);
+  const std::string head = info ? platform::ReadFileRange(path, kFormatOffset, 16) : std::string();
+  bool inPlace = false;
+  if (head.size() == 16 && info->Size > kNextOffset + 4) {
+    ByteReader r(head, path);
+    const std::int32_t format = r.I32(), version = r.I32(), previous = r.I32(), was = r.I32();
+    inPlace = (format == 1 || format == 2) && version == c.Version && previous == c.PrevVersion &&
+              was == c.NextVersion;
+  }
+  if (!inPlace) {
+    const std::int32_t was = c.NextVersion;
+    c.NextVersion = next;
+    try {
+      c.SaveToFile(path);
+    } catch (...) {
+      c.NextVersion = was;
+      throw;
+    }
+    return;
+  }
+  std::string link;
+  ByteWriter(link).I32(next);
+  platform::AtomicFile out(path);
+  out.CopyFrom(path, 0, kNextOffset);
+  out.Write(link);
+  out.CopyFrom(path, kNextOffset + 4, info->Size - kNextOffset - 4);
+  out.Commit();
+  c.NextVersion = next;
+}
+
+TMyContaner* TMyFS_Engine::HeaderOf(std::int32_t version) {
+  TMyContaner* c = FindContainer(version);
+  if (!c || c->HeaderRead) return c;
+  // A header longer than the first bytes read: read until it ends.
+  const std::string path = VersionFile(version);
+  for (std::size_t probe = kHeaderProbe * 16; !c->HeaderRead; probe *= 16) {
+    const std::string head = platform::ReadFileRange(path, 0, probe);
+    if (c->LoadHeader(head, path)) break;
+    if (head.size() < probe) return LoadedContainer(version);  // damaged: says how
+  }
+  return c;
 }
 
 TMyContaner* TMyFS_Engine::FindContainer(std::int32_t version) const {

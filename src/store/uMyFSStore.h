@@ -38,8 +38,8 @@ class TMyFS_Engine {
   std::string VersionFile(std::int32_t version) const;
 
   // Rebuilds the list from the history's container file names: registers
-  // each existing file by the version at offset 13, sorts by version and
-  // loads the newest in full. Raises EPeltoError naming a file that is not
+  // each existing file by the version at offset 13, with its header, sorts
+  // by version and loads the newest in full. Raises EPeltoError naming a file that is not
   // the file of the version it holds.
   void Load(std::span<const std::string> historyNames);
 
@@ -49,7 +49,16 @@ class TMyFS_Engine {
   // then stays registered.
   void LoadContainer(TMyContaner& c) const;
 
+  // Rewrites the file of loaded container `c` with NextVersion `next`, and
+  // sets it in memory once written. The file is what `c` holds (containers
+  // are written before memory follows), so it is copied by the kernel with
+  // only those four bytes changed; a file in a layout this program does not
+  // write is written whole from `c` instead.
+  void LinkToNext(TMyContaner& c, std::int32_t next);
+
   TMyContaner* FindContainer(std::int32_t version) const;
+  // FindContainer with its header read (its records not necessarily).
+  TMyContaner* HeaderOf(std::int32_t version);
   // FindContainer, loading the container from its file when needed.
   TMyContaner* LoadedContainer(std::int32_t version);
   // The version a commit gets: the newest plus 1, or 1. Raises when the

@@ -1,26 +1,50 @@
 #include "store/uMyFileObjects.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/Names.h"
+#include "store/Parallel.h"
 #include "store/TextLines.h"
 
 namespace pelto {
 
 // ---- tree ----------------------------------------------------------------------
 
+namespace {
+
+// The names from the one below the root (or the root itself) down to
+// `object`, joined by `separator`, built in one piece.
+std::string JoinPath(const TFileObject& object, bool withRoot, char separator) {
+  std::size_t size = 0;
+  int depth = 0;
+  for (const TFileObject* o = &object; o && (withRoot || o->Parent); o = o->Parent) {
+    size += o->Name.size() + 1;
+    ++depth;
+  }
+  std::string path;
+  if (depth == 0) return path;
+  path.resize(size - 1);
+  std::size_t end = path.size();
+  for (const TFileObject* o = &object; o && (withRoot || o->Parent); o = o->Parent) {
+    end -= o->Name.size();
+    path.replace(end, o->Name.size(), o->Name);
+    if (end > 0) path[--end] = separator;
+  }
+  return path;
+}
+
+}  // namespace
+
 std::string TFileObject::FullPath() const {
-  if (!Parent) return Name;
-  return Parent->FullPath() + platform::kHostSeparator + Name;
+  return JoinPath(*this, true, platform::kHostSeparator);
 }
 
 std::string TFileObject::RelativePath() const {
-  if (!Parent) return {};
-  if (!Parent->Parent) return Name;
-  return Parent->RelativePath() + '\\' + Name;
+  return JoinPath(*this, false, '\\');
 }
 
 void TFolderObject::SetName(std::string_view name) {
@@ -44,64 +68,107 @@ bool MaskMatches(std::string_view mask, std::string_view name) {
   return MaskMatches(mask.substr(1), name.substr(1));
 }
 
-void Fill(TFolderObject& folder, std::string_view mask, bool recursive,
-          const TFileIgnoreList* ignore, std::vector<std::string>* warnings) {
-  auto entries = platform::ListDirectory(folder.FullPath());
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return CompareOrdinal(a.Name, b.Name) < 0; });
-  for (const auto& e : entries) {
-    if (ignore && ignore->Matches(e.Name)) continue;
-    if (!e.Info.IsDirectory && !MaskMatches(mask, e.Name)) continue;
-    if (e.Name.find('\\') != std::string::npos) {
-      if (warnings)
-        warnings->push_back(Format("Skipped \"%s\": a name holding '\\' cannot be stored",
-                                   (folder.FullPath() + "/" + e.Name).c_str()));
-      continue;
-    }
-    // What a write stopped half way left behind belongs to nobody.
-    if (!e.Info.IsDirectory && platform::IsTemporaryFileName(e.Name)) continue;
-    if (e.Info.IsSymlink) {
-      // Neither followed nor stored: a link to a folder would lead the scan
-      // (and a revert) outside the working copy, a link to a file would
-      // commit what lies there, and a revert would replace the link.
-      if (warnings)
-        warnings->push_back(Format("Skipped \"%s\": a symbolic link is not followed",
-                                   (folder.FullPath() + "/" + e.Name).c_str()));
-      continue;
-    }
-    if (!e.Info.IsDirectory && !e.Info.IsRegular) {
-      // Reading a pipe would wait forever, and a device is no content.
-      if (warnings)
-        warnings->push_back(Format("Skipped \"%s\": not a regular file",
-                                   (folder.FullPath() + "/" + e.Name).c_str()));
-      continue;
-    }
-    std::unique_ptr<TFileObject> obj;
-    TFolderObject* sub = nullptr;
-    if (e.Info.IsDirectory) {
-      auto f = std::make_unique<TFolderObject>();
-      sub = f.get();
-      obj = std::move(f);
-    } else {
-      obj = std::make_unique<TFileObject>();
-    }
-    obj->Parent = &folder;
-    obj->SetName(e.Name);
-    obj->Attributes = e.Info.Attributes;
-    obj->LastWriteTime = e.Info.LastWriteTime;
-    obj->CreationTime = e.Info.CreationTime;
-    obj->LastAccessTime = e.Info.LastAccessTime;
-    obj->Size = e.Info.Size;
-    obj->ChangeTime = e.Info.ChangeTime;
-    obj->Identity = e.Info.Identity;
-    if (sub) {
-      folder.Folders.Add(
-          std::unique_ptr<TFolderObject>(static_cast<TFolderObject*>(obj.release())));
-      if (recursive) Fill(*sub, mask, recursive, ignore, warnings);
-    } else {
-      folder.Files.Add(std::move(obj));
-    }
+// What listing one folder tells: its warnings, and (as empty strings) the
+// places where its sub-folders' own warnings come in a depth-first listing.
+using Notes = std::vector<std::string>;
+
+// Adds entry `e` of `folder` to it, unless a rule keeps it out; true when
+// it was added.
+bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_view mask,
+              const TFileIgnoreList* ignore, Notes* warnings) {
+  if (ignore && ignore->Matches(e.Name)) return false;
+  if (!e.Info.IsDirectory && !MaskMatches(mask, e.Name)) return false;
+  if (e.Name.find('\\') != std::string::npos) {
+    if (warnings)
+      warnings->push_back(Format("Skipped \"%s\": a name holding '\\' cannot be stored",
+                                 (folder.FullPath() + "/" + e.Name).c_str()));
+    return false;
   }
+  // What a write stopped half way left behind belongs to nobody.
+  if (!e.Info.IsDirectory && platform::IsTemporaryFileName(e.Name)) return false;
+  if (e.Info.IsSymlink) {
+    // Neither followed nor stored: a link to a folder would lead the scan
+    // (and a revert) outside the working copy, a link to a file would
+    // commit what lies there, and a revert would replace the link.
+    if (warnings)
+      warnings->push_back(Format("Skipped \"%s\": a symbolic link is not followed",
+                                 (folder.FullPath() + "/" + e.Name).c_str()));
+    return false;
+  }
+  if (!e.Info.IsDirectory && !e.Info.IsRegular) {
+    // Reading a pipe would wait forever, and a device is no content.
+    if (warnings)
+      warnings->push_back(Format("Skipped \"%s\": not a regular file",
+                                 (folder.FullPath() + "/" + e.Name).c_str()));
+    return false;
+  }
+  std::unique_ptr<TFileObject> obj;
+  if (e.Info.IsDirectory)
+    obj = std::make_unique<TFolderObject>();
+  else
+    obj = std::make_unique<TFileObject>();
+  obj->Parent = &folder;
+  obj->SetName(e.Name);
+  obj->Attributes = e.Info.Attributes;
+  obj->LastWriteTime = e.Info.LastWriteTime;
+  obj->CreationTime = e.Info.CreationTime;
+  obj->LastAccessTime = e.Info.LastAccessTime;
+  obj->Size = e.Info.Size;
+  obj->ChangeTime = e.Info.ChangeTime;
+  obj->Identity = e.Info.Identity;
+  if (e.Info.IsDirectory) {
+    folder.Folders.Add(std::unique_ptr<TFolderObject>(static_cast<TFolderObject*>(obj.release())));
+    if (warnings) warnings->emplace_back();
+  } else {
+    folder.Files.Add(std::move(obj));
+  }
+  return true;
+}
+
+// Lists one folder: its files, and its sub-folders without their entries.
+void ListFolder(TFolderObject& folder, std::string_view mask, const TFileIgnoreList* ignore,
+                Notes* warnings) {
+  auto entries = platform::ListDirectory(folder.FullPath());
+  // Bytes as unsigned values, a prefix first (CompareOrdinal's order).
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.Name < b.Name; });
+  for (const auto& e : entries) AddEntry(folder, e, mask, ignore, warnings);
+}
+
+// The warnings of `folder` and those below it, in depth-first order.
+void Collect(const TFolderObject& folder, std::unordered_map<const TFolderObject*, Notes>& notes,
+             std::vector<std::string>& warnings) {
+  auto it = notes.find(&folder);
+  if (it == notes.end()) return;
+  int sub = 0;
+  for (std::string& note : it->second) {
+    if (!note.empty())
+      warnings.push_back(std::move(note));
+    else if (sub < folder.Folders.Count())
+      Collect(folder.Folders[sub++], notes, warnings);
+  }
+}
+
+// Lists the tree level by level, the folders of a level on all cores: the
+// stat calls of a large working copy are most of its scan.
+void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFileIgnoreList* ignore,
+          std::vector<std::string>* warnings) {
+  std::unordered_map<const TFolderObject*, Notes> notes;
+  std::vector<TFolderObject*> level{&root};
+  while (!level.empty()) {
+    std::vector<Notes> found(level.size());
+    ParallelFor(level.size(), [&](std::size_t i) {
+      ListFolder(*level[i], mask, ignore, warnings ? &found[i] : nullptr);
+    });
+    std::vector<TFolderObject*> next;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      if (!found[i].empty()) notes.emplace(level[i], std::move(found[i]));
+      if (recursive)
+        for (TFolderObject& sub : level[i]->Folders) next.push_back(&sub);
+    }
+    level = std::move(next);
+  }
+  if (warnings) Collect(root, notes, *warnings);
 }
 
 }  // namespace
@@ -114,6 +181,80 @@ std::unique_ptr<TFolderObject> TFolderObject::Enumerate(const std::string& rootP
   root->SetName(rootPath);
   root->Attributes = platform::kAttrDirectory;
   Fill(*root, mask, recursive, ignore, warnings);
+  return root;
+}
+
+std::unique_ptr<TFolderObject> TFolderObject::EnumerateNames(const std::string& rootPath,
+                                                             std::vector<std::string> names,
+                                                             const TFileIgnoreList* ignore,
+                                                             std::vector<std::string>* warnings) {
+  auto root = std::make_unique<TFolderObject>();
+  root->SetName(rootPath);
+  root->Attributes = platform::kAttrDirectory;
+  // A folder before the names below it, which its listing then holds.
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return CompareOrdinal(a, b) < 0; });
+  std::vector<const TFolderObject*> listed;
+  Notes notes;
+  for (const std::string& name : names) {
+    if (!platform::IsSafeRelativeName(name)) continue;
+    // The entries of each level whose names are the component's, ignoring
+    // letter case as the repository does (a name may be typed in any case).
+    std::vector<TFolderObject*> at{root.get()};
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = name.find('\\', start);
+      const std::string_view part =
+          std::string_view(name).substr(start, end == std::string::npos ? end : end - start);
+      const bool last = end == std::string::npos;
+      std::vector<TFolderObject*> next;
+      for (TFolderObject* folder : at) {
+        if (std::find(listed.begin(), listed.end(), folder) != listed.end()) continue;
+        for (const platform::DirEntry& e : platform::ListDirectory(folder->FullPath())) {
+          if (!SameText(e.Name, part)) continue;
+          if (!last && (!e.Info.IsDirectory || e.Info.IsSymlink)) continue;
+          TFileObject* have = nullptr;
+          for (TFolderObject& f : folder->Folders)
+            if (f.Name == e.Name) have = &f;
+          for (TFileObject& f : folder->Files)
+            if (f.Name == e.Name) have = &f;
+          if (!have) {
+            if (!AddEntry(*folder, e, "*", ignore, warnings ? &notes : nullptr)) continue;
+            have = e.Info.IsDirectory ? static_cast<TFileObject*>(folder->Folders.Last())
+                                      : folder->Files.Last();
+          }
+          if (!e.Info.IsDirectory) continue;
+          auto* sub = static_cast<TFolderObject*>(have);
+          if (last) {
+            // A folder named: everything below it.
+            Fill(*sub, "*.*", true, ignore, warnings);
+            listed.push_back(sub);
+          } else {
+            next.push_back(sub);
+          }
+        }
+      }
+      if (last || next.empty()) break;
+      at = std::move(next);
+      start = end + 1;
+    }
+  }
+  if (warnings)
+    for (std::string& n : notes)
+      if (!n.empty()) warnings->push_back(std::move(n));
+  // Entries in the order a listing gives them.
+  std::vector<TFolderObject*> pending{root.get()};
+  while (!pending.empty()) {
+    TFolderObject* f = pending.back();
+    pending.pop_back();
+    f->Files.Sort([](const TFileObject& a, const TFileObject& b) {
+      return CompareOrdinal(a.Name, b.Name) < 0;
+    });
+    f->Folders.Sort([](const TFolderObject& a, const TFolderObject& b) {
+      return CompareOrdinal(a.Name, b.Name) < 0;
+    });
+    for (TFolderObject& sub : f->Folders) pending.push_back(&sub);
+  }
   return root;
 }
 

@@ -29,7 +29,7 @@ std::vector<TMyContaner*> THistorySession::Versions() {
   std::vector<TMyContaner*> versions;
   auto& list = engine_->Store->Containers;
   for (int i = list.Count() - 1; i >= 0; --i)
-    versions.push_back(engine_->Store->LoadedContainer(list[i].Version));
+    versions.push_back(engine_->Store->HeaderOf(list[i].Version));
   return versions;
 }
 

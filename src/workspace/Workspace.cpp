@@ -23,6 +23,9 @@ TScanResult& TScanResult::operator=(TScanResult&&) noexcept = default;
 
 namespace {
 
+// How many versions the status cache may lag behind a new commit.
+constexpr std::int32_t kCacheLag = 8;
+
 [[noreturn]] void NotLoaded() {
   throw ERefused("Repository is not loaded.");
 }
@@ -163,6 +166,16 @@ void TWorkspace::OpenEngine(std::string_view dir, bool loadCache) {
   projectDir_ = engine_->RootDir;
 }
 
+void TWorkspace::ScanOnly(std::span<const std::string> names, TProgress& progress) {
+  RequireEngine();
+  loader_.reset();
+  mode_ = TCommitMode::NewCommit;
+  auto loader = std::make_unique<TPeltoEngine_Loader>(*engine_);
+  loader->Open(nullptr, false);
+  loader->Scan(progress, names);
+  loader_ = std::move(loader);
+}
+
 TScanRequest TWorkspace::PrepareRescan() const {
   if (projectDir_.empty()) NotLoaded();
   TScanRequest request;
@@ -261,6 +274,12 @@ TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress
   if (loader_ && loader_->ChangingLastCommit && engine.Store->Last()) {
     if (loader_->StagedSnapshot->Files.Empty()) throw ERefused("No files for commit.");
     TMyContaner* last = engine.Store->Last();
+    // A cache of an older version holds nothing the change rewrites.
+    try {
+      rebuild = engine.Cache->Version() >= last->Version;
+    } catch (const EPeltoError&) {
+      rebuild = true;
+    }
     const auto info = engine.ChangeLastCommit(comment, request.UserName, *last,
                                               *loader_->StagedSnapshot, request.EMail, progress);
     outcome.Version = info.Version;
@@ -270,11 +289,13 @@ TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress
     if (!info.Warning.empty()) outcome.Warnings.push_back(info.Warning);
   } else {
     if (engine.Index->Files.Empty()) throw ERefused("No files for commit.");
-    // A cache of the version before the new one serves the new one too: it
-    // is rebuilt only when it is older than that.
+    // The cache need not copy the newest version: the scan takes what it
+    // lacks from the record tables of the versions since. It is rebuilt
+    // (which writes every content of a version) only when it lags so far
+    // that those would be many.
     if (const TMyContaner* last = engine.Store->Last()) {
       try {
-        rebuild = engine.Cache->Version() != last->Version;
+        rebuild = engine.Cache->Version() <= last->Version - kCacheLag;
       } catch (const EPeltoError&) {
         rebuild = true;  // damaged: the rebuild repairs it
       }

@@ -168,6 +168,12 @@ class TWorkspace {
   // (a new commit, ignoring names, renaming, the cache). Chooses `dir`.
   void OpenEngine(std::string_view dir, bool loadCache = true);
 
+  // Scans the open engine's working copy for the rows of `names` alone
+  // (stored names of files or folders; see TPeltoEngine_Loader::Scan), in
+  // New Commit mode: what a verb that names its files needs, without
+  // reading the rest of the tree. On failure nothing is loaded.
+  void ScanOnly(std::span<const std::string> names, TProgress& progress = NoProgress());
+
   // The pieces of Rescan for a worker thread: the request is taken here
   // (raising as Rescan does without a folder), ScanProject runs elsewhere,
   // and its result is swapped in here. A failed or cancelled scan is

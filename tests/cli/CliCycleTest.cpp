@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/uMyFS.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
@@ -53,6 +54,8 @@ TEST(Cycle, CommitsNumberLinkAndCarryRecords) {
   auto v1 = Version(wc, 1);
   auto v2 = Version(wc, 2);
   EXPECT_EQ(v1->NextVersion, 2);
+  // Relinked by copying the file with the link changed: as written whole.
+  EXPECT_EQ(wc.Read(".Pelto/Objects/1.dat"), v1->SaveToBuffer());
   EXPECT_EQ(v2->PrevVersion, 1);
   EXPECT_EQ(v2->UserName, "Ann");
   EXPECT_EQ(v2->EMail, "ann@example.org");
@@ -109,6 +112,31 @@ TEST(Cycle, StageAndUnstage) {
                                 "unstaged | lsNew | n.txt"}));
   EXPECT_EQ(wc.Fails({"add", "zzz.txt"}), "'zzz.txt' has no unstaged change");
   EXPECT_EQ(wc.Fails({"reset", "a.txt"}), "'a.txt' has no staged change");
+}
+
+// Named files and folders are all that add reads: typed in any case, a
+// folder taking what is below it, a deleted file its deletion; what it did
+// not read it leaves, the stat cache of the last full scan included.
+TEST(Cycle, AddingNamesReadsOnlyThem) {
+  WorkingCopy wc;
+  for (const char* name : {"a.txt", "b.txt", "Dir/c.txt", "Dir/d.txt", "gone.txt"})
+    wc.Write(name, std::string(name) + " 1\n");
+  wc.CommitAll("base");
+  wc.Write("a.txt", "a 2\n");
+  wc.Write("b.txt", "b 2\n");
+  wc.Write("Dir/c.txt", "c 2\n");
+  wc.Write("Dir/sub/e.txt", "e\n");
+  wc.Remove("gone.txt");
+  test::RunProcess({"sleep", "2.2"});  // old enough for the stat cache
+  wc.Status();
+  const std::string stat = wc.Read(".Pelto/Stat.dat");
+  wc.Ok({"add", "A.TXT", "dir", "gone.txt"});
+  EXPECT_EQ(wc.Read(".Pelto/Stat.dat"), stat);
+  EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsModified | b.txt", "staged | lsModified | Dir\\c.txt",
+                                "staged | lsAdded | Dir\\sub\\e.txt", "staged | lsModified | a.txt",
+                                "staged | lsDeleted | gone.txt"}));
+  EXPECT_EQ(wc.Fails({"add", "Dir/d.txt"}), "'Dir/d.txt' has no unstaged change");
+  EXPECT_EQ(wc.Fails({"add", ".Pelto/History.txt"}), "'.Pelto/History.txt' has no unstaged change");
 }
 
 TEST(Cycle, Revert) {

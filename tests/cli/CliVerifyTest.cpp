@@ -97,9 +97,10 @@ class Verify : public ::testing::Test {
     d.Remove("b.txt");
     Cli(d, {"add", "-A"});
     Cli(d, {"commit", "-m", "second"});
-    cacheOfVersion1_ = d.Read(".Pelto/Cache.dat");  // rebuilt by the second commit
+    cacheOfVersion1_ = d.Read(".Pelto/Cache.dat");  // built when version 1 was the newest
     Cli(d, {"mv", "sub/c.txt", "d.txt"});
     Cli(d, {"add", "-A"});
+    Cli(d, {"rebuild-cache"});  // of version 2; commits let the cache lag further
     Cli(d, {"commit", "-m", "third"});
     Cli(d, {"mv", "a.txt", "e.txt"});
     Cli(d, {"add", "e.txt"});

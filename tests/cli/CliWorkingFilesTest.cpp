@@ -14,8 +14,8 @@
 #include <set>
 #include <thread>
 
-#include "support/RunProcess.h"
 #include "store/uMyFS.h"
+#include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
 
 namespace pelto {
@@ -161,7 +161,11 @@ TEST(WorkingFiles, AFileRewrittenWhileItIsStagedIsNeverStoredTorn) {
     const auto r = test::RunCliIn(wc.Path(), {"add", "big.bin"});
     if (r.Code != 0) {
       ++refused;
-      EXPECT_NE(r.Err.find("big.bin\". It kept changing while it was read"), std::string::npos)
+      // Refused while it was read, or when it was read again to be stored
+      // and no longer matched what the scan had read.
+      EXPECT_TRUE(r.Err.find("big.bin\". It kept changing while it was read") !=
+                      std::string::npos ||
+                  r.Err.find("big.bin\" changed since it was read") != std::string::npos)
           << r.Err;
       continue;
     }

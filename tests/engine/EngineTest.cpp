@@ -93,8 +93,8 @@ TEST(Engine, VersionZeroInHistoryStopsTheLoad) {
   try {
     engine.Load();
     FAIL();
-  } catch (const EPeltoError& e) {
-    EXPECT_STREQ(e.what(), "Invalid revision number 0");
+  } catch (const EPeltoError& error) {
+    EXPECT_STREQ(error.what(), "Invalid revision number 0");
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/uPeltoEngine.h"
 #include "support/RepoBuilder.h"
+#include "support/RunProcess.h"
 #include "support/TestSupport.h"
 #include "workspace/HistorySession.h"
 #include "workspace/Workspace.h"
@@ -48,11 +49,16 @@ TEST(StatusDigest, ARecordInheritingOtherBytesThanItsDigestSaysShowsTheChange) {
   EXPECT_EQ(Unstaged(dir.Path()), std::vector<std::string>{});
 }
 
+// Also once the stat cache knows the file as clean: it knows it as equal to
+// the record as it was, and the revert changed the record.
 TEST(StatusDigest, TheHistoryRevertGivesTheRecordTheDigestOfWhatItNowInherits) {
   test::TempDir dir;
   test::WriteVersions(dir.Path(), {{{"a.txt", "c1\n"}}, {{"a.txt", "c2\n"}}});
   dir.Write("a.txt", "c2\n");
+  test::RunProcess({"sleep", "2.2"});  // old enough for the stat cache
   EXPECT_EQ(Unstaged(dir.Path()), std::vector<std::string>{});
+  EXPECT_EQ(Unstaged(dir.Path()), std::vector<std::string>{});
+  ASSERT_TRUE(dir.Exists(".Pelto/Stat.dat"));
   {
     THistorySession history(dir.Path());
     TMyContaner& v2 = history.Version(2);

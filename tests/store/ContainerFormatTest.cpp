@@ -224,14 +224,30 @@ TEST(ContainerFormat, FormatAboveTwoReadsAsTwo) {
   EXPECT_EQ(back.Files.Count(), 2);
 }
 
+// Damage of the header or the record table refuses the load; a content
+// block is read only when used (its record stays readable), and then
+// refuses as CheckBlocks does.
 void ExpectDamaged(const std::string& bytes, const std::string& what) {
   TMyContaner c;
+  bool loaded = false;
   try {
     c.LoadFromBlob(Blob(bytes, "/repo/.Pelto/Objects/9.dat"));
+    loaded = true;
+    c.CheckBlocks();
     FAIL() << what << ": loaded";
   } catch (const EPeltoError& e) {
     EXPECT_NE(std::string(e.what()).find("/repo/.Pelto/Objects/9.dat"), std::string::npos)
         << e.what();
+  }
+  if (loaded) {
+    for (TMyFile& f : c.Files) {
+      try {
+        f.Content.Bytes();
+      } catch (const EDamaged& e) {
+        EXPECT_NE(std::string(e.what()).find("/repo/.Pelto/Objects/9.dat"), std::string::npos);
+      }
+    }
+    return;
   }
   EXPECT_FALSE(c.Loaded) << what;
   EXPECT_EQ(c.Files.Count(), 0) << what;

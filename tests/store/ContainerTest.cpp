@@ -65,6 +65,28 @@ TEST(Container, FindIgnoresAsciiCaseAndReturnsTheFirst) {
   EXPECT_EQ(c.Files.FindOrAdd("new").FileName(), "new");
 }
 
+TEST(Container, NamesAskedInOrderAreFoundSortedOrNot) {
+  // Sorted (as read from disk) and not: the answers are those of Find.
+  for (const bool sorted : {true, false}) {
+    TMyContaner c;
+    for (int i = 0; i < 40; ++i) c.Files.Add().SetFileName("d\\f" + std::to_string(100 + i));
+    c.Files.Add().SetFileName("D\\SUB\\x");
+    c.Files.Add().SetFileName("a");
+    if (sorted) c.SortFiles();
+    int hint = 0;
+    for (const char* name : {"a", "d\\f100", "d\\f101", "D\\f139", "d\\sub\\X", "d\\f120",
+                             "missing", "d\\f121", "zz"}) {
+      SCOPED_TRACE(std::string(name) + (sorted ? ", sorted" : ", unsorted"));
+      int expected = -1;
+      c.Files.Find(name, &expected);
+      EXPECT_EQ(c.Files.PositionOf(name, &hint), expected);
+      if (expected >= 0) {
+        EXPECT_EQ(hint, expected + 1);
+      }
+    }
+  }
+}
+
 TEST(Container, FindRenamedPicksTheSide) {
   TMyContaner c;
   TMyFile& plain = c.Files.Add();

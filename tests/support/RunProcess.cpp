@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/Errors.h"
 #include "platform/Fd.h"
+#include "platform/Files.h"
 
 extern char** environ;
 
@@ -48,6 +50,23 @@ std::vector<std::string> Environment(const std::map<std::string, std::string>& e
   std::vector<std::string> out;
   for (const auto& [k, v] : vars) out.push_back(k + "=" + v);
   return out;
+}
+
+// rchar and wchar of /proc/<pid>/io.
+void ReadIoCounters(pid_t pid, ProcessResult& result) {
+  std::string io;
+  try {
+    io = platform::ReadFile("/proc/" + std::to_string(pid) + "/io");
+  } catch (const EPeltoError&) {
+    return;
+  }
+  auto field = [&](const char* name) -> unsigned long long {
+    const auto at = io.find(name);
+    return at == std::string::npos ? 0
+                                   : std::strtoull(io.c_str() + at + std::strlen(name), nullptr, 10);
+  };
+  result.ReadBytes = field("rchar: ");
+  result.WrittenBytes = field("wchar: ");
 }
 
 }  // namespace
@@ -118,6 +137,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     }
   }
   in.Write.Reset();
+  // Its I/O counters, read while it is a zombie: ended but not yet reaped.
+  siginfo_t ended{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  ReadIoCounters(pid, result);
   int status = 0;
   rusage usage{};
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

@@ -17,6 +17,10 @@ struct ProcessResult {
   double WallSeconds = 0;
   double CpuSeconds = 0;  // user + system
   long PeakMemoryKb = 0;  // the largest resident set the process had
+  // Bytes the process passed through read and write calls (files, pipes;
+  // not what it read through a mapping), when the host counts them.
+  unsigned long long ReadBytes = 0;
+  unsigned long long WrittenBytes = 0;
 };
 
 // Runs argv[0] (searched in PATH) with `input` on its standard input, waits

@@ -50,6 +50,60 @@ void Prepare(const TempDir& dir) {
   w.Stage(w.UnstagedRows());
 }
 
+// The rows of `list` by name, in the order asked.
+std::vector<TListItemData*> Rows(const std::vector<TListItemData*>& list,
+                                 std::initializer_list<std::string_view> names) {
+  std::vector<TListItemData*> out;
+  for (std::string_view n : names)
+    for (TListItemData* r : list)
+      if (r->FileName == n) out.push_back(r);
+  EXPECT_EQ(out.size(), names.size());
+  return out;
+}
+
+std::vector<std::string> Names(const std::vector<TListItemData*>& list) {
+  std::vector<std::string> out;
+  for (const TListItemData* r : list) out.push_back(r->FileName);
+  return out;
+}
+
+TEST(Workspace, ASelectionMayNameBothSidesOfARenameButNoRowTwice) {
+  TempDir dir;
+  for (const char* n : {"a.txt", "b.txt", "c.txt"}) dir.Write(n, std::string(n) + "\n");
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  w.Stage(w.UnstagedRows());
+  w.CommitStaged({"first", "", "", 0});
+  w.Rescan();
+  ASSERT_TRUE(w.RenameFile("a.txt", "d.txt"));
+  dir.Write("b.txt", "b two\n");
+  dir.Write("e.txt", "e\n");
+  w.Rescan();
+
+  // Both sides of the pair with other rows between them: the pair counts once.
+  EXPECT_EQ(w.Stage(Rows(w.UnstagedRows(), {"d.txt", "b.txt", "a.txt", "e.txt"})), 3);
+  EXPECT_TRUE(w.UnstagedRows().empty());
+  EXPECT_EQ(Names(w.StagedRows()), (std::vector<std::string>{"a.txt", "b.txt", "d.txt", "e.txt"}));
+  EXPECT_EQ(w.Unstage(Rows(w.StagedRows(), {"a.txt", "e.txt", "d.txt"})), 2);
+  EXPECT_EQ(Names(w.StagedRows()), (std::vector<std::string>{"b.txt"}));
+
+  // A row named twice is refused, and nothing moves.
+  const auto unstaged = Names(w.UnstagedRows());
+  const std::string index = dir.Read(".Pelto/Index.dat");
+  const auto e = Rows(w.UnstagedRows(), {"e.txt", "e.txt"});
+  EXPECT_THROW(w.Stage(e), EInternalError);
+  EXPECT_EQ(Names(w.UnstagedRows()), unstaged);
+  EXPECT_EQ(dir.Read(".Pelto/Index.dat"), index);
+
+  // What was staged is what is committed.
+  w.Stage(w.UnstagedRows());
+  w.CommitStaged({"second", "", "", 0});
+  w.Rescan();
+  EXPECT_TRUE(w.UnstagedRows().empty());
+  EXPECT_TRUE(w.StagedRows().empty());
+  EXPECT_EQ(dir.Read("d.txt"), "a.txt\n");
+}
+
 TEST(Workspace, RefusesWhatTheWindowRefuses) {
   TempDir dir;
   TWorkspace w;
