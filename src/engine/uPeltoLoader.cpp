@@ -30,9 +30,11 @@ struct TPeltoEngine_Loader::Job {
   std::uint32_t NameAt = 0;  // the relative name, in the scan's names
   std::uint32_t NameLength = 0;
   Kind What = kSkip;
-  bool Clean = false;     // kBase: the working file has the base's content
-  bool Read = false;      // the file is to be read and hashed
-  bool Resolved = false;  // BaseDigest holds the base record's resolved digest
+  bool Clean = false;                 // kBase: the working file has the base's content
+  bool Read = false;                  // the file is to be read and hashed
+  bool Resolved = false;              // BaseDigest holds the base record's resolved digest
+  bool BaseDeleted = false;           // kBase: the base record is a deletion
+  const TDigest* Recorded = nullptr;  // kBase: the stat cache's digest of the file
   // What a file the stat cache does not know clean needs.
   struct Detail {
     TDigest Digest{};  // of the working file, once known
@@ -154,7 +156,6 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
       job.B = Base ? Base->Files.PositionOf(name, &baseHint_) : -1;
       job.What = job.B >= 0 ? Job::kBase : Job::kNew;
       job.Read = true;
-      if (job.B >= 0) Decide(job, name);
     }
     // The repository tells names apart ignoring letter case: of two files
     // whose names differ in case only, one can be kept. The one the
@@ -189,25 +190,31 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
   path.resize(folderLength);
 }
 
-void TPeltoEngine_Loader::Decide(Job& job, std::string_view name) {
+void TPeltoEngine_Loader::Look(Job& job, std::string_view name, std::size_t* hint) const {
   // A file of the base, unchanged since a scan that found it equal to this
   // very base record: clean without being read, and without resolving the
   // record's content.
   const TRecordKey b = Base->Files.KeyAt(job.B);
+  job.BaseDeleted = b.Deleted;
   const TPelto_StatCache::Hit hit =
-      Engine.StatCache.Lookup(name, *job.File, b.LinkVersion, b.Digest, &statHint_);
+      Engine.StatCache.Lookup(name, *job.File, b.LinkVersion, b.Digest, hint);
   if (hit.BaseClean && !b.Deleted) {
     job.Clean = true;
     job.Read = false;
     job.Known = static_cast<std::int32_t>(hit.Position);
     return;
   }
+  job.Recorded = b.Deleted ? nullptr : hit.Digest;
+}
+
+void TPeltoEngine_Loader::Decide(Job& job) {
+  if (job.Clean) return;
   Job::Detail& d = job.D();
   d.BaseDigest = Engine.ResolvedDigest(*Base, job.B);
   job.Resolved = true;
   // Unchanged since a scan that knew its digest: compared without reading.
-  if (hit.Digest && !b.Deleted) {
-    d.Digest = *hit.Digest;
+  if (job.Recorded) {
+    d.Digest = *job.Recorded;
     job.Clean = d.Digest == d.BaseDigest;
     job.Read = !job.Clean;
   }
@@ -273,11 +280,19 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   std::vector<Job> jobs;
   std::string names, path;
   baseHint_ = 0;
-  statHint_ = 0;
   if (folder.Parent) path = folder.RelativePath() + '\\';
   std::unordered_map<std::string, std::size_t> byName;
   Prepare(folder, path, jobs, names, NoCaseTwins(folder) ? nullptr : &byName);
   byName.clear();
+  // The base's files as the stat cache knows them, a run of jobs per core.
+  constexpr std::size_t kRun = 4096;
+  ParallelFor((jobs.size() + kRun - 1) / kRun, [&](std::size_t r) {
+    std::size_t hint = 0;
+    for (std::size_t i = r * kRun; i < std::min(jobs.size(), (r + 1) * kRun); ++i)
+      if (jobs[i].What == Job::kBase) Look(jobs[i], NameOf(jobs[i], names), &hint);
+  });
+  for (Job& job : jobs)
+    if (job.What == Job::kBase) Decide(job);
 
   std::uint64_t files = 0, bytes = 0;
   std::vector<std::size_t> toRead;
@@ -329,7 +344,7 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
     }
     if (job.What == Job::kBase) {
       baseSeen_[static_cast<std::size_t>(job.B)] = 1;
-      if (job.Clean && !Base->Files.KeyAt(job.B).Deleted) continue;
+      if (job.Clean && !job.BaseDeleted) continue;
     }
     Place(job, std::string(name));
     job.More.reset();

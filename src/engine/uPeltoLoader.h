@@ -105,13 +105,16 @@ class TPeltoEngine_Loader {
   void Prepare(TFolderObject& folder, std::string& path, std::vector<Job>& jobs, std::string& names,
                std::unordered_map<std::string, std::size_t>* byName);
   static std::string_view NameOf(const Job& job, const std::string& names);
-  // Whether a file of the base is to be read, from what the stat cache
-  // knows of it.
-  void Decide(Job& job, std::string_view name);
-  // Where the enumeration's names were last found: the base's records and
-  // the stat cache's entries are in about the same order.
+  // What the stat cache knows of a file of the base: reads in place only,
+  // so jobs are looked at on all cores (`hint`: where the last name of the
+  // same thread was found).
+  void Look(Job& job, std::string_view name, std::size_t* hint) const;
+  // Whether a file of the base is to be read, once looked at: resolving
+  // its record may read a container, so this runs on the engine's thread.
+  void Decide(Job& job);
+  // Where the enumeration's last name was found among the base's records,
+  // which are in about the same order.
   int baseHint_ = 0;
-  std::size_t statHint_ = 0;
   void ScanFolder(TFolderObject& folder, TProgress& progress);
   void Read(Job& job);
   void Place(Job& job, const std::string& name);
