@@ -50,11 +50,11 @@ FaultState& Faults() {
   if (!s.envRead) {
     s.envRead = true;
     if (const char* env = std::getenv("PELTO_FAULT")) {
-      std::string spec(env);
-      const auto colon = spec.find(':');
+      std::string fault(env);
+      const auto colon = fault.find(':');
       if (colon != std::string::npos) {
-        const std::string kind = spec.substr(0, colon);
-        const int n = std::atoi(spec.c_str() + colon + 1);
+        const std::string kind = fault.substr(0, colon);
+        const int n = std::atoi(fault.c_str() + colon + 1);
         if (kind == "write") s.failAt[0] = n;
         if (kind == "rename") s.failAt[1] = n;
         if (kind == "mkdir") s.failAt[2] = n;
