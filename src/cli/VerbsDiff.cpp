@@ -84,15 +84,6 @@ void PrintPatch(std::ostream& out, const std::vector<Change>& changes, int conte
 
 // ---- --stat ----------------------------------------------------------------------------
 
-int Digits(std::int64_t n) {
-  int d = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++d;
-  }
-  return d;
-}
-
 void PrintStat(std::ostream& out, const std::vector<Change>& changes, const TCommandNames& names,
                const TStyle& style) {
   struct Line {
@@ -116,7 +107,7 @@ void PrintStat(std::ostream& out, const std::vector<Change>& changes, const TCom
     added += counts.Added;
     removed += counts.Removed;
   }
-  const int numberWidth = Digits(most);
+  const int numberWidth = DecimalDigits(static_cast<std::uint64_t>(most));
   // The bars share what the width leaves, scaled down when the largest
   // change would not fit.
   const std::int64_t room = std::max<std::int64_t>(
@@ -215,8 +206,7 @@ void PrintSideBySide(std::ostream& out, std::string_view before, std::string_vie
   const auto leftLines = ViewLines(before);
   const auto rightLines = ViewLines(after);
   const auto view = BuildSideBySideView(leftLines, rightLines);
-  const int gutter =
-      Digits(static_cast<std::int64_t>(std::max(view->Left.size(), std::size_t{1}))) + 1;
+  const int gutter = DecimalDigits(std::max(view->Left.size(), std::size_t{1})) + 1;
   const std::size_t column = std::max<std::size_t>(20, (totalWidth - 3) / 2);
 
   auto side = [&](const TDiffRow& r, const TDiffRow& other, bool isLeft) {

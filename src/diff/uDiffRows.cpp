@@ -124,4 +124,13 @@ std::string LineLabel(std::int32_t lineNo, bool current) {
   return n % 5 == 0 ? "\xe2\x80\x93" : "\xc2\xb7";
 }
 
+int DecimalDigits(std::uint64_t n) {
+  int d = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++d;
+  }
+  return d;
+}
+
 }  // namespace pelto

@@ -65,4 +65,8 @@ std::vector<std::string_view> ViewLines(std::string_view text);
 // row; a dash at every fifth; a dot otherwise (as UTF-8).
 std::string LineLabel(std::int32_t lineNo, bool current);
 
+// How many decimal digits `n` takes (1 for 0): the width of a column of
+// line numbers up to `n`, in the views and in pelto-cli's output.
+int DecimalDigits(std::uint64_t n);
+
 }  // namespace pelto

@@ -362,20 +362,22 @@ UniqueFd OpenOwnFile(const std::string& path, std::uint64_t* size) {
   return fd;
 }
 
-std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count) {
-  struct statx st {};
-  Descriptor fd(OpenRegular(path, Source::Own, &st));
+std::string ReadRange(const UniqueFd& fd, std::uint64_t offset, std::size_t count,
+                      const std::string& path) {
   std::string data(count, '\0');
   size_t done = 0;
   while (done < count) {
-    const ssize_t n =
-        ::pread(fd.Get(), data.data() + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+    const size_t n = ReadSome(fd.Get(), data.data() + done, count - done, offset + done, path);
+    if (n == 0) break;
+    done += n;
   }
   data.resize(done);
   return data;
+}
+
+std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count) {
+  std::uint64_t size = 0;
+  return ReadRange(OpenOwnFile(path, &size), offset, count, path);
 }
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {

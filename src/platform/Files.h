@@ -74,7 +74,11 @@ void ReadWorkingFileChunks(const std::string& path, const std::function<void()>&
 // a regular file only, and a pipe in its place does not block. Its size
 // goes to `size`. Raises EFileError naming the file.
 UniqueFd OpenOwnFile(const std::string& path, std::uint64_t* size);
-// Up to `count` bytes from `offset`; fewer when the file is shorter.
+// Up to `count` bytes of the open file `fd` (named `path` in errors) from
+// `offset`; fewer when it is shorter. Raises EFileError when a read fails.
+std::string ReadRange(const UniqueFd& fd, std::uint64_t offset, std::size_t count,
+                      const std::string& path);
+// The same of one of the program's own files, opened as OpenOwnFile does.
 std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count);
 
 // Writes `data` to a temporary file in the same folder, flushes it to disk

@@ -24,7 +24,7 @@ std::unique_ptr<MappedFile> MappedFile::Open(const std::string& path) {
       file->view_ = std::string_view(static_cast<const char*>(p), length);
     } else {
       // A file system that cannot map: the bytes read as they are.
-      file->copy_ = ReadFileRange(path, 0, length);
+      file->copy_ = ReadRange(fd, 0, length, path);
       file->view_ = file->copy_;
     }
   }

@@ -446,16 +446,20 @@ std::unique_ptr<TMyContaner> TMyContaner::Duplicate() const {
   return c;
 }
 
-void TMyContaner::TakeFrom(TMyContaner& other) {
-  Date = other.Date;
+void TMyContaner::TakeHeaderFrom(TMyContaner& other) {
   Version = other.Version;
+  PrevVersion = other.PrevVersion;
+  NextVersion = other.NextVersion;
   UserName = std::move(other.UserName);
   EMail = std::move(other.EMail);
   Comment = std::move(other.Comment);
+  Date = other.Date;
+}
+
+void TMyContaner::TakeFrom(TMyContaner& other) {
+  TakeHeaderFrom(other);
   Loaded = other.Loaded;
   HeaderRead = other.HeaderRead;
-  NextVersion = other.NextVersion;
-  PrevVersion = other.PrevVersion;
   Files.TakeFrom(other.Files);
 }
 

@@ -325,6 +325,8 @@ class TMyContaner {
 
  private:
   bool ReadHeader(ByteReader& r);
+  // Takes the header fields of `other` (its strings are moved).
+  void TakeHeaderFrom(TMyContaner& other);
 };
 
 // The version stored at byte offset 13 of a container file.

@@ -254,13 +254,7 @@ bool TMyContaner::LoadHeader(std::string_view head, std::string_view origin) {
   } catch (const EDamaged&) {
     return false;  // ends early: more is to be read
   }
-  Version = c.Version;
-  PrevVersion = c.PrevVersion;
-  NextVersion = c.NextVersion;
-  UserName = std::move(c.UserName);
-  EMail = std::move(c.EMail);
-  Comment = std::move(c.Comment);
-  Date = c.Date;
+  TakeHeaderFrom(c);
   HeaderRead = true;
   return true;
 }

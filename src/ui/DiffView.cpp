@@ -18,15 +18,6 @@ namespace pelto::ui {
 
 namespace {
 
-int DecimalDigits(std::size_t n) {
-  int d = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++d;
-  }
-  return d;
-}
-
 // The rows a change row shows: a rename's old name shows its pair; a
 // missing or deleted file shows nothing.
 const TListItemData* ShownRow(const TListItemData& row) {
