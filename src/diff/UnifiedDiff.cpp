@@ -5,6 +5,7 @@
 
 #include "diff/uMyDiff.h"
 #include "platform/Errors.h"
+#include "store/uMyFileTypes.h"
 
 namespace pelto {
 
@@ -104,8 +105,10 @@ std::string SideName(const char* prefix, const std::string& name, bool exists) {
 
 }  // namespace
 
-bool IsPatchText(std::string_view content) {
-  return content.find('\0') == std::string_view::npos;
+bool IsPatchText(const TPatchFile& file) {
+  return FileTypes().IsText(
+      file.New ? file.NewName : file.OldName,
+      {file.Old.value_or(std::string_view()), file.New.value_or(std::string_view())});
 }
 
 std::string QuotePatchName(std::string_view prefixedName) {
@@ -163,7 +166,7 @@ TPatchCounts WriteUnifiedDiff(const TPatchFile& file, int context, const TPatchS
   const bool renamed = file.Old && file.New && file.OldName != file.NewName;
   if (file.Old && file.New && oldText == newText && !renamed) return w.counts;
 
-  if (!IsPatchText(oldText) || !IsPatchText(newText)) {
+  if (!IsPatchText(file)) {
     w.counts.Binary = true;
     if (oldText != newText) {
       sink(TPatchLineKind::Header,

@@ -21,7 +21,7 @@
 //   renamed                       "rename from", "rename to", hunks if the
 //                                 content changed too
 //   last line without LF          "\ No newline at end of file" after it
-//   either side holds a NUL byte  one line "Binary files a/X and b/X differ"
+//   a binary file                 one line "Binary files a/X and b/X differ"
 //                                 (no diff --git header: both tools skip it)
 //   both sides the same bytes     nothing (a pure rename: its header)
 
@@ -67,8 +67,10 @@ TPatchCounts WriteUnifiedDiff(const TPatchFile& file, int context, const TPatchS
 // The counts alone, without writing.
 TPatchCounts CountChanges(const TPatchFile& file);
 
-// Whether a content is carried as lines: no NUL byte in it.
-bool IsPatchText(std::string_view content);
+// Whether the file's change is carried as lines: the program's one text
+// rule (store/uMyFileTypes.h) for its name and both contents, as the
+// status lists and the views decide.
+bool IsPatchText(const TPatchFile& file);
 
 // A name as a patch header writes it after "a/" or "b/": as it is, or in
 // double quotes with C escapes when it holds a control character, a

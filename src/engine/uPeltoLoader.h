@@ -119,9 +119,10 @@ class TPeltoEngine_Loader {
   void Read(Job& job);
   void Place(Job& job, const std::string& name);
   // CompareStaged with the working file already read.
+  // `workingText`: what the text rule's look at the working file found.
   void CompareStagedWith(const std::string& name, TMyFile& staged, TListItemData& row,
                          TMyContaner& baseSource, const TContent& working,
-                         const TDigest& workingDigest);
+                         const TDigest& workingDigest, bool workingText);
 
   // Moves a renamed file back to its old name and forgets the rename.
   void RevertRename(TListItemData& newSide, TListItemData& oldSide, TMyRenameItem& item);
