@@ -100,9 +100,10 @@ const std::vector<Verb>& Verbs() {
        "ComparerType (0 Internal, 1 User Defined, 2 Araxis Merge, 3 Beyond Compare 3,\n"
        "4 Beyond Compare 4, 5 Beyond Compare Light; the number or the name),\n"
        "ComparerFileName and ComparerParams. They live in Options.json, the file the\n"
-       "desktop program's options window writes: beside the program when its folder\n"
-       "is writable, else in $XDG_CONFIG_HOME/pelto/ (~/.config/pelto/), or in\n"
-       "$PELTO_SETTINGS_DIR when that is set.",
+       "desktop program's options window writes: in $XDG_CONFIG_HOME/pelto/\n"
+       "(~/.config/pelto/) for an installed program, beside the program when its\n"
+       "folder holds a file named pelto.portable (a build folder, a portable copy),\n"
+       "or in $PELTO_SETTINGS_DIR when that is set.",
        RunConfig},
       {"verify", "verify", "check the repository for damage",
        "Reads every file of .Pelto and checks: each container's layout and the digest of\n"
