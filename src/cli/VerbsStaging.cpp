@@ -29,7 +29,9 @@ std::vector<TListItemData*> Chosen(const ArgParser& args, const std::vector<TLis
 int RunAdd(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("-A");
+  DeclareScanOptions(args);
   args.Parse();
+  TakeScanOptions(ctx, args);
   if (!args.Has("-A") && args.Positional().empty())
     throw EUsage("name the files, or give -A for all");
   TWorkspace workspace;
@@ -58,7 +60,9 @@ int RunAdd(Context& ctx) {
 int RunReset(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("-A");
+  DeclareScanOptions(args);
   args.Parse();
+  TakeScanOptions(ctx, args);
   if (!args.Has("-A") && args.Positional().empty())
     throw EUsage("name the files, or give -A for all");
   RequireRepository(ctx);
@@ -74,7 +78,9 @@ int RunReset(Context& ctx) {
 int RunRevert(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("--yes");
+  DeclareScanOptions(args);
   args.Parse();
+  TakeScanOptions(ctx, args);
   if (args.Positional().empty()) throw EUsage("name the files to revert");
   RequireRepository(ctx);
   TWorkspace workspace;
