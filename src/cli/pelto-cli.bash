@@ -48,8 +48,8 @@ _pelto_cli() {
     local options=""
     case "$verb" in
         status) options="--amend --porcelain -z --color= --no-pager" ;;
-        add | reset) options="-A" ;;
-        revert) options="--yes" ;;
+        add | reset) options="-A -p --patch" ;;
+        revert) options="--yes -p --patch" ;;
         commit) options="-m --author --email --amend --allow-empty-message -A" ;;
         diff) options="--staged -U --unified= --stat --side-by-side --width --tool --color= --no-pager" ;;
         log) options="-n --oneline --color= --no-pager" ;;
