@@ -259,8 +259,10 @@ int RunDiff(Context& ctx) {
   args.Option("--width");
   args.Flag("--tool");
   DeclareOutputOptions(args);
+  DeclareScanOptions(args);
   args.Parse();
   TakeOutputOptions(ctx, args);
+  TakeScanOptions(ctx, args);
   const bool staged = args.Has("--staged") || args.Has("--cached");
   const int shapes = args.Has("--stat") + args.Has("--side-by-side") + args.Has("--tool");
   if (shapes > 1) throw EUsage("give one of --stat, --side-by-side and --tool");

@@ -52,7 +52,9 @@ int RunAdd(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("-A");
   DeclarePatch(args);
+  DeclareScanOptions(args);
   args.Parse();
+  TakeScanOptions(ctx, args);
   const bool patch = HunkByHunk(args, "-A");
   if (!patch && !args.Has("-A") && args.Positional().empty())
     throw EUsage("name the files, or give -A for all");
@@ -96,7 +98,9 @@ int RunReset(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("-A");
   DeclarePatch(args);
+  DeclareScanOptions(args);
   args.Parse();
+  TakeScanOptions(ctx, args);
   const bool patch = HunkByHunk(args, "-A");
   if (!patch && !args.Has("-A") && args.Positional().empty())
     throw EUsage("name the files, or give -A for all");
@@ -119,7 +123,9 @@ int RunRevert(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("--yes");
   DeclarePatch(args);
+  DeclareScanOptions(args);
   args.Parse();
+  TakeScanOptions(ctx, args);
   const bool patch = HunkByHunk(args, "--yes");
   if (!patch && args.Positional().empty()) throw EUsage("name the files to revert");
   RequireRepository(ctx);

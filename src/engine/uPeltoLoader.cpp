@@ -116,7 +116,8 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   SortLists(Unstaged);
   SortLists(Staged);
   progress.CheckCancelled();
-  if (!Engine.CacheWarning.empty()) Warnings.push_back(Engine.CacheWarning);
+  if (!Engine.CacheWarning.empty())
+    Warnings.emplace_back(TScanWarningKind::DamagedCache, Engine.CacheWarning);
   // Past the last chance to cancel: what the scan learnt is written (of a
   // part of the tree, the stat cache would learn to forget the rest).
   if (renamesChanged_) Engine.SaveRenames();
@@ -170,7 +171,8 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
                                                     : std::string_view();
         const bool replaces = !known.empty() && known == name && known != firstName;
         Job& dropped = replaces ? first : job;
-        Warnings.push_back(
+        Warnings.emplace_back(
+            TScanWarningKind::CaseClash,
             Format("Skipped \"%s\": its name differs only in letter case from \"%s\", which the "
                    "repository cannot tell apart",
                    (replaces ? firstName : name).c_str(), (replaces ? name : firstName).c_str()));

@@ -41,8 +41,8 @@ class TPeltoEngine_Loader {
   bool ChangingLastCommit = false;
   TFileIgnoreList IgnorePatterns;
 
-  // Entries the enumeration skipped, as messages the caller may show.
-  std::vector<std::string> Warnings;
+  // What the scan skipped or set right by itself, for the caller to show.
+  std::vector<TScanWarning> Warnings;
   // Rows taken out of the unstaged list by "Add To Ignore": kept until the
   // next scan, since other rows may still refer to them.
   TPeltoDataList Ignored;

@@ -98,9 +98,19 @@ std::vector<TListItemData*> TWorkspace::StagedRows() const {
   return rows;
 }
 
-const std::vector<std::string>& TWorkspace::Warnings() const {
-  static const std::vector<std::string> none;
-  return loader_ ? loader_->Warnings : none;
+std::span<const TScanWarning> TWorkspace::ScanWarnings() const {
+  if (!loader_) return {};
+  return loader_->Warnings;
+}
+
+std::string TWorkspace::WarningSummary() const {
+  return SummarizeScanWarnings(ScanWarnings());
+}
+
+std::vector<std::string> TWorkspace::Warnings() const {
+  std::vector<std::string> texts;
+  for (const TScanWarning& w : ScanWarnings()) texts.push_back(w.Text);
+  return texts;
 }
 
 std::string TWorkspace::LastCommitComment() const {

@@ -34,6 +34,7 @@
 #include "platform/Time.h"
 #include "store/Content.h"
 #include "store/Progress.h"
+#include "store/ScanWarnings.h"
 
 namespace pelto {
 
@@ -145,8 +146,15 @@ class TWorkspace {
   // the loader's order. Empty when nothing is loaded.
   std::vector<TListItemData*> UnstagedRows() const;
   std::vector<TListItemData*> StagedRows() const;
-  // Entries the last scan skipped, as messages to show.
-  const std::vector<std::string>& Warnings() const;
+  // What the last scan skipped or set right by itself (symbolic links,
+  // special files, names the repository cannot store, ...), each with its
+  // kind; empty when nothing is loaded. An ignored path is never among them.
+  std::span<const TScanWarning> ScanWarnings() const;
+  // Those warnings in one line, for a status bar or a terminal ("96
+  // symbolic links skipped"); empty when there are none.
+  std::string WarningSummary() const;
+  // Their messages, one each, for the list behind that line.
+  std::vector<std::string> Warnings() const;
   // The comment of the last commit, shown while it is being changed.
   std::string LastCommitComment() const;
 
