@@ -420,6 +420,15 @@ void TPeltoEngine_Loader::CompareStaged(const std::string& name, TMyFile& s, TLi
 void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s, TListItemData& row,
                                             TMyContaner& baseSource, const TContent& working,
                                             const TDigest& workingDigest) {
+  if (auto companion = StagedRows(name, s, row, baseSource, working, workingDigest))
+    Unstaged.Add(std::move(companion));
+}
+
+std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(const std::string& name, TMyFile& s,
+                                                               TListItemData& row,
+                                                               TMyContaner& baseSource,
+                                                               const TContent& working,
+                                                               const TDigest& workingDigest) {
   // The companion row holds what changed in the working copy after staging.
   auto companion = std::make_unique<TListItemData>();
   TListItemData& c = *companion;
@@ -445,7 +454,7 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
       if (c.HasDifferences()) {
         row.Status = c.Status = b->LinkVersion == 0 ? lsAdded : lsModifiedAfterStaging;
         c.SetName(name);
-        Unstaged.Add(std::move(companion));
+        return companion;
       } else if (b->LinkVersion == 0) {
         row.Status = lsNew;
       }
@@ -464,10 +473,10 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
       if (!c.DigestsEqual()) {
         row.Status = c.Status = uncommitted ? lsAdded : lsModifiedAfterStaging;
         c.SetName(name);
-        Unstaged.Add(std::move(companion));
+        return companion;
       }
     }
-    return;
+    return nullptr;
   }
 
   row.Status = lsAdded;
@@ -481,10 +490,9 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
   c.AfterDigest = workingDigest;
   c.Status = lsAdded;
   if (c.IsText) c.CompareText();
-  if (!c.DigestsEqual()) {
-    c.SetName(name);
-    Unstaged.Add(std::move(companion));
-  }
+  if (c.DigestsEqual()) return nullptr;
+  c.SetName(name);
+  return companion;
 }
 
 void TPeltoEngine_Loader::FindMissing() {
