@@ -27,17 +27,30 @@ const std::vector<Verb>& Verbs() {
        "              the line end, with the fourth always there (empty when there is no\n"
        "              other side): for names holding TABs or line breaks",
        RunStatus},
-      {"add", "add [--verbose] NAME... | add [--verbose] -A", "stage changes",
+      {"add", "add [--verbose] NAME... | add [--verbose] -A | add -p [NAME...]", "stage changes",
        "Stages the unstaged changes of the named files (a folder names every change\n"
        "below it, '.' the current folder; either side of a rename stages the pair), or\n"
-       "all of them with -A. Starts the repository when there is none.",
+       "all of them with -A. Starts the repository when there is none.\n"
+       "-p, --patch   shows the changes (of the named files, or all) hunk by hunk and\n"
+       "              asks which to stage, reading the answers from standard input:\n"
+       "              y stage it, n do not, q quit, a this and the rest of the file,\n"
+       "              d none of the rest of the file, s split the hunk, ? help.\n"
+       "              What a file's answers take is staged before the next file is\n"
+       "              shown; the staged file then also shows as modified after\n"
+       "              staging. Binary, new, deleted and renamed files are asked\n"
+       "              about whole.",
        RunAdd},
-      {"reset", "reset [--verbose] NAME... | reset [--verbose] -A", "unstage changes",
-       "Moves staged changes back to the unstaged list; the working files stay as they are.",
+      {"reset", "reset [--verbose] NAME... | reset [--verbose] -A | reset -p [NAME...]",
+       "unstage changes",
+       "Moves staged changes back to the unstaged list; the working files stay as they are.\n"
+       "-p, --patch   asks hunk by hunk which staged changes to unstage (as add -p)",
        RunReset},
-      {"revert", "revert [--yes] [--verbose] NAME...", "throw away unstaged changes",
+      {"revert", "revert [--yes] [--verbose] NAME... | revert -p [NAME...]",
+       "throw away unstaged changes",
        "Writes the staged or committed content back over the named working files, after\n"
-       "asking; --yes does not ask. A pending rename is undone: the file moves back.",
+       "asking; --yes does not ask. A pending rename is undone: the file moves back.\n"
+       "-p, --patch   asks hunk by hunk which unstaged changes to throw away (as add -p);\n"
+       "              the rest of each working file stays as it is",
        RunRevert},
       {"ignore", "ignore NAME...", "add exact paths to the ignore list",
        "Adds each NAME to .Pelto/Ignore.txt. A name in the root folder is a pattern:\n"

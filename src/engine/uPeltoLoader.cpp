@@ -427,6 +427,14 @@ void TPeltoEngine_Loader::CompareStaged(const std::string& name, TMyFile& s, TLi
 void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s, TListItemData& row,
                                             TMyContaner& baseSource, const TContent& working,
                                             const TDigest& workingDigest, bool workingText) {
+  if (auto companion = StagedRows(name, s, row, baseSource, working, workingDigest, workingText))
+    Unstaged.Add(std::move(companion));
+}
+
+std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(
+    const std::string& name, TMyFile& s, TListItemData& row, TMyContaner& baseSource,
+    const TContent& working, const TDigest& workingDigest, std::optional<bool> sniffed) {
+  const bool workingText = sniffed ? *sniffed : SniffText(working);
   // The companion row holds what changed in the working copy after staging.
   auto companion = std::make_unique<TListItemData>();
   TListItemData& c = *companion;
@@ -453,7 +461,7 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
       if (c.HasDifferences()) {
         row.Status = c.Status = b->LinkVersion == 0 ? lsAdded : lsModifiedAfterStaging;
         c.SetName(name);
-        Unstaged.Add(std::move(companion));
+        return companion;
       } else if (b->LinkVersion == 0) {
         row.Status = lsNew;
       }
@@ -472,10 +480,10 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
       if (!c.DigestsEqual()) {
         row.Status = c.Status = uncommitted ? lsAdded : lsModifiedAfterStaging;
         c.SetName(name);
-        Unstaged.Add(std::move(companion));
+        return companion;
       }
     }
-    return;
+    return nullptr;
   }
 
   row.Status = lsAdded;
@@ -489,10 +497,9 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
   c.AfterDigest = workingDigest;
   c.Status = lsAdded;
   if (c.IsText) c.CompareText();
-  if (!c.DigestsEqual()) {
-    c.SetName(name);
-    Unstaged.Add(std::move(companion));
-  }
+  if (c.DigestsEqual()) return nullptr;
+  c.SetName(name);
+  return companion;
 }
 
 void TPeltoEngine_Loader::FindMissing() {

@@ -239,6 +239,25 @@ int TWorkspace::Revert(std::span<TListItemData* const> rows) {
   return loader_->Revert(Selection(rows));
 }
 
+const char* TWorkspace::WholeOnly(const TListItemData& row, bool stagedList) {
+  return TPeltoEngine_Loader::WholeOnly(row, stagedList);
+}
+
+int TWorkspace::StageLines(TListItemData& row, const TLinePick& pick, TProgress& progress) {
+  RequireLoaded();
+  return loader_->AddLinesToCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+}
+
+int TWorkspace::UnstageLines(TListItemData& row, const TLinePick& pick, TProgress& progress) {
+  RequireLoaded();
+  return loader_->RemoveLinesFromCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+}
+
+int TWorkspace::RevertLines(TListItemData& row, const TLinePick& pick) {
+  RequireLoaded();
+  return loader_->RevertLines(row, pick);
+}
+
 int TWorkspace::Ignore(std::span<TListItemData* const> rows) {
   RequireLoaded();
   std::vector<std::string> names;
