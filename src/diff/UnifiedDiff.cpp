@@ -1,28 +1,17 @@
 #include "diff/UnifiedDiff.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include "diff/GitBinaryPatch.h"
 #include "diff/uMyDiff.h"
 #include "platform/Errors.h"
+#include "store/Digest.h"
 
 namespace pelto {
 
 namespace {
-
-// The lines of a patch: cut after every LF, each keeping its terminator; a
-// last line without one stays as it is.
-std::vector<std::string_view> PatchLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t lf = text.find('\n', start);
-    const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
-    lines.push_back(text.substr(start, end - start));
-    start = end;
-  }
-  return lines;
-}
 
 // "-a,b" or "+a,b": 1-based first line and count; an empty range names the
 // line before it, and a count of one is left out.
@@ -44,18 +33,6 @@ struct Writer {
     if (!ended) sink(TPatchLineKind::NoNewline, "\\ No newline at end of file\n");
   }
 };
-
-// The blocks of lines that differ, byte for byte with their line ends.
-std::vector<TDiffBlock> ChangedBlocks(const std::vector<std::string_view>& oldLines,
-                                      const std::vector<std::string_view>& newLines) {
-  TCustomTextComparer comparer;
-  comparer.MatchLimit = 0;
-  comparer.Compare(oldLines, newLines);
-  std::vector<TDiffBlock> blocks = comparer.Blocks();
-  std::sort(blocks.begin(), blocks.end(),
-            [](const TDiffBlock& a, const TDiffBlock& b) { return a.Start1 < b.Start1; });
-  return blocks;
-}
 
 void WriteHunks(Writer& w, const std::vector<std::string_view>& oldLines,
                 const std::vector<std::string_view>& newLines,
@@ -102,10 +79,59 @@ std::string SideName(const char* prefix, const std::string& name, bool exists) {
   return quoted;
 }
 
+// git's name of a side's content: 40 digits, or the first 7 as git shows
+// them without its full index; zeros for a side that does not exist.
+std::string BlobId(const std::optional<std::string_view>& side, bool full) {
+  const std::string id = side ? GitBlobId(*side) : std::string(40, '0');
+  return full ? id : id.substr(0, 7);
+}
+
+// A binary change: the index line, then the change as git's binary patch
+// (the new content, then the old one so that the patch applies in reverse
+// too), or as the line saying the files differ.
+void WriteBinary(const TPatchFile& file, bool asPatch, const TPatchSink& sink) {
+  std::string index = "index " + BlobId(file.Old, asPatch) + ".." + BlobId(file.New, asPatch);
+  if (file.Old && file.New) index += " 100644";
+  sink(TPatchLineKind::Header, index + "\n");
+  if (asPatch) {
+    std::string body = "GIT binary patch\n";
+    body += GitBinaryLiteral(file.New.value_or(std::string_view()));
+    body += GitBinaryLiteral(file.Old.value_or(std::string_view()));
+    for (std::string_view line : PatchLines(body)) sink(TPatchLineKind::Binary, line);
+    return;
+  }
+  sink(TPatchLineKind::Header,
+       "Binary files " + (file.Old ? QuotePatchName("a/" + file.OldName) : "/dev/null") + " and " +
+           (file.New ? QuotePatchName("b/" + file.NewName) : "/dev/null") + " differ\n");
+}
+
 }  // namespace
 
 bool IsPatchText(std::string_view content) {
   return content.find('\0') == std::string_view::npos;
+}
+
+std::vector<std::string_view> PatchLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t lf = text.find('\n', start);
+    const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+std::vector<TDiffBlock> ChangedLineBlocks(const std::vector<std::string_view>& oldLines,
+                                          const std::vector<std::string_view>& newLines) {
+  TCustomTextComparer comparer;
+  comparer.MatchLimit = 0;
+  comparer.Compare(oldLines, newLines);
+  std::vector<TDiffBlock> blocks = comparer.Blocks();
+  std::sort(blocks.begin(), blocks.end(),
+            [](const TDiffBlock& a, const TDiffBlock& b) { return a.Start1 < b.Start1; });
+  return blocks;
 }
 
 std::string QuotePatchName(std::string_view prefixedName) {
@@ -157,46 +183,44 @@ std::string QuotePatchName(std::string_view prefixedName) {
 }
 
 TPatchCounts WriteUnifiedDiff(const TPatchFile& file, int context, const TPatchSink& sink) {
+  return WriteUnifiedDiff(file, TPatchOptions{context, false}, sink);
+}
+
+TPatchCounts WriteUnifiedDiff(const TPatchFile& file, const TPatchOptions& options,
+                              const TPatchSink& sink) {
   Writer w{sink, {}};
   const std::string_view oldText = file.Old.value_or(std::string_view());
   const std::string_view newText = file.New.value_or(std::string_view());
   const bool renamed = file.Old && file.New && file.OldName != file.NewName;
   if (file.Old && file.New && oldText == newText && !renamed) return w.counts;
-
-  if (!IsPatchText(oldText) || !IsPatchText(newText)) {
-    w.counts.Binary = true;
-    if (oldText != newText) {
-      sink(TPatchLineKind::Header,
-           "Binary files " + (file.Old ? QuotePatchName("a/" + file.OldName) : "/dev/null") +
-               " and " + (file.New ? QuotePatchName("b/" + file.NewName) : "/dev/null") +
-               " differ\n");
-      return w.counts;
-    }
-  }
+  w.counts.Binary = !IsPatchText(oldText) || !IsPatchText(newText);
 
   const std::string& oldName = file.Old ? file.OldName : file.NewName;
   const std::string& newName = file.New ? file.NewName : file.OldName;
   sink(TPatchLineKind::Header, "diff --git " + QuotePatchName("a/" + oldName) + " " +
                                    QuotePatchName("b/" + newName) + "\n");
   if (!file.Old) sink(TPatchLineKind::Header, "new file mode 100644\n");
-  if (!file.New) {
-    sink(TPatchLineKind::Header, "deleted file mode 100644\n");
-    // GNU patch takes the deletion of an empty file for a patch applied
-    // the wrong way round unless git's name of the empty content says the
-    // old file is empty.
-    if (oldText.empty()) sink(TPatchLineKind::Header, "index e69de29..0000000\n");
-  }
+  if (!file.New) sink(TPatchLineKind::Header, "deleted file mode 100644\n");
   if (renamed) {
     sink(TPatchLineKind::Header, "rename from " + QuotePatchName(oldName) + "\n");
     sink(TPatchLineKind::Header, "rename to " + QuotePatchName(newName) + "\n");
   }
+  if (w.counts.Binary && oldText != newText) {
+    WriteBinary(file, options.Binary, sink);
+    return w.counts;
+  }
+  // GNU patch takes the deletion of an empty file for a patch applied the
+  // wrong way round unless git's name of the empty content says the old
+  // file is empty.
+  if (!file.New && oldText.empty()) sink(TPatchLineKind::Header, "index e69de29..0000000\n");
   if (oldText == newText) return w.counts;  // empty new or deleted file, or a pure rename
 
   const auto oldLines = PatchLines(oldText);
   const auto newLines = PatchLines(newText);
   sink(TPatchLineKind::Header, "--- " + SideName("a/", oldName, file.Old.has_value()) + "\n");
   sink(TPatchLineKind::Header, "+++ " + SideName("b/", newName, file.New.has_value()) + "\n");
-  WriteHunks(w, oldLines, newLines, ChangedBlocks(oldLines, newLines), std::max(0, context));
+  WriteHunks(w, oldLines, newLines, ChangedLineBlocks(oldLines, newLines),
+             std::max(0, options.Context));
   return w.counts;
 }
 

@@ -21,25 +21,36 @@
 //   renamed                       "rename from", "rename to", hunks if the
 //                                 content changed too
 //   last line without LF          "\ No newline at end of file" after it
-//   either side holds a NUL byte  one line "Binary files a/X and b/X differ"
-//                                 (no diff --git header: both tools skip it)
+//   either side holds a NUL byte  the header lines, git's "index" line and
+//                                 "Binary files a/X and b/X differ"; with
+//                                 the binary option git's binary patch
+//                                 (full index line, "GIT binary patch", the
+//                                 new content and the old one as literals),
+//                                 which git apply carries byte for byte
 //   both sides the same bytes     nothing (a pure rename: its header)
+//
+// Every entry starts with its "diff --git" line, so that no tool reads one
+// entry as part of the one before.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "diff/uMyDiff.h"
 
 namespace pelto {
 
 enum class TPatchLineKind : std::uint8_t {
-  Header,     // diff --git, mode, rename, ---, +++ and "Binary files" lines
+  Header,     // diff --git, mode, rename, index, ---, +++ and binary lines
   Hunk,       // @@ -a,b +c,d @@
   Context,    // ' ' line
   Removed,    // '-' line
   Added,      // '+' line
   NoNewline,  // "\ No newline at end of file"
+  Binary,     // a line of a binary patch: "GIT binary patch", a literal's lines
 };
 
 // One file of a patch. Names are relative to the working-copy root with '/'
@@ -60,8 +71,16 @@ struct TPatchCounts {
 // Receives the patch a line at a time; `text` ends with its LF.
 using TPatchSink = std::function<void(TPatchLineKind kind, std::string_view text)>;
 
-// Writes the patch of `file` with `context` unchanged lines around each
-// change (3 is the usual), and returns what it counted.
+struct TPatchOptions {
+  int Context = 3;      // unchanged lines around each change
+  bool Binary = false;  // binary changes in git's binary patch form
+};
+
+// Writes the patch of `file` and returns what it counted.
+TPatchCounts WriteUnifiedDiff(const TPatchFile& file, const TPatchOptions& options,
+                              const TPatchSink& sink);
+// The same with `context` unchanged lines around each change (3 is the
+// usual), binary changes as one line.
 TPatchCounts WriteUnifiedDiff(const TPatchFile& file, int context, const TPatchSink& sink);
 
 // The counts alone, without writing.
@@ -69,6 +88,14 @@ TPatchCounts CountChanges(const TPatchFile& file);
 
 // Whether a content is carried as lines: no NUL byte in it.
 bool IsPatchText(std::string_view content);
+
+// The lines of a content as a patch cuts them: after every LF, each
+// keeping its terminator; a last line without one stays as it is.
+std::vector<std::string_view> PatchLines(std::string_view text);
+// The blocks of lines that differ between two such lists, byte for byte
+// with their line ends, in order, from the program's line comparer.
+std::vector<TDiffBlock> ChangedLineBlocks(const std::vector<std::string_view>& oldLines,
+                                          const std::vector<std::string_view>& newLines);
 
 // A name as a patch header writes it after "a/" or "b/": as it is, or in
 // double quotes with C escapes when it holds a control character, a
