@@ -25,35 +25,8 @@ TPatchFile PatchOf(const TFileChange& c) {
 
 void PrintPatch(std::ostream& out, const std::vector<TFileChange>& changes,
                 const TPatchOptions& options, const TStyle& style) {
-  for (const TFileChange& c : changes) {
-    WriteUnifiedDiff(PatchOf(c), options, [&](TPatchLineKind kind, std::string_view text) {
-      const char* sgr = nullptr;
-      switch (kind) {
-        case TPatchLineKind::Header:
-          sgr = TStyle::kBold;
-          break;
-        case TPatchLineKind::Hunk:
-          sgr = TStyle::kCyan;
-          break;
-        case TPatchLineKind::Removed:
-          sgr = TStyle::kRed;
-          break;
-        case TPatchLineKind::Added:
-          sgr = TStyle::kGreen;
-          break;
-        default:
-          break;
-      }
-      if (!sgr || !style.On()) {
-        out << text;
-        return;
-      }
-      // The colour ends before the line end (LF, or the CR LF the line carries).
-      std::size_t body = text.size() - 1;
-      if (body > 0 && text[body - 1] == '\r') --body;
-      out << sgr << text.substr(0, body) << style.Reset() << text.substr(body);
-    });
-  }
+  const TPatchSink sink = PatchPrinter(out, style);
+  for (const TFileChange& c : changes) WriteUnifiedDiff(PatchOf(c), options, sink);
 }
 
 // ---- --stat ----------------------------------------------------------------------------
@@ -279,7 +252,7 @@ int Similarity(std::string_view before, std::string_view after) {
   const auto oldLines = PatchLines(before);
   const auto newLines = PatchLines(after);
   std::size_t kept = 0, i = 0;
-  for (const TDiffBlock& b : ChangedLineBlocks(oldLines, newLines)) {
+  for (const TDiffBlock& b : PatchBlocks(oldLines, newLines)) {
     for (; i < static_cast<std::size_t>(b.Start1); ++i) kept += oldLines[i].size();
     i = static_cast<std::size_t>(b.End1);
   }

@@ -44,8 +44,10 @@ int RunDiff(Context& ctx) {
   args.Flag("--cached");
   DeclareChangeOptions(args, kShapes);
   DeclareOutputOptions(args);
+  DeclareScanOptions(args);
   args.Parse();
   TakeOutputOptions(ctx, args);
+  TakeScanOptions(ctx, args);
   const bool staged = args.Has("--staged") || args.Has("--cached");
   const TChangeOutput how = TakeChangeOptions(args, kShapes, TChangeShape::Patch);
   const bool tool = args.Has("--tool");

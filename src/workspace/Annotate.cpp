@@ -92,7 +92,7 @@ TAnnotation AnnotateFile(TPelto_Engine& engine, std::string_view name, std::int3
     auto matchUpTo = [&](std::size_t end) {
       for (; i < end && j < lines.size(); ++i, ++j) olderToResult[i] = toResult[j];
     };
-    for (const TDiffBlock& b : ChangedLineBlocks(olderLines, lines)) {
+    for (const TDiffBlock& b : PatchBlocks(olderLines, lines)) {
       matchUpTo(static_cast<std::size_t>(b.Start1));
       for (j = static_cast<std::size_t>(b.Start2); j < static_cast<std::size_t>(b.End2); ++j)
         give(j, holder);
