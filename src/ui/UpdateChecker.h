@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "store/Progress.h"
 #include "workspace/UpdateCheck.h"
@@ -65,7 +66,8 @@ class TUpdateChecker : public QObject {
   void Ended();
 
  private:
-  using TDone = std::function<void(std::string body)>;
+  // The body is valid during the call.
+  using TDone = std::function<void(std::string_view body)>;
   // Fetches `url` (at most `maxSize` bytes) and hands the body to `done`;
   // a failure ends the check. `missing`, when given, is the reason to end
   // with when the server has no such file.
@@ -73,9 +75,9 @@ class TUpdateChecker : public QObject {
              const std::string& missing = {});
   void Finished(QNetworkReply* reply, std::uint64_t maxSize, const TDone& done,
                 const std::string& missing);
-  void VersionArrived(const std::string& body);
-  void SignatureArrived(std::string signature);
-  void PackageArrived(const std::string& package);
+  void VersionArrived(std::string_view body);
+  void SignatureArrived(std::string_view signature);
+  void PackageArrived(std::string_view package);
   void Fail(const std::string& why);
   void End();
   // Every way in from Qt: whatever is raised ends the check with its reason.
