@@ -49,7 +49,7 @@ run "$CLI" -C "$WORK/repo" commit -m base >/dev/null
 printf 'two\n' >"$WORK/repo/a.zzz"
 run "$CLI" -C "$WORK/repo" --no-pager diff | grep -q '^-one$' || fail "a.zzz is not text by default"
 printf '[binary]\n.zzz\n' >>"$PREFIX/share/pelto/FileTypes.list"
-[ "$(run "$CLI" -C "$WORK/repo" --no-pager diff)" = "Binary files a/a.zzz and b/a.zzz differ" ] ||
+run "$CLI" -C "$WORK/repo" --no-pager diff | grep -q '^Binary files a/a.zzz and b/a.zzz differ$' ||
     fail "share/pelto/FileTypes.list is not read"
 
 # The build folder is portable: settings beside the program.
