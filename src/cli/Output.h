@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cli/Cli.h"
+#include "diff/UnifiedDiff.h"
 
 namespace pelto::cli {
 
@@ -51,5 +52,9 @@ class TStyle {
  private:
   bool on_;
 };
+
+// Writes one file's patch (unified format, `context` lines around each
+// change), coloured as `style` says.
+void WritePatch(std::ostream& out, const TPatchFile& file, int context, const TStyle& style);
 
 }  // namespace pelto::cli

@@ -51,35 +51,7 @@ std::vector<Change> Changes(TWorkspace& workspace, const std::vector<TListItemDa
 
 void PrintPatch(std::ostream& out, const std::vector<Change>& changes, int context,
                 const TStyle& style) {
-  for (const Change& c : changes) {
-    WriteUnifiedDiff(c.Patch(), context, [&](TPatchLineKind kind, std::string_view text) {
-      const char* sgr = nullptr;
-      switch (kind) {
-        case TPatchLineKind::Header:
-          sgr = TStyle::kBold;
-          break;
-        case TPatchLineKind::Hunk:
-          sgr = TStyle::kCyan;
-          break;
-        case TPatchLineKind::Removed:
-          sgr = TStyle::kRed;
-          break;
-        case TPatchLineKind::Added:
-          sgr = TStyle::kGreen;
-          break;
-        default:
-          break;
-      }
-      if (!sgr || !style.On()) {
-        out << text;
-        return;
-      }
-      // The colour ends before the line end (LF, or the CR LF the line carries).
-      std::size_t body = text.size() - 1;
-      if (body > 0 && text[body - 1] == '\r') --body;
-      out << sgr << text.substr(0, body) << style.Reset() << text.substr(body);
-    });
-  }
+  for (const Change& c : changes) WritePatch(out, c.Patch(), context, style);
 }
 
 // ---- --stat ----------------------------------------------------------------------------

@@ -15,7 +15,7 @@ _pelto_cli() {
         cword=$COMP_CWORD
     fi
 
-    local verbs="init status add reset revert ignore commit mv diff log show cat config verify rebuild-cache root help"
+    local verbs="init status add reset revert ignore commit shelve mv diff log show cat import-git export-git config verify rebuild-cache root help"
     local globals="-C --color= --no-pager --help --version"
 
     # The verb is the first word that is neither a global option nor -C's folder.
@@ -55,6 +55,9 @@ _pelto_cli() {
         log) options="-n --oneline --color= --no-pager" ;;
         show) options="--all --color= --no-pager" ;;
         config) options="--unset --path" ;;
+        shelve) options="-m --include-new --force --color= --no-pager" ;;
+        import-git) options="--branch --limit" ;;
+        export-git) options="--since --branch" ;;
         help)
             COMPREPLY=($(compgen -W "$verbs" -- "$cur"))
             return ;;
@@ -70,11 +73,16 @@ _pelto_cli() {
                 COMPREPLY=($(compgen -W "UserName EMail ComparerType ComparerFileName ComparerParams" -- "$cur"))
             fi
             return ;;
-        init) COMPREPLY=($(compgen -d -- "$cur")); return ;;
-        log | show | verify | rebuild-cache | root) return ;;
+        init | import-git) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        shelve)
+            if ((cword == verbAt + 1)); then
+                COMPREPLY=($(compgen -W "list show apply drop pop" -- "$cur"))
+            fi
+            return ;;
+        log | show | verify | rebuild-cache | root | export-git) return ;;
     esac
     case "$prev" in
-        -m | --author | --email | -U | -n | --width) return ;;
+        -m | --author | --email | -U | -n | --width | --branch | --limit | --since) return ;;
     esac
     COMPREPLY=($(compgen -f -- "$cur"))
 }

@@ -424,6 +424,9 @@ class Verifier {
       if (Summary(v) || listedWithoutFile_.count(v)) continue;
       if (v < newest_) continue;  // reported as a gap of History.txt
       if (v == newest_ + 1 && staged) continue;
+      // Put in place by a write that did not reach its point: the next
+      // writer takes them away.
+      if (unreached_ && v >= unreached_->FirstVersion && v <= unreached_->LastVersion) continue;
       Add(".Pelto/Objects/" + Shown(n), Format("version %d is not listed in History.txt", v));
     }
   }
@@ -463,7 +466,10 @@ class Verifier {
     try {
       auto journal =
           TJournal::FromText(platform::ReadFile(engine_.JournalFile, platform::kMaxTextFileSize));
-      if (journal && engine_.Reached(*journal)) journal_ = std::move(journal);
+      if (journal && engine_.Reached(*journal))
+        journal_ = std::move(journal);
+      else if (journal)
+        unreached_ = std::move(journal);
     } catch (const EPeltoError&) {
       // Unreadable: the next writer drops it, as one that did not count.
     }
@@ -582,7 +588,8 @@ class Verifier {
   TMyRenameData renames_;
   bool renamesLoaded_ = false;
   bool renamesReadable_ = true;
-  std::optional<TJournal> journal_;  // a counted write whose tidying is left to do
+  std::optional<TJournal> journal_;    // a counted write whose tidying is left to do
+  std::optional<TJournal> unreached_;  // a write that did not count
   TProgress& progress_;
 };
 

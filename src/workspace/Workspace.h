@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Shelves.h"
 #include "engine/uListBoxData.h"
 #include "platform/Time.h"
 #include "store/Content.h"
@@ -84,6 +85,9 @@ std::string FindWorkingCopy(std::string_view dir);
 // lies inside another working copy: that one would go on listing the new
 // one's files as its own.
 bool InitRepository(std::string_view dir);
+
+// A stored time as people read it: local time, as the history shows it.
+std::string LocalDateText(FileTime utc);
 
 // The two versions of a row's file that a patch carries. A rename pair is
 // one change, whichever of its rows is asked for.
@@ -236,6 +240,28 @@ class TWorkspace {
   // under its own name, as mv does. Raises ENotFound when `oldName` is
   // neither. Returns the name it was moved to.
   std::string Move(std::string_view oldName, std::string_view newName);
+
+  // ---- shelves ------------------------------------------------------------------------
+  // Work put aside for a while (engine/Shelves.h). Each needs an engine;
+  // Shelve needs a scan in New Commit mode. The ones that change the
+  // working copy leave no scan loaded (the lists would be stale): the
+  // front end rescans before it shows them.
+
+  // Puts what the scan lists as staged or changed aside (new files only
+  // with `includeNew`) as a new shelf, and takes the working copy and the
+  // staged snapshot back to the newest version. Raises ERefused "No local
+  // changes to shelve" when there is nothing.
+  TShelveOutcome Shelve(const std::string& comment, bool includeNew,
+                        TProgress& progress = NoProgress());
+  // The shelves, newest first.
+  std::vector<TShelfInfo> Shelves();
+  TShelfInfo Shelf(int id);
+  // What applying shelf `id` changes, file by file.
+  std::vector<TShelfChange> ShelfChanges(int id);
+  // Brings shelf `id` back (engine/Shelves.h ApplyShelf); with `drop` it
+  // goes once applied. Returns warnings worth telling.
+  std::vector<std::string> ApplyShelf(int id, bool force, bool drop);
+  void DropShelf(int id);
 
   // ---- comparing -----------------------------------------------------------------
 

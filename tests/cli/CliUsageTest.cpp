@@ -171,9 +171,9 @@ std::string Complete(const std::string& words, int index) {
   const std::string script =
       std::string(PELTO_CLI).substr(0, std::string(PELTO_CLI).rfind('/')) + "/pelto-cli.bash";
   const auto r = test::RunProcess({"bash", "--norc", "--noprofile", "-c",
-                                       "source '" + script + "'; COMP_WORDS=(" + words +
-                                           "); COMP_CWORD=" + std::to_string(index) +
-                                           "; _pelto_cli; echo \"${COMPREPLY[*]}\""});
+                                   "source '" + script + "'; COMP_WORDS=(" + words +
+                                       "); COMP_CWORD=" + std::to_string(index) +
+                                       "; _pelto_cli; echo \"${COMPREPLY[*]}\""});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   return FirstLine(r.Out);
 }
@@ -187,6 +187,8 @@ TEST(CliUsage, BashCompletionKnowsTheVerbsAndTheirOptions) {
   EXPECT_EQ(Complete("pelto-cli log --o", 2), "--oneline");
   EXPECT_EQ(Complete("pelto-cli config Comp", 2), "ComparerType ComparerFileName ComparerParams");
   EXPECT_EQ(Complete("pelto-cli help di", 2), "diff");
+  EXPECT_EQ(Complete("pelto-cli shelve p", 2), "pop");
+  EXPECT_EQ(Complete("pelto-cli import-git --l", 2), "--limit");
 }
 
 }  // namespace
