@@ -213,6 +213,15 @@ std::string TGitStreamReader::ReadData(std::string_view line) {
   return data;
 }
 
+std::string TGitStreamReader::Path(std::string_view text) const {
+  std::string out;
+  std::size_t end = 0;
+  if (text.empty() || text.front() != '"') return std::string(text);
+  if (!UnquoteAt(text, out, end) || end != text.size())
+    Fail("a path is not closed: " + std::string(text));
+  return out;
+}
+
 void TGitStreamReader::ReadBlob() {
   blobMark_.clear();
   std::string line;
@@ -284,7 +293,7 @@ void TGitStreamReader::ReadCommit(std::string_view ref) {
       if (c.Mode == 0644) c.Mode = kGitFile;
       if (c.Mode == 0755) c.Mode = kGitExecutable;
       const std::string_view source = l.substr(s1 + 1, s2 - s1 - 1);
-      c.Path = GitUnquotedPath(l.substr(s2 + 1));
+      c.Path = Path(l.substr(s2 + 1));
       if (source == "inline") {
         std::string data;
         if (!ReadLine(data)) Fail("the stream ends before inline data");
@@ -294,7 +303,7 @@ void TGitStreamReader::ReadCommit(std::string_view ref) {
       }
     } else if (TakeWord(l, "D ")) {
       c.Kind = TGitFileChange::gfDelete;
-      c.Path = GitUnquotedPath(l);
+      c.Path = Path(l);
     } else if (l.starts_with("R ") || l.starts_with("C ")) {
       c.Kind = l[0] == 'R' ? TGitFileChange::gfRename : TGitFileChange::gfCopy;
       l.remove_prefix(2);
@@ -307,7 +316,7 @@ void TGitStreamReader::ReadCommit(std::string_view ref) {
         c.Source = std::string(l.substr(0, end));
       }
       if (end >= l.size() || l[end] != ' ') Fail("a rename needs two paths: '" + line + "'");
-      c.Path = GitUnquotedPath(l.substr(end + 1));
+      c.Path = Path(l.substr(end + 1));
     } else if (TakeWord(l, "N ")) {
       // A note: not a file of the commit.
       if (l.starts_with("inline ")) {

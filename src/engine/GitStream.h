@@ -77,6 +77,8 @@ class TGitStreamReader {
   void PushBack(std::string line);
   // The bytes of a "data" command whose line was `line`.
   std::string ReadData(std::string_view line);
+  // A path of a file change, unquoted.
+  std::string Path(std::string_view text) const;
   void ReadBlob();
   void ReadCommit(std::string_view line);
   [[noreturn]] void Fail(const std::string& why) const;

@@ -255,8 +255,11 @@ TShelveOutcome Shelve(TPelto_Engine& engine, const TPeltoEngine_Loader& loader,
     TMyFile& b = AddRecord(*base, committed ? committed->FileName() : name, then, {});
     b.SetContent(committedBytes);
   }
-  // Pending renames keep their marks, as a version marks a rename.
+  // Pending renames keep their marks, as a version marks a rename, and
+  // their place in Rename.txt.
+  int place = 0;
   for (const TMyRenameItem& item : engine.Renames) {
+    ++place;
     TMyFile* n = working->Files.Find(item.NewName);
     TMyFile* o = working->Files.Find(item.OldName);
     if (!n || !o || n == o || n->Deleted || !o->Deleted) continue;
@@ -264,6 +267,7 @@ TShelveOutcome Shelve(TPelto_Engine& engine, const TPeltoEngine_Loader& loader,
     n->ChangeKind = o->ChangeKind = ckRenamed;
     n->LinkedFileName = o->FileName();
     o->LinkedFileName = n->FileName();
+    n->Revision = place;
   }
   if (working->Files.Empty() && engine.Index->Files.Empty() && engine.Renames.Empty())
     throw ERefused("No local changes to shelve");
@@ -414,10 +418,16 @@ std::vector<std::string> ApplyShelf(TPelto_Engine& engine, int id, bool force, b
                    id, s.LinkedFileName.c_str()));
     }
   }
-  // The pending renames: their names free in Rename.txt.
+  // The pending renames: their names free in Rename.txt. They join it in
+  // the order they had there.
   TJournal journal;
-  for (const TMyFile& w : shelf->Working->Files) {
-    if (!w.Renamed || w.Deleted) continue;
+  std::vector<const TMyFile*> renamed;
+  for (const TMyFile& w : shelf->Working->Files)
+    if (w.Renamed && !w.Deleted) renamed.push_back(&w);
+  std::stable_sort(renamed.begin(), renamed.end(),
+                   [](const TMyFile* x, const TMyFile* y) { return x->Revision < y->Revision; });
+  for (const TMyFile* r : renamed) {
+    const TMyFile& w = *r;
     const std::string& old = w.LinkedFileName;
     const TMyFile* committed = newest ? newest->Files.Find(old) : nullptr;
     if (!committed || committed->Deleted)
