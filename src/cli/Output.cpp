@@ -59,8 +59,8 @@ std::string TStyle::Paint(std::string_view text, const char* sgr) const {
   return std::string(sgr) + std::string(text) + "\033[m";
 }
 
-void WritePatch(std::ostream& out, const TPatchFile& file, int context, const TStyle& style) {
-  WriteUnifiedDiff(file, context, [&](TPatchLineKind kind, std::string_view text) {
+TPatchSink PatchPrinter(std::ostream& out, const TStyle& style) {
+  return [&out, style](TPatchLineKind kind, std::string_view text) {
     const char* sgr = nullptr;
     switch (kind) {
       case TPatchLineKind::Header:
@@ -86,7 +86,7 @@ void WritePatch(std::ostream& out, const TPatchFile& file, int context, const TS
     std::size_t body = text.size() - 1;
     if (body > 0 && text[body - 1] == '\r') --body;
     out << sgr << text.substr(0, body) << style.Reset() << text.substr(body);
-  });
+  };
 }
 
 }  // namespace pelto::cli

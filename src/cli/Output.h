@@ -53,8 +53,8 @@ class TStyle {
   bool on_;
 };
 
-// Writes one file's patch (unified format, `context` lines around each
-// change), coloured as `style` says.
-void WritePatch(std::ostream& out, const TPatchFile& file, int context, const TStyle& style);
+// Writes a patch's lines to `out`, coloured as git colours them when
+// `style` is on (the colour ends before the line end).
+TPatchSink PatchPrinter(std::ostream& out, const TStyle& style);
 
 }  // namespace pelto::cli

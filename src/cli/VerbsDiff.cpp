@@ -51,7 +51,8 @@ std::vector<Change> Changes(TWorkspace& workspace, const std::vector<TListItemDa
 
 void PrintPatch(std::ostream& out, const std::vector<Change>& changes, int context,
                 const TStyle& style) {
-  for (const Change& c : changes) WritePatch(out, c.Patch(), context, style);
+  const TPatchSink sink = PatchPrinter(out, style);
+  for (const Change& c : changes) WriteUnifiedDiff(c.Patch(), context, sink);
 }
 
 // ---- --stat ----------------------------------------------------------------------------
@@ -258,8 +259,10 @@ int RunDiff(Context& ctx) {
   args.Option("--width");
   args.Flag("--tool");
   DeclareOutputOptions(args);
+  DeclareScanOptions(args);
   args.Parse();
   TakeOutputOptions(ctx, args);
+  TakeScanOptions(ctx, args);
   const bool staged = args.Has("--staged") || args.Has("--cached");
   const int shapes = args.Has("--stat") + args.Has("--side-by-side") + args.Has("--tool");
   if (shapes > 1) throw EUsage("give one of --stat, --side-by-side and --tool");

@@ -115,7 +115,7 @@ int RunShelve(Context& ctx) {
                       std::nullopt, std::nullopt};
       if (c.Old) file.Old = c.Old->Bytes();
       if (c.New) file.New = c.New->Bytes();
-      WritePatch(ctx.Out, file, 3, style);
+      WriteUnifiedDiff(file, 3, PatchPrinter(ctx.Out, style));
     }
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Fd.h"
@@ -14,8 +15,14 @@ namespace pelto::platform {
 // arguments and returns at once: the program runs in its own session with
 // its standard streams on /dev/null, and is reaped in the background when
 // it ends, so that no zombie is left. Raises EPeltoError when the program
-// cannot be started (not found, not executable).
-void SpawnDetached(const std::vector<std::string>& argv);
+// cannot be started (not found, not executable). Returns its process id.
+int SpawnDetached(const std::vector<std::string>& argv);
+
+// This process's id.
+int ProcessId();
+
+// `word` as one word for sh: single-quoted, each ' written as '\''.
+std::string ShellQuote(std::string_view word);
 
 // A program whose standard output this process reads while it runs, piece
 // by piece (git fast-export, git rev-list). Its standard input is
