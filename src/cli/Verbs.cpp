@@ -163,9 +163,9 @@ const std::vector<Verb>& Verbs() {
        "every content it holds; each inherited record against the version that holds its\n"
        "content; the PrevVersion/NextVersion chain; History.txt against the containers;\n"
        "renamed pairs and record names; Index.dat; Cache.dat against the version it\n"
-       "copies; the pending renames of Rename.txt. Prints one line per problem, naming\n"
-       "the file it was found in, and exits with 0 only when there is none. Changes\n"
-       "nothing.",
+       "copies; the pending renames of Rename.txt; the shelves. Prints one line per\n"
+       "problem, naming the file it was found in, and exits with 0 only when there is\n"
+       "none. Changes nothing.",
        RunVerify},
       {"rebuild-cache", "rebuild-cache", "rebuild the status cache (Cache.dat)",
        "Copies the newest version with every content into .Pelto/Cache.dat; repairs a\n"
