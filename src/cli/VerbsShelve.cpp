@@ -6,6 +6,7 @@
 #include "cli/Output.h"
 #include "cli/Repository.h"
 #include "cli/Verbs.h"
+#include "workspace/History.h"
 
 namespace pelto::cli {
 
@@ -37,7 +38,7 @@ std::string FirstLine(const std::string& text) {
 void PrintShelf(std::ostream& out, const TShelfInfo& s, const TCommandNames& names,
                 const TStyle& style) {
   out << style.Paint("shelf " + std::to_string(s.Id), TStyle::kYellow) << "  "
-      << LocalDateText(s.Date);
+      << ShownDate(s.Date);
   if (s.BaseVersion > 0) out << "  on version " << s.BaseVersion;
   out << "\n";
   if (!s.Comment.empty()) out << "    " << FirstLine(s.Comment) << "\n";

@@ -169,9 +169,9 @@ TEST(CliGit, AGeneratedHistoryComesInAndGoesOutWithEveryTreeAuthorDateAndMessage
   EXPECT_TRUE(VerifyRepository(wc.Path()).Healthy());
 
   // Renames are renames, so that history follows the file.
-  const std::string second = wc.Ok({"show", "2"}).Out;
+  const std::string second = wc.Ok({"show", "2", "--raw"}).Out;
   EXPECT_NE(second.find("renamed.txt  (renamed from \"a.txt\")"), std::string::npos) << second;
-  const std::string third = wc.Ok({"show", "3"}).Out;
+  const std::string third = wc.Ok({"show", "3", "--raw"}).Out;
   EXPECT_NE(third.find("dir/moved space.txt  (renamed from \"with space.txt\")"), std::string::npos)
       << third;
 
