@@ -6,9 +6,8 @@
 #include "cli/Repository.h"
 #include "cli/Selection.h"
 #include "cli/Verbs.h"
-#include "engine/uListBoxData.h"
 #include "settings/SettingsPaths.h"
-#include "store/Names.h"
+#include "workspace/Text.h"
 
 namespace pelto::cli {
 

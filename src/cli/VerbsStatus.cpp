@@ -7,7 +7,6 @@
 #include "cli/Output.h"
 #include "cli/Repository.h"
 #include "cli/Verbs.h"
-#include "engine/uPeltoEngine.h"
 #include "platform/Paths.h"
 
 namespace pelto::cli {
@@ -156,8 +155,8 @@ int RunRebuildCache(Context& ctx) {
   workspace.OpenEngine(root, false);  // a damaged cache is what this repairs
   ProgressLine progress(ctx);
   workspace.RebuildCacheOnly(progress.Progress());
-  if (const TMyContaner* last = workspace.Engine()->Store->Last())
-    ctx.Out << "Cache rebuilt for version " << last->Version << ".\n";
+  if (const std::int32_t newest = workspace.NewestVersion())
+    ctx.Out << "Cache rebuilt for version " << newest << ".\n";
   else
     ctx.Out << "No version committed: no cache to build.\n";
   return 0;

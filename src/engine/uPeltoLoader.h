@@ -13,10 +13,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "diff/LineChoice.h"
-#include "engine/uListBoxData.h"
-#include "store/Progress.h"
-#include "store/uMyFileObjects.h"
+#include "../diff/LineChoice.h"
+#include "../store/Progress.h"
+#include "../store/uMyFileObjects.h"
+#include "uListBoxData.h"
 
 namespace pelto {
 

@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Time.h"
-#include "store/Content.h"
-#include "store/Digest.h"
-#include "store/OwningList.h"
-#include "store/Progress.h"
-#include "store/RecordTable.h"
+#include "../platform/Time.h"
+#include "Content.h"
+#include "Digest.h"
+#include "OwningList.h"
+#include "Progress.h"
+#include "RecordTable.h"
 
 namespace pelto {
 

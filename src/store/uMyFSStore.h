@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "store/uMyFS.h"
+#include "uMyFS.h"
 
 namespace pelto {
 

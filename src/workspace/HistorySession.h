@@ -13,14 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Time.h"
-#include "workspace/History.h"
+#include "../platform/Time.h"
+#include "../store/uMyFS.h"
+#include "History.h"
 
 namespace pelto {
 
 class TPelto_Engine;
-class TMyContaner;
-class TMyFile;
 class TOptions;
 
 class THistorySession {

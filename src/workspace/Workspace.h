@@ -29,14 +29,14 @@
 #include <string_view>
 #include <vector>
 
-#include "diff/LineChoice.h"
-#include "engine/Shelves.h"
-#include "engine/uListBoxData.h"
-#include "platform/Time.h"
-#include "store/Content.h"
-#include "store/Progress.h"
-#include "store/ScanWarnings.h"
-#include "workspace/History.h"
+#include "../diff/LineChoice.h"
+#include "../engine/Shelves.h"
+#include "../engine/uListBoxData.h"
+#include "../platform/Time.h"
+#include "../store/Content.h"
+#include "../store/Progress.h"
+#include "../store/ScanWarnings.h"
+#include "History.h"
 
 namespace pelto {
 
@@ -135,6 +135,8 @@ class TWorkspace {
   TCommitMode Mode() const { return mode_; }
   // The repository holds at least one version.
   bool CanChangeLastCommit() const;
+  // The number of the newest version; 0 without an engine or a version.
+  std::int32_t NewestVersion() const;
   // The loader compares with a committed version.
   bool HasBase() const;
   TPelto_Engine* Engine() const { return engine_.get(); }
