@@ -58,6 +58,22 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
            "pelto-cli: unknown verb 'stauts' (did you mean 'status'?); 'pelto-cli help' lists "
            "them"},
           {{"frobnicate"}, 2, "pelto-cli: unknown verb 'frobnicate'; 'pelto-cli help' lists them"},
+          // git's words for what pelto-cli names otherwise
+          {{"restore", "a.txt"},
+           2,
+           "pelto-cli: unknown verb 'restore' (did you mean 'revert'?); 'pelto-cli help' lists "
+           "them"},
+          {{"checkout", "a.txt"},
+           2,
+           "pelto-cli: unknown verb 'checkout' (did you mean 'revert'?); 'pelto-cli help' lists "
+           "them"},
+          {{"blame", "a.txt"},
+           2,
+           "pelto-cli: unknown verb 'blame' (did you mean 'annotate'?); 'pelto-cli help' lists "
+           "them"},
+          {{"remove", "a.txt"},
+           2,
+           "pelto-cli: unknown verb 'remove' (did you mean 'rm'?); 'pelto-cli help' lists them"},
           {{"help", "comit"},
            2,
            "pelto-cli: unknown verb 'comit' (did you mean 'commit'?); 'pelto-cli help' lists "
@@ -72,7 +88,6 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
            2,
            "pelto-cli: unknown option --porcelian (did you mean '--porcelain'?)" + see +
                "status')"},
-          {{"status", "a.txt"}, 2, "pelto-cli: status takes no file names" + see + "status')"},
           {{"add"}, 2, "pelto-cli: name the files, or give -A for all" + see + "add')"},
           {{"add", "-A", "a.txt"},
            2,
@@ -80,7 +95,9 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
           {{"add", "../elsewhere.txt"},
            2,
            "pelto-cli: '../elsewhere.txt' is outside the working copy {dir}/" + see + "add')"},
-          {{"add", "nothing.txt"}, 1, "pelto-cli: 'nothing.txt' has no unstaged change"},
+          {{"add", "nothing.txt"},
+           1,
+           "pelto-cli: 'nothing.txt' is no file or folder: nothing to stage"},
           {{"reset", "a.txt"}, 1, "pelto-cli: 'a.txt' has no staged change"},
           {{"add", "-p", "-A"}, 2, "pelto-cli: give either -p or -A, not both" + see + "add')"},
           {{"reset", "--patch", "-A"},
@@ -94,14 +111,16 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
            2,
            "pelto-cli: revert asks before it writes: run it on a terminal or give --yes" + see +
                "revert')"},
-          {{"commit"}, 2, "pelto-cli: commit needs a comment: -m COMMENT" + see + "commit')"},
+          {{"commit"}, 1, "pelto-cli: No files for commit."},
           {{"commit", "-m", " "},
            2,
            "pelto-cli: the comment is empty: give one with -m, or --allow-empty-message" + see +
                "commit')"},
           {{"commit", "-m", "x", "a.txt"},
            2,
-           "pelto-cli: stage with 'add' first; names and -A go with --amend" + see + "commit')"},
+           "pelto-cli: stage with 'add' first (or give -a for every change); names go with "
+           "--amend" +
+               see + "commit')"},
           {{"commit", "-m", "x"}, 1, "pelto-cli: No files for commit."},
           {{"mv", "a.txt"}, 2, "pelto-cli: mv needs OLD and NEW" + see + "mv')"},
           {{"mv", "nothing", "x"},
