@@ -20,20 +20,20 @@ done
 # two large files (400 MB) run with PELTO_BENCH_LARGE=1; they need about
 # 3 GB of free disk under the temporary folder.
 status=0
-echo "== whole commands, 5,000 generated files, and a history of 1,000 versions"
+echo "== whole commands, 5,000 generated files, a history of 1,000 versions, and a git history of 1,000 commits"
 "$BUILD_DIR/workflow_bench" "$BUILD_DIR/pelto-cli" "$BUILD_DIR/hash_tree" --files 5000 || status=1
 echo
 echo "== whole commands, /usr/include"
 "$BUILD_DIR/workflow_bench" "$BUILD_DIR/pelto-cli" "$BUILD_DIR/hash_tree" --source /usr/include \
-    --log-versions 0 || status=1
+    --log-versions 0 --git-commits 0 || status=1
 if [ "${PELTO_BENCH_LARGE:-0}" = 1 ]; then
     echo
     echo "== whole commands, 50,000 generated files"
     "$BUILD_DIR/workflow_bench" "$BUILD_DIR/pelto-cli" "$BUILD_DIR/hash_tree" --files 50000 \
-        --runs 3 --log-versions 0 || status=1
+        --runs 3 --log-versions 0 --git-commits 0 || status=1
     echo
     echo "== two large files"
     "$BUILD_DIR/workflow_bench" "$BUILD_DIR/pelto-cli" "$BUILD_DIR/hash_tree" --no-tree \
-        --log-versions 0 --large || status=1
+        --log-versions 0 --git-commits 0 --large || status=1
 fi
 exit $status
