@@ -102,9 +102,11 @@ const std::vector<Verb>& Verbs() {
        "not there, or look like numbers) limit it to those files or folders.\n"
        "The output is a patch in unified format that 'patch -p1' and 'git apply' apply\n"
        "in the working-copy root: it carries the bytes, line ends included, and names a\n"
-       "rename as git does ('rename from', 'rename to'). A file holding a NUL byte is\n"
-       "binary: its entry says 'Binary files ... differ', or with --binary carries the\n"
-       "change in git's binary form, which 'git apply' applies ('patch' cannot).\n"
+       "rename as git does ('rename from', 'rename to'). A binary file (one whose\n"
+       "extension FileTypes.list names as binary or, for an extension it does not\n"
+       "name or none, one holding a NUL byte in its first 8,000 bytes) says 'Binary\n"
+       "files ... differ', or with --binary carries the change in git's binary form,\n"
+       "which 'git apply' applies ('patch' cannot).\n"
        "A text file whose lines differ in their line ends only is no change for the\n"
        "status lists, and not shown.\n"
        "-U N, --unified=N   N lines of context (default 3)\n"
@@ -189,9 +191,10 @@ const std::vector<Verb>& Verbs() {
        "ComparerType (0 Internal, 1 User Defined, 2 Araxis Merge, 3 Beyond Compare 3,\n"
        "4 Beyond Compare 4, 5 Beyond Compare Light; the number or the name),\n"
        "ComparerFileName and ComparerParams. They live in Options.json, the file the\n"
-       "desktop program's options window writes: beside the program when its folder\n"
-       "is writable, else in $XDG_CONFIG_HOME/pelto/ (~/.config/pelto/), or in\n"
-       "$PELTO_SETTINGS_DIR when that is set.",
+       "desktop program's options window writes: in $XDG_CONFIG_HOME/pelto/\n"
+       "(~/.config/pelto/) for an installed program, beside the program when its\n"
+       "folder holds a file named pelto.portable (a build folder, a portable copy),\n"
+       "or in $PELTO_SETTINGS_DIR when that is set.",
        RunConfig},
       {"verify", "verify", "check the repository for damage",
        "Reads every file of .Pelto and checks: each container's layout and the digest of\n"
