@@ -29,13 +29,17 @@ QString MessageText(const std::string& text) {
   return s;
 }
 
-void TQtPrompts::Message(TMessageKind kind, const std::string& text) {
+std::unique_ptr<QMessageBox> MessageBox(QWidget* parent, TMessageKind kind,
+                                        const std::string& text) {
   const QMessageBox::Icon icon = kind == TMessageKind::Warning ? QMessageBox::Warning
                                  : kind == TMessageKind::Error ? QMessageBox::Critical
                                                                : QMessageBox::Information;
-  QMessageBox box(icon, QString::fromLatin1(MessageCaption(kind)), MessageText(text),
-                  QMessageBox::Ok, parent_);
-  box.exec();
+  return std::make_unique<QMessageBox>(icon, QString::fromLatin1(MessageCaption(kind)),
+                                       MessageText(text), QMessageBox::Ok, parent);
+}
+
+void TQtPrompts::Message(TMessageKind kind, const std::string& text) {
+  MessageBox(parent_, kind, text)->exec();
 }
 
 std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, const std::string& caption,

@@ -58,7 +58,10 @@ class TQtPrompts : public IPrompts {
   QPointer<QWidget> parent_;
 };
 
-// The question box AskYesNo shows (for pictures of it, too).
+// The boxes the Qt prompts show: Message's and AskYesNo's (for the
+// scripted prompts of the tests and for pictures of them, too).
+std::unique_ptr<QMessageBox> MessageBox(QWidget* parent, TMessageKind kind,
+                                        const std::string& text);
 std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, const std::string& caption,
                                          const std::string& text);
 

@@ -17,7 +17,7 @@ void ShowHistoryWindow(QWidget*, IPrompts& prompts, const std::string&) {
   NotYet(prompts, "The history window");
 }
 
-void ShowFilesBrowser(QWidget*, IPrompts& prompts, TWorkspace&, TMyContaner&) {
+void ShowFilesBrowser(QWidget*, IPrompts& prompts, TWorkspace&) {
   NotYet(prompts, "The files browser");
 }
 
@@ -35,7 +35,7 @@ void CheckForUpdate(QWidget*, IPrompts& prompts) {
   NotYet(prompts, "The update check");
 }
 
-bool ShowSideBySideWindow(QWidget*, IPrompts& prompts, const TInternalComparer&) {
+bool ShowSideBySideWindow(QWidget*, IPrompts& prompts, const TComparison&) {
   NotYet(prompts, "The side-by-side comparison window");
   return false;
 }
