@@ -38,6 +38,7 @@ struct Context {
   bool StdinIsTerminal = false;
   TColorWhen ColorWhen = TColorWhen::Auto;  // --color
   bool UsePager = true;                     // cleared by --no-pager
+  bool Verbose = false;  // --verbose of a verb that scans: every warning, not their summary
   // The pager standard output goes through once a verb started it
   // (Output.h); main waits for it.
   std::unique_ptr<platform::Pager> Pager;

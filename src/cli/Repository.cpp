@@ -81,13 +81,21 @@ ProgressLine::~ProgressLine() {
   if (state_ && state_->shown) state_->err << "\r\033[K" << std::flush;
 }
 
+void DeclareScanOptions(ArgParser& args) {
+  args.Flag("--verbose");
+}
+
+void TakeScanOptions(Context& ctx, const ArgParser& args) {
+  if (args.Has("--verbose")) ctx.Verbose = true;
+}
+
 void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet) {
   {
     ProgressLine progress(ctx, quiet);
     workspace.OpenProject(ctx.Dir, progress.Progress(),
                           amend ? TCommitMode::ChangeLastCommit : TCommitMode::NewCommit);
   }
-  for (const std::string& w : workspace.Warnings()) ctx.Err << "warning: " << w << "\n";
+  ReportScanWarnings(workspace, ctx);
 }
 
 void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::string>& names) {
@@ -95,7 +103,17 @@ void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::strin
     ProgressLine progress(ctx);
     workspace.ScanOnly(names, progress.Progress());
   }
-  for (const std::string& w : workspace.Warnings()) ctx.Err << "warning: " << w << "\n";
+  ReportScanWarnings(workspace, ctx);
+}
+
+void ReportScanWarnings(const TWorkspace& workspace, Context& ctx) {
+  const auto warnings = workspace.ScanWarnings();
+  if (warnings.empty()) return;
+  if (ctx.Verbose || warnings.size() == 1) {
+    for (const TScanWarning& w : warnings) ctx.Err << "warning: " << w.Text << "\n";
+    return;
+  }
+  ctx.Err << "warning: " << workspace.WarningSummary() << " (--verbose lists them)\n";
 }
 
 }  // namespace pelto::cli

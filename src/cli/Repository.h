@@ -30,14 +30,25 @@ std::string RequireRepository(const Context& ctx);
 // "no Pelto repository in %s or any folder above it"
 std::string NoRepositoryText(const std::string& dir);
 
+// The option of every verb that scans: --verbose lists each warning of the
+// scan instead of their summary.
+void DeclareScanOptions(ArgParser& args);
+void TakeScanOptions(Context& ctx, const ArgParser& args);
+
 // Opens ctx.Dir in `workspace` and scans it (New Commit mode, or Change
 // Last Commit mode with `amend`). Progress goes to a terminal's standard
-// error unless `quiet`; enumeration warnings go to standard error.
+// error unless `quiet`; the scan's warnings go to standard error, as
+// ReportScanWarnings says.
 void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet = false);
 
 // Scans the names alone (stored names) in the workspace's open engine, as
 // OpenAndScan does the whole working copy.
 void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::string>& names);
+
+// The warnings of the workspace's last scan on standard error: one line
+// "warning: 96 symbolic links skipped (--verbose lists them)", or with
+// ctx.Verbose (or a single warning) one line "warning: TEXT" each.
+void ReportScanWarnings(const TWorkspace& workspace, Context& ctx);
 
 // The terminal's progress line for long work, when standard error is one;
 // a TProgress that shows nothing otherwise. The line appears once the work

@@ -9,11 +9,15 @@ const std::vector<Verb>& Verbs() {
        "created when missing). The first 'add' starts one too. Refused inside\n"
        "another working copy; a folder that has one already is left as it is.",
        RunInit},
-      {"status", "status [--amend] [--porcelain [-z]]", "show the unstaged and staged changes",
+      {"status", "status [--amend] [--porcelain [-z]] [--verbose]",
+       "show the unstaged and staged changes",
        "Scans the working copy against the staged snapshot and the last commit, and\n"
        "lists both: new, deleted, modified, 'modified after staging' (the working file\n"
        "differs from what is staged) and renamed files, a rename as one line 'old -> new'.\n"
        "Without a repository it says so and lists what 'add -A' would stage.\n"
+       "What the scan skipped (symbolic links, pipes and devices, names the repository\n"
+       "cannot store) is summed up in one line on standard error; --verbose lists it.\n"
+       "The verbs that scan (add, reset, revert, commit --amend, diff) do the same.\n"
        "--amend       compare as for changing the last commit\n"
        "--porcelain   for scripts: one line per row, fields separated by TAB: the list\n"
        "              (unstaged or staged), the status name (lsNew ... lsRenamedModified),\n"
@@ -23,17 +27,30 @@ const std::vector<Verb>& Verbs() {
        "              the line end, with the fourth always there (empty when there is no\n"
        "              other side): for names holding TABs or line breaks",
        RunStatus},
-      {"add", "add NAME... | add -A", "stage changes",
+      {"add", "add [--verbose] NAME... | add [--verbose] -A | add -p [NAME...]", "stage changes",
        "Stages the unstaged changes of the named files (a folder names every change\n"
        "below it, '.' the current folder; either side of a rename stages the pair), or\n"
-       "all of them with -A. Starts the repository when there is none.",
+       "all of them with -A. Starts the repository when there is none.\n"
+       "-p, --patch   shows the changes (of the named files, or all) hunk by hunk and\n"
+       "              asks which to stage, reading the answers from standard input:\n"
+       "              y stage it, n do not, q quit, a this and the rest of the file,\n"
+       "              d none of the rest of the file, s split the hunk, ? help.\n"
+       "              What a file's answers take is staged before the next file is\n"
+       "              shown; the staged file then also shows as modified after\n"
+       "              staging. Binary, new, deleted and renamed files are asked\n"
+       "              about whole.",
        RunAdd},
-      {"reset", "reset NAME... | reset -A", "unstage changes",
-       "Moves staged changes back to the unstaged list; the working files stay as they are.",
+      {"reset", "reset [--verbose] NAME... | reset [--verbose] -A | reset -p [NAME...]",
+       "unstage changes",
+       "Moves staged changes back to the unstaged list; the working files stay as they are.\n"
+       "-p, --patch   asks hunk by hunk which staged changes to unstage (as add -p)",
        RunReset},
-      {"revert", "revert [--yes] NAME...", "throw away unstaged changes",
+      {"revert", "revert [--yes] [--verbose] NAME... | revert -p [NAME...]",
+       "throw away unstaged changes",
        "Writes the staged or committed content back over the named working files, after\n"
-       "asking; --yes does not ask. A pending rename is undone: the file moves back.",
+       "asking; --yes does not ask. A pending rename is undone: the file moves back.\n"
+       "-p, --patch   asks hunk by hunk which unstaged changes to throw away (as add -p);\n"
+       "              the rest of each working file stays as it is",
        RunRevert},
       {"ignore", "ignore NAME...", "add exact paths to the ignore list",
        "Adds each NAME to .Pelto/Ignore.txt. A name in the root folder is a pattern:\n"
@@ -41,7 +58,7 @@ const std::vector<Verb>& Verbs() {
        RunIgnore},
       {"commit",
        "commit -m COMMENT [--author NAME] [--email ADDR] [--allow-empty-message]\n"
-       "       pelto-cli [-C DIR] commit --amend [-m COMMENT] [NAME... | -A]",
+       "       pelto-cli [-C DIR] commit --amend [-m COMMENT] [--verbose] [NAME... | -A]",
        "commit the staged changes, or change the last commit",
        "Commits what is staged as the next version. The author and e-mail come from\n"
        "--author/--email, else from the settings (see 'pelto-cli config'), else the\n"
@@ -56,7 +73,7 @@ const std::vector<Verb>& Verbs() {
        "it under its own name.",
        RunMove},
       {"diff",
-       "diff [--staged] [-U N] [--stat | --side-by-side [--width N]] [NAME...]\n"
+       "diff [--staged] [-U N] [--stat | --side-by-side [--width N]] [--verbose] [NAME...]\n"
        "       pelto-cli [-C DIR] diff [--staged] --tool NAME",
        "show changes as a patch",
        "Shows the changes the status lists hold (the unstaged ones, or the staged ones\n"

@@ -51,35 +51,8 @@ std::vector<Change> Changes(TWorkspace& workspace, const std::vector<TListItemDa
 
 void PrintPatch(std::ostream& out, const std::vector<Change>& changes, int context,
                 const TStyle& style) {
-  for (const Change& c : changes) {
-    WriteUnifiedDiff(c.Patch(), context, [&](TPatchLineKind kind, std::string_view text) {
-      const char* sgr = nullptr;
-      switch (kind) {
-        case TPatchLineKind::Header:
-          sgr = TStyle::kBold;
-          break;
-        case TPatchLineKind::Hunk:
-          sgr = TStyle::kCyan;
-          break;
-        case TPatchLineKind::Removed:
-          sgr = TStyle::kRed;
-          break;
-        case TPatchLineKind::Added:
-          sgr = TStyle::kGreen;
-          break;
-        default:
-          break;
-      }
-      if (!sgr || !style.On()) {
-        out << text;
-        return;
-      }
-      // The colour ends before the line end (LF, or the CR LF the line carries).
-      std::size_t body = text.size() - 1;
-      if (body > 0 && text[body - 1] == '\r') --body;
-      out << sgr << text.substr(0, body) << style.Reset() << text.substr(body);
-    });
-  }
+  const TPatchSink sink = PatchPrinter(out, style);
+  for (const Change& c : changes) WriteUnifiedDiff(c.Patch(), context, sink);
 }
 
 // ---- --stat ----------------------------------------------------------------------------
@@ -286,8 +259,10 @@ int RunDiff(Context& ctx) {
   args.Option("--width");
   args.Flag("--tool");
   DeclareOutputOptions(args);
+  DeclareScanOptions(args);
   args.Parse();
   TakeOutputOptions(ctx, args);
+  TakeScanOptions(ctx, args);
   const bool staged = args.Has("--staged") || args.Has("--cached");
   const int shapes = args.Has("--stat") + args.Has("--side-by-side") + args.Has("--tool");
   if (shapes > 1) throw EUsage("give one of --stat, --side-by-side and --tool");

@@ -47,11 +47,11 @@ _pelto_cli() {
 
     local options=""
     case "$verb" in
-        status) options="--amend --porcelain -z --color= --no-pager" ;;
-        add | reset) options="-A" ;;
-        revert) options="--yes" ;;
-        commit) options="-m --author --email --amend --allow-empty-message -A" ;;
-        diff) options="--staged -U --unified= --stat --side-by-side --width --tool --color= --no-pager" ;;
+        status) options="--amend --porcelain -z --verbose --color= --no-pager" ;;
+        add | reset) options="-A -p --patch --verbose" ;;
+        revert) options="--yes -p --patch --verbose" ;;
+        commit) options="-m --author --email --amend --allow-empty-message -A --verbose" ;;
+        diff) options="--staged -U --unified= --stat --side-by-side --width --tool --verbose --color= --no-pager" ;;
         log) options="-n --oneline --color= --no-pager" ;;
         show) options="--all --color= --no-pager" ;;
         config) options="--unset --path" ;;

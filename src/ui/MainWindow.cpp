@@ -487,7 +487,7 @@ void TfrmMain::Execute(TAction action) {
       UpdateCache();
       break;
     case TAction::CheckUpdate:
-      CheckForUpdate(this, *prompts_);
+      CheckForUpdate(this, *prompts_, *runner_);
       break;
     case TAction::About: {
       TfrmAbout about(this, *prompts_);

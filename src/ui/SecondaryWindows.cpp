@@ -1,6 +1,12 @@
 #include "ui/SecondaryWindows.h"
 
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include "ui/OptionsWindow.h"
 #include "ui/Prompts.h"
+#include "ui/UpdateChecker.h"
+#include "workspace/OptionsForm.h"
 
 namespace pelto::ui {
 
@@ -26,13 +32,30 @@ bool ShowRenameWizard(QWidget*, IPrompts& prompts, TWorkspace&) {
   return false;
 }
 
-bool ShowOptionsWindow(QWidget*, IPrompts& prompts, TOptions&) {
-  NotYet(prompts, "The options window");
-  return false;
+bool ShowOptionsWindow(QWidget* parent, IPrompts& prompts, TOptions& options) {
+  TOptionsForm form(options);
+  TfrmOptions window(parent, prompts, form);
+  if (window.exec() != QDialog::Accepted) return false;
+  form.Edited().AssignTo(options);
+  return true;
 }
 
-void CheckForUpdate(QWidget*, IPrompts& prompts) {
-  NotYet(prompts, "The update check");
+void CheckForUpdate(QMainWindow* window, IPrompts& prompts, IRunner& runner) {
+  auto* checker = window->findChild<TUpdateChecker*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!checker) {
+    TUpdateChecker::TWiring wiring;
+    wiring.Prompts = &prompts;
+    QStatusBar* bar = window->statusBar();
+    wiring.ShowStatus = [bar](const QString& line) {
+      if (line.isEmpty())
+        bar->clearMessage();
+      else
+        bar->showMessage(line);
+    };
+    wiring.Runner = &runner;
+    checker = new TUpdateChecker(TUpdateChecker::ProgramSetup(), std::move(wiring), window);
+  }
+  checker->Start();
 }
 
 bool ShowSideBySideWindow(QWidget*, IPrompts& prompts, const TComparison&) {

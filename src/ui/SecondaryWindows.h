@@ -7,9 +7,11 @@
 
 #include <string>
 
+class QMainWindow;
 class QWidget;
 
 namespace pelto {
+class IRunner;
 class TOptions;
 class TWorkspace;
 struct TComparison;
@@ -28,8 +30,10 @@ void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace)
 bool ShowRenameWizard(QWidget* parent, IPrompts& prompts, TWorkspace& workspace);
 // The options window editing `options`; true when it closed with OK.
 bool ShowOptionsWindow(QWidget* parent, IPrompts& prompts, TOptions& options);
-// Looks for a newer version of the program.
-void CheckForUpdate(QWidget* parent, IPrompts& prompts);
+// Looks for a newer version of the program, in the background: the window
+// keeps one check (a click while it runs does nothing), reports in its
+// status bar and installs through its runner.
+void CheckForUpdate(QMainWindow* window, IPrompts& prompts, IRunner& runner);
 // The side-by-side window for a comparison the workspace has prepared
 // ("Show Changes" with the Internal comparer), modal; true when it closed
 // with OK.

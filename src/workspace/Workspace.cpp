@@ -203,9 +203,19 @@ std::vector<TListItemData*> TWorkspace::StagedRows() const {
   return rows;
 }
 
-const std::vector<std::string>& TWorkspace::Warnings() const {
-  static const std::vector<std::string> none;
-  return loader_ ? loader_->Warnings : none;
+std::span<const TScanWarning> TWorkspace::ScanWarnings() const {
+  if (!loader_) return {};
+  return loader_->Warnings;
+}
+
+std::string TWorkspace::WarningSummary() const {
+  return SummarizeScanWarnings(ScanWarnings());
+}
+
+std::vector<std::string> TWorkspace::Warnings() const {
+  std::vector<std::string> texts;
+  for (const TScanWarning& w : ScanWarnings()) texts.push_back(w.Text);
+  return texts;
 }
 
 std::string TWorkspace::LastCommitComment() const {
@@ -405,6 +415,29 @@ int TWorkspace::Revert(std::span<TListItemData* const> rows) {
   RequireLoaded();
   // Rows reverted before a failure are gone, whatever happens to the rest.
   return TRowsChange(*this)([&] { return loader_->Revert(Selection(rows)); });
+}
+
+const char* TWorkspace::WholeOnly(const TListItemData& row, bool stagedList) {
+  return TPeltoEngine_Loader::WholeOnly(row, stagedList);
+}
+
+int TWorkspace::StageLines(TListItemData& row, const TLinePick& pick, TProgress& progress) {
+  RequireLoaded();
+  return TRowsChange(*this)([&] {
+    return loader_->AddLinesToCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+  });
+}
+
+int TWorkspace::UnstageLines(TListItemData& row, const TLinePick& pick, TProgress& progress) {
+  RequireLoaded();
+  return TRowsChange(*this)([&] {
+    return loader_->RemoveLinesFromCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+  });
+}
+
+int TWorkspace::RevertLines(TListItemData& row, const TLinePick& pick) {
+  RequireLoaded();
+  return TRowsChange(*this)([&] { return loader_->RevertLines(row, pick); });
 }
 
 int TWorkspace::Ignore(std::span<TListItemData* const> rows) {

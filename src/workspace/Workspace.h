@@ -38,9 +38,11 @@
 
 // pelto-cli reads the rows' fields; the desktop program reads them through
 // workspace/Rows.h.
+#include "diff/LineChoice.h"
 #include "engine/uListBoxData.h"
 #include "platform/Time.h"
 #include "store/Content.h"
+#include "store/ScanWarnings.h"
 #include "workspace/Runner.h"
 
 namespace pelto {
@@ -189,8 +191,15 @@ class TWorkspace {
   // the loader's order. Empty when nothing is loaded.
   std::vector<TListItemData*> UnstagedRows() const;
   std::vector<TListItemData*> StagedRows() const;
-  // Entries the last scan skipped, as messages to show.
-  const std::vector<std::string>& Warnings() const;
+  // What the last scan skipped or set right by itself (symbolic links,
+  // special files, names the repository cannot store, ...), each with its
+  // kind; empty when nothing is loaded. An ignored path is never among them.
+  std::span<const TScanWarning> ScanWarnings() const;
+  // Those warnings in one line, for a status bar or a terminal ("96
+  // symbolic links skipped"); empty when there are none.
+  std::string WarningSummary() const;
+  // Their messages, one each, for the list behind that line.
+  std::vector<std::string> Warnings() const;
   // The comment of the last commit, shown while it is being changed.
   std::string LastCommitComment() const;
 
@@ -238,6 +247,27 @@ class TWorkspace {
   // Writes the older side of each unstaged row over its working file (a
   // pending rename moves back) and drops the row.
   int Revert(std::span<TListItemData* const> rows);
+  // ---- part of a file ------------------------------------------------------
+  // Some changed lines of one row (see diff/LineChoice.h): the staged
+  // content made lies between the older side and the working file, and the
+  // file shows in both lists as a file staged and then changed. A pick of
+  // every change is the whole-row operation; a pick of none changes nothing
+  // and returns 0, else 1. Binary files, rename pairs, deletions and new
+  // files (rows without an older side) are refused with ERefused saying
+  // so; WholeOnly tells beforehand.
+
+  // Why only the whole row can be staged, unstaged (`stagedList`) or
+  // reverted: "a binary file", "a new file", "a deletion" or "part of a
+  // rename"; null when part of it can be.
+  static const char* WholeOnly(const TListItemData& row, bool stagedList);
+  // Stages the picked lines of an unstaged row and saves the staged snapshot.
+  int StageLines(TListItemData& row, const TLinePick& pick, TProgress& progress = NoProgress());
+  // Takes the picked lines of a staged row out of what is staged.
+  int UnstageLines(TListItemData& row, const TLinePick& pick, TProgress& progress = NoProgress());
+  // Writes the working file of an unstaged row with the picked changes
+  // undone, the rest as it is.
+  int RevertLines(TListItemData& row, const TLinePick& pick);
+
   // Adds the rows' names to the ignore list, saves it once, and takes the
   // rows out of the unstaged list (they stay away until the next rescan).
   int Ignore(std::span<TListItemData* const> rows);

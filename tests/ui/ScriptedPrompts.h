@@ -44,28 +44,41 @@ class ScriptedPrompts : public IPrompts {
   struct Shown {
     TMessageKind Kind;
     std::string Text;
+    std::string Caption;
     BoxLook Look;
   };
   std::vector<Shown> Messages;
   std::vector<std::string> Questions;
   std::vector<BoxLook> QuestionLooks;
   std::deque<bool> Answers;  // Yes or No, in order; a question without one is answered No
+  std::vector<std::string> QuestionCaptions;
   std::deque<std::optional<std::string>> Folders;
+  // Files chosen in file dialogs, in order (none: cancelled), and the
+  // filters the dialogs were given.
+  std::deque<std::optional<std::string>> Files;
+  std::vector<std::string> FileFilters;
   std::vector<std::string> Opened;  // what was handed to the desktop
   std::function<void()> WhileShown;
 
   void Message(TMessageKind kind, const std::string& text) override {
-    auto box = MessageBox(QApplication::activeWindow(), kind, text);
-    Messages.push_back({kind, text, Run(*box, QMessageBox::Ok)});
+    Notice(kind, MessageCaption(kind), text);
+  }
+  void Notice(TMessageKind kind, const std::string& caption, const std::string& text) override {
+    auto box = MessageBox(QApplication::activeWindow(), kind, caption, text);
+    Messages.push_back({kind, text, caption, Run(*box, QMessageBox::Ok)});
   }
   bool AskYesNo(const std::string& caption, const std::string& text) override {
+    return Ask(TMessageKind::Warning, caption, text);
+  }
+  bool Ask(TMessageKind kind, const std::string& caption, const std::string& text) override {
     Questions.push_back(text);
+    QuestionCaptions.push_back(caption);
     bool yes = false;
     if (!Answers.empty()) {
       yes = Answers.front();
       Answers.pop_front();
     }
-    auto box = QuestionBox(QApplication::activeWindow(), caption, text);
+    auto box = QuestionBox(QApplication::activeWindow(), caption, text, kind);
     QuestionLooks.push_back(Run(*box, yes ? QMessageBox::Yes : QMessageBox::No));
     return yes;
   }
@@ -77,9 +90,13 @@ class ScriptedPrompts : public IPrompts {
     return folder;
   }
   std::optional<std::string> ChooseFile(const std::string&, const std::string&,
-                                        const std::string&) override {
+                                        const std::string& filter) override {
     RunEventsAsABoxDoes();
-    return std::nullopt;
+    FileFilters.push_back(filter);
+    if (Files.empty()) return std::nullopt;
+    auto file = Files.front();
+    Files.pop_front();
+    return file;
   }
   bool OpenUrl(const std::string& url) override {
     Opened.push_back(url);
