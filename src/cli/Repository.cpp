@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ostream>
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "settings/SettingsPaths.h"
 #include "settings/uOptions.h"
@@ -79,6 +80,33 @@ ProgressLine::ProgressLine(Context& ctx, bool quiet) {
 
 ProgressLine::~ProgressLine() {
   if (state_ && state_->shown) state_->err << "\r\033[K" << std::flush;
+}
+
+TVersionsAndNames VersionsAndNames(const ArgParser& args, std::size_t maxVersions,
+                                   const TCommandNames& names,
+                                   const std::function<bool(const std::string&)>& known) {
+  TVersionsAndNames out;
+  const std::vector<std::string>& words = args.Positional();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    const bool beforeDashes = i < args.AfterDashes();
+    const bool number = !w.empty() && w.find_first_not_of("0123456789") == std::string::npos;
+    if (beforeDashes && number && out.Names.empty() && out.Versions.size() < maxVersions) {
+      out.Versions.push_back(ParseVersionArg(w));
+      continue;
+    }
+    if (beforeDashes) {
+      const std::string stored = names.Stored(w);
+      if (!platform::PathExists(platform::HostPath(names.RootDir(), stored)) && !known(stored))
+        throw EUsage(
+            Format("'%s' is neither a version nor a file or folder: versions are "
+                   "numbers ('pelto-cli log --oneline' lists them), and a name that is "
+                   "not there goes after '--'",
+                   w.c_str()));
+    }
+    out.Names.push_back(w);
+  }
+  return out;
 }
 
 void DeclareScanOptions(ArgParser& args) {

@@ -3,10 +3,14 @@
 // main window does, and what every verb shares around it: the settings,
 // the author of a commit, the progress line.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/Cli.h"
+#include "cli/Names.h"
 #include "store/Progress.h"
 #include "workspace/Workspace.h"
 
@@ -44,6 +48,19 @@ void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet = f
 // Scans the names alone (stored names) in the workspace's open engine, as
 // OpenAndScan does the whole working copy.
 void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::string>& names);
+
+// The words of a verb that takes versions and names: before "--", up to
+// `maxVersions` leading numbers are versions and the other words names,
+// each of which must be a file or folder of the working copy or one that
+// `known` knows (stored name); after "--" every word is a name. Raises
+// EUsage for a word that is neither, saying that versions are numbers.
+struct TVersionsAndNames {
+  std::vector<std::int32_t> Versions;
+  std::vector<std::string> Names;  // as typed
+};
+TVersionsAndNames VersionsAndNames(const ArgParser& args, std::size_t maxVersions,
+                                   const TCommandNames& names,
+                                   const std::function<bool(const std::string&)>& known);
 
 // The warnings of the workspace's last scan on standard error: one line
 // "warning: 96 symbolic links skipped (--verbose lists them)", or with

@@ -73,36 +73,71 @@ const std::vector<Verb>& Verbs() {
        "it under its own name.",
        RunMove},
       {"diff",
-       "diff [--staged] [-U N] [--stat | --side-by-side [--width N]] [--verbose] [NAME...]\n"
+       "diff [--staged] [VERSION [VERSION]] [-U N] [--binary] [--verbose]\n"
+       "            [--stat | --name-status | --side-by-side [--width N]] [--] [NAME...]\n"
        "       pelto-cli [-C DIR] diff [--staged] --tool NAME",
        "show changes as a patch",
        "Shows the changes the status lists hold (the unstaged ones, or the staged ones\n"
-       "with --staged): of every file, or of the named ones (a folder: every change\n"
-       "below it). The output is a patch in unified format that 'patch -p1' and\n"
-       "'git apply' apply in the working-copy root: it carries the bytes, line ends\n"
-       "included; a file holding a NUL byte is one line 'Binary files ... differ'.\n"
+       "with --staged); with a VERSION, what differs from that version to the working\n"
+       "copy (every file 'add -A' would stage), or to the staged snapshot with --staged;\n"
+       "with two, what differs from the first version to the second. Versions are\n"
+       "numbers ('pelto-cli log --oneline' lists them). NAMEs (after '--' when they are\n"
+       "not there, or look like numbers) limit it to those files or folders.\n"
+       "The output is a patch in unified format that 'patch -p1' and 'git apply' apply\n"
+       "in the working-copy root: it carries the bytes, line ends included, and names a\n"
+       "rename as git does ('rename from', 'rename to'). A file holding a NUL byte is\n"
+       "binary: its entry says 'Binary files ... differ', or with --binary carries the\n"
+       "change in git's binary form, which 'git apply' applies ('patch' cannot).\n"
        "A text file whose lines differ in their line ends only is no change for the\n"
        "status lists, and not shown.\n"
        "-U N, --unified=N   N lines of context (default 3)\n"
+       "--binary            binary changes as git's binary patch\n"
        "--stat              changed lines per file and in all\n"
+       "--name-status       a letter and the name per file: A new, D deleted,\n"
+       "                    M modified, R<similarity> OLD NEW renamed; TAB between\n"
        "--side-by-side      both versions in two columns that fit the width\n"
        "                    (--width, else $COLUMNS, else the terminal's, else 80),\n"
+       "                    the changed lines with -U N lines around them (default 3),\n"
        "                    changed words marked ([-removed-] {+added+} without colour)\n"
        "--tool              starts the comparison program of the options with both\n"
-       "                    versions (the internal one shows the side-by-side view)",
+       "                    versions of one listed change (the internal one shows the\n"
+       "                    side-by-side view)",
        RunDiff},
-      {"log", "log [-n N] [--oneline]", "list the committed versions, newest first",
+      {"log",
+       "log [-n N] [--oneline] [-p | --stat | --name-status] [-U N] [--binary]\n"
+       "           [--no-follow] [--] [NAME...]",
+       "list the committed versions, newest first",
        "Shows each version's number, date (local time), author, e-mail and comment;\n"
        "-n N the newest N only; --oneline one line each: number, date, first line\n"
-       "of the comment.",
+       "of the comment. -p adds what each version changed as a patch (as show does),\n"
+       "--stat and --name-status as counts or names.\n"
+       "With NAMEs, only the versions that changed those files or folders, each file\n"
+       "followed back through its renames, with what the version did to them\n"
+       "('renamed: old -> new'); the patches are those of the named files alone.\n"
+       "--no-follow stops at a rename (the version that made it is the last shown).",
        RunLog},
-      {"show", "show [VERSION] [--all]", "show a version and its records",
-       "Shows VERSION (default: the newest) as log does, then the records it changed,\n"
-       "or every record with --all: digest, revision, link version, change kind, name\n"
-       "and rename or delete marks.",
+      {"show",
+       "show [VERSION] [-p | --stat | --name-status] [-U N] [--binary] [--] [NAME...]\n"
+       "       pelto-cli [-C DIR] show [VERSION] --raw [--all]",
+       "show a version and what it changed",
+       "Shows VERSION (default: the newest) as log does, then what it changed against\n"
+       "the version before, as a patch (the options of diff apply: -U N, --binary), as\n"
+       "counts with --stat, or as letters and names with --name-status. NAMEs limit it\n"
+       "to those files or folders.\n"
+       "--raw lists the records the version changed instead, or every record with\n"
+       "--all: digest, revision, link version, change kind, name and rename or delete\n"
+       "marks.",
        RunShow},
       {"cat", "cat VERSION NAME", "write a stored file to standard output",
        "Writes the content of NAME as VERSION holds it, byte for byte.", RunCat},
+      {"annotate", "annotate [-L FROM,TO] NAME [VERSION]",
+       "show the version that last changed each line of a file",
+       "Prints every line of NAME as VERSION (default: the newest) holds it, led by\n"
+       "the version that last changed the line, its author and date, and the line's\n"
+       "number. The file is followed back through its renames; lines are compared\n"
+       "with their line ends, as a patch compares them.\n"
+       "-L FROM,TO   only lines FROM to TO (from 1; FROM,+N: N lines)",
+       RunAnnotate},
       {"config", "config [KEY [VALUE]] | config --unset KEY | config --path",
        "read or set the options (author, comparer)",
        "Without arguments lists the options as KEY=VALUE; with KEY prints its value;\n"

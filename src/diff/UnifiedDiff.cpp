@@ -1,11 +1,14 @@
 #include "diff/UnifiedDiff.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include "diff/GitBinaryPatch.h"
 #include "diff/LineChoice.h"
 #include "diff/uMyDiff.h"
 #include "platform/Errors.h"
+#include "store/Digest.h"
 
 namespace pelto {
 
@@ -62,6 +65,32 @@ std::string SideName(const char* prefix, const std::string& name, bool exists) {
   std::string quoted = QuotePatchName(prefix + name);
   if (name.find(' ') != std::string::npos) quoted += '\t';
   return quoted;
+}
+
+// git's name of a side's content: 40 digits, or the first 7 as git shows
+// them without its full index; zeros for a side that does not exist.
+std::string BlobId(const std::optional<std::string_view>& side, bool full) {
+  const std::string id = side ? GitBlobId(*side) : std::string(40, '0');
+  return full ? id : id.substr(0, 7);
+}
+
+// A binary change: the index line, then the change as git's binary patch
+// (the new content, then the old one so that the patch applies in reverse
+// too), or as the line saying the files differ.
+void WriteBinary(const TPatchFile& file, bool asPatch, const TPatchSink& sink) {
+  std::string index = "index " + BlobId(file.Old, asPatch) + ".." + BlobId(file.New, asPatch);
+  if (file.Old && file.New) index += " 100644";
+  sink(TPatchLineKind::Header, index + "\n");
+  if (asPatch) {
+    std::string body = "GIT binary patch\n";
+    body += GitBinaryLiteral(file.New.value_or(std::string_view()));
+    body += GitBinaryLiteral(file.Old.value_or(std::string_view()));
+    for (std::string_view line : PatchLines(body)) sink(TPatchLineKind::Binary, line);
+    return;
+  }
+  sink(TPatchLineKind::Header,
+       "Binary files " + (file.Old ? QuotePatchName("a/" + file.OldName) : "/dev/null") + " and " +
+           (file.New ? QuotePatchName("b/" + file.NewName) : "/dev/null") + " differ\n");
 }
 
 }  // namespace
@@ -179,38 +208,31 @@ std::string QuotePatchName(std::string_view prefixedName) {
   return out + "\"";
 }
 
-TPatchHeader WritePatchHeader(const TPatchFile& file, const TPatchSink& sink) {
+TPatchHeader WritePatchHeader(const TPatchFile& file, const TPatchSink& sink, bool binaryPatch) {
   const std::string_view oldText = file.Old.value_or(std::string_view());
   const std::string_view newText = file.New.value_or(std::string_view());
   const bool renamed = file.Old && file.New && file.OldName != file.NewName;
   if (file.Old && file.New && oldText == newText && !renamed) return TPatchHeader::Nothing;
-
-  if (!IsPatchText(oldText) || !IsPatchText(newText)) {
-    if (oldText != newText) {
-      sink(TPatchLineKind::Header,
-           "Binary files " + (file.Old ? QuotePatchName("a/" + file.OldName) : "/dev/null") +
-               " and " + (file.New ? QuotePatchName("b/" + file.NewName) : "/dev/null") +
-               " differ\n");
-      return TPatchHeader::Binary;
-    }
-  }
+  const bool binary = !IsPatchText(oldText) || !IsPatchText(newText);
 
   const std::string& oldName = file.Old ? file.OldName : file.NewName;
   const std::string& newName = file.New ? file.NewName : file.OldName;
   sink(TPatchLineKind::Header, "diff --git " + QuotePatchName("a/" + oldName) + " " +
                                    QuotePatchName("b/" + newName) + "\n");
   if (!file.Old) sink(TPatchLineKind::Header, "new file mode 100644\n");
-  if (!file.New) {
-    sink(TPatchLineKind::Header, "deleted file mode 100644\n");
-    // GNU patch takes the deletion of an empty file for a patch applied
-    // the wrong way round unless git's name of the empty content says the
-    // old file is empty.
-    if (oldText.empty()) sink(TPatchLineKind::Header, "index e69de29..0000000\n");
-  }
+  if (!file.New) sink(TPatchLineKind::Header, "deleted file mode 100644\n");
   if (renamed) {
     sink(TPatchLineKind::Header, "rename from " + QuotePatchName(oldName) + "\n");
     sink(TPatchLineKind::Header, "rename to " + QuotePatchName(newName) + "\n");
   }
+  if (binary && oldText != newText) {
+    WriteBinary(file, binaryPatch, sink);
+    return TPatchHeader::Binary;
+  }
+  // GNU patch takes the deletion of an empty file for a patch applied the
+  // wrong way round unless git's name of the empty content says the old
+  // file is empty.
+  if (!file.New && oldText.empty()) sink(TPatchLineKind::Header, "index e69de29..0000000\n");
   if (oldText == newText)
     return TPatchHeader::NoLines;  // empty new or deleted file, or a pure rename
 
@@ -220,8 +242,13 @@ TPatchHeader WritePatchHeader(const TPatchFile& file, const TPatchSink& sink) {
 }
 
 TPatchCounts WriteUnifiedDiff(const TPatchFile& file, int context, const TPatchSink& sink) {
+  return WriteUnifiedDiff(file, TPatchOptions{context, false}, sink);
+}
+
+TPatchCounts WriteUnifiedDiff(const TPatchFile& file, const TPatchOptions& options,
+                              const TPatchSink& sink) {
   Writer w{sink, {}};
-  const TPatchHeader header = WritePatchHeader(file, sink);
+  const TPatchHeader header = WritePatchHeader(file, sink, options.Binary);
   if (header == TPatchHeader::Nothing) return w.counts;
   // A binary content renamed unchanged counts as binary all the same.
   w.counts.Binary = !IsPatchText(file.Old.value_or("")) || !IsPatchText(file.New.value_or(""));
@@ -230,7 +257,7 @@ TPatchCounts WriteUnifiedDiff(const TPatchFile& file, int context, const TPatchS
   const auto newLines = PatchLines(file.New.value_or(std::string_view()));
   const std::vector<TDiffBlock> blocks = PatchBlocks(oldLines, newLines);
   for (const TPatchHunk& h :
-       GroupHunks(blocks, static_cast<std::int32_t>(oldLines.size()), context))
+       GroupHunks(blocks, static_cast<std::int32_t>(oldLines.size()), options.Context))
     WriteHunkTo(w, h, oldLines, newLines, blocks);
   return w.counts;
 }

@@ -15,7 +15,8 @@
 #include "platform/Errors.h"
 #include "ui/Prompts.h"
 #include "ui/TextDecode.h"
-#include "workspace/OptionsForm.h"
+#include "workspace/OptionsActions.h"
+#include "workspace/OptionsState.h"
 
 namespace pelto::ui {
 
@@ -79,7 +80,7 @@ std::string Text(const QLineEdit& edit, const std::string& shown) {
 
 }  // namespace
 
-TfrmOptions::TfrmOptions(QWidget* parent, IPrompts& prompts, TOptionsForm& form)
+TfrmOptions::TfrmOptions(QWidget* parent, IPrompts& prompts, TOptionsState& form)
     : QDialog(parent), prompts_(prompts), form_(form) {
   setObjectName("frmOptions");
   setWindowTitle(QStringLiteral("Options"));

@@ -1,8 +1,8 @@
 #pragma once
 // The options window: the author's name and e-mail, the comparison tool,
 // and the file managers' folder command. It edits the options of a
-// TOptionsForm (workspace/OptionsForm.h), which decides what is enabled;
-// this file only wires the widgets to it.
+// TOptionsState (workspace/OptionsState.h); what it enables comes from
+// workspace/OptionsActions.h. This file only wires the widgets to them.
 
 #include <QDialog>
 #include <functional>
@@ -13,7 +13,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace pelto {
-class TOptionsForm;
+class TOptionsState;
 }
 
 namespace pelto::ui {
@@ -24,7 +24,7 @@ class TfrmOptions : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmOptions(QWidget* parent, IPrompts& prompts, TOptionsForm& form);
+  TfrmOptions(QWidget* parent, IPrompts& prompts, TOptionsState& state);
 
   QLineEdit& UserName() const { return *edUserName_; }
   QLineEdit& EMail() const { return *edEMail_; }
@@ -50,7 +50,7 @@ class TfrmOptions : public QDialog {
   void Guarded(const std::function<void()>& command);
 
   IPrompts& prompts_;
-  TOptionsForm& form_;
+  TOptionsState& form_;
 
   QLineEdit* edUserName_;
   QLineEdit* edEMail_;

@@ -6,7 +6,7 @@
 #include "ui/OptionsWindow.h"
 #include "ui/Prompts.h"
 #include "ui/UpdateChecker.h"
-#include "workspace/OptionsForm.h"
+#include "workspace/OptionsState.h"
 
 namespace pelto::ui {
 
@@ -33,7 +33,7 @@ bool ShowRenameWizard(QWidget*, IPrompts& prompts, TWorkspace&) {
 }
 
 bool ShowOptionsWindow(QWidget* parent, IPrompts& prompts, TOptions& options) {
-  TOptionsForm form(options);
+  TOptionsState form(options);
   TfrmOptions window(parent, prompts, form);
   if (window.exec() != QDialog::Accepted) return false;
   form.Edited().AssignTo(options);

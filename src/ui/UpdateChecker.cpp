@@ -72,7 +72,7 @@ void TUpdateChecker::Start() {
       case TUpdateCheck::TStart::Fetch:
         Status(QString::fromLatin1(kCheckingLine));
         Fetch(check_.VersionFileUrl(), kMaxVersionFileSize,
-              [this](std::string body) { VersionArrived(body); });
+              [this](std::string_view body) { VersionArrived(body); });
         return;
     }
   });
@@ -130,17 +130,18 @@ void TUpdateChecker::Finished(QNetworkReply* reply, std::uint64_t maxSize, const
           "the server answered %d %s for %s", status,
           Shown(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()).c_str(),
           url.c_str()));
-    throw EFileError(Format("%s (%s)", Shown(reply->errorString()).c_str(), url.c_str()));
+    throw EFileError(Format("the server could not be reached: %s (%s)",
+                            Shown(reply->errorString()).c_str(), url.c_str()));
   }
   if (status != 200) throw EFileError(Format("the server answered %d for %s", status, url.c_str()));
-  const QByteArray body = reply->readAll();
-  if (static_cast<std::uint64_t>(body.size()) > maxSize)
+  body_ = reply->readAll();
+  if (static_cast<std::uint64_t>(body_.size()) > maxSize)
     throw ERefused(Format("%s is larger than %llu bytes", url.c_str(),
                           static_cast<unsigned long long>(maxSize)));
-  done(body.toStdString());
+  done(std::string_view(body_.constData(), static_cast<size_t>(body_.size())));
 }
 
-void TUpdateChecker::VersionArrived(const std::string& body) {
+void TUpdateChecker::VersionArrived(std::string_view body) {
   if (check_.VersionArrived(body) == TUpdateCheck::TVerdict::UpToDate) {
     Status({});
     wiring_.Prompts->Message(TMessageKind::Information, kUpToDateText);
@@ -157,24 +158,25 @@ void TUpdateChecker::VersionArrived(const std::string& body) {
   // The small signature first: without one the package is not fetched.
   Fetch(
       check_.SignatureUrl(), kMaxSignatureFileSize,
-      [this](std::string signature) { SignatureArrived(std::move(signature)); },
+      [this](std::string_view signature) { SignatureArrived(signature); },
       Format("the package has no signature (%s)", kSignatureFileName));
 }
 
-void TUpdateChecker::SignatureArrived(std::string signature) {
-  signature_ = std::move(signature);
+void TUpdateChecker::SignatureArrived(std::string_view signature) {
+  signature_ = std::string(signature);
   Fetch(check_.PackageUrl(), kMaxPackageSize,
-        [this](std::string package) { PackageArrived(std::move(package)); });
+        [this](std::string_view package) { PackageArrived(package); });
 }
 
-void TUpdateChecker::PackageArrived(std::string package) {
+void TUpdateChecker::PackageArrived(std::string_view package) {
   Status({});
-  auto held = std::make_shared<const std::string>(std::move(package));
+  // The bytes stay with the reply's body, shared, until the install ends.
+  const QByteArray held = body_;
   wiring_.Runner->Run(
       "Installing the update",
-      [this, held](TProgress& progress) {
+      [this, held, package](TProgress& progress) {
         progress.CheckCancelled();
-        check_.Install(*held, signature_);
+        check_.Install(package, signature_);
       },
       [this](std::exception_ptr error) {
         Guarded([&] {

@@ -9,6 +9,7 @@
 // fails says why in one line of the window's status bar and changes
 // nothing installed.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "workspace/Runner.h"
 #include "workspace/UpdateCheck.h"
@@ -62,7 +64,8 @@ class TUpdateChecker : public QObject {
   void Ended();
 
  private:
-  using TDone = std::function<void(std::string body)>;
+  // The body is valid during the call.
+  using TDone = std::function<void(std::string_view body)>;
   // Fetches `url` (at most `maxSize` bytes) and hands the body to `done`;
   // a failure ends the check. `missing`, when given, is the reason to end
   // with when the server has no such file.
@@ -70,9 +73,9 @@ class TUpdateChecker : public QObject {
              const std::string& missing = {});
   void Finished(QNetworkReply* reply, std::uint64_t maxSize, const TDone& done,
                 const std::string& missing);
-  void VersionArrived(const std::string& body);
-  void SignatureArrived(std::string signature);
-  void PackageArrived(std::string package);
+  void VersionArrived(std::string_view body);
+  void SignatureArrived(std::string_view signature);
+  void PackageArrived(std::string_view package);
   void Installed();
   void Fail(const std::string& why);
   void End();
@@ -85,6 +88,7 @@ class TUpdateChecker : public QObject {
   TInlineRunner inline_;
   QNetworkAccessManager* network_;
   std::string signature_;
+  QByteArray body_;  // of the last answer
 };
 
 }  // namespace pelto::ui

@@ -1,5 +1,7 @@
 #include "workspace/Workspace.h"
 
+#include <map>
+
 #include "compare/uCompareUtils.h"
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
@@ -14,6 +16,7 @@
 #include "store/uMyFileTypes.h"
 #include "workspace/Comparing.h"
 #include "workspace/Listener.h"
+#include "workspace/Lookback.h"
 
 namespace pelto {
 
@@ -729,6 +732,40 @@ TRowVersions TWorkspace::Versions(const TListItemData& row, bool stagedList) {
       v.New = r.After.Content();
   }
   return v;
+}
+
+std::vector<TFileChange> TWorkspace::CompareWithVersion(std::int32_t version, bool staged) {
+  RequireLoaded();
+  // The state: the newest version, then what is staged, then (for the
+  // working copy) what changed since.
+  TStateOverlay state;
+  std::map<std::string, std::size_t> at;  // upper-cased name -> state.Files
+  auto set = [&](const std::string& name, std::optional<TContent> content) {
+    const auto [it, added] = at.emplace(UpperCase(name), state.Files.size());
+    if (added)
+      state.Files.emplace_back(name, std::move(content));
+    else
+      state.Files[it->second] = {name, std::move(content)};
+  };
+  auto apply = [&](const std::vector<TListItemData*>& rows, bool stagedList) {
+    for (const TListItemData* row : rows) {
+      if (row->Status == lsRenamedOld && row->RenameLink) continue;  // its new name's row
+      TFileChange v = Versions(*row, stagedList);
+      if (v.Renamed()) {
+        set(v.OldName, std::nullopt);
+        state.Renames.emplace_back(v.NewName, v.OldName);
+      }
+      if (stagedList && !staged && row->Status == lsMissing) {
+        // A deletion is staged, but the file is back on disk.
+        set(v.NewName, TContent(platform::ReadWorkingFile(engine_->WorkingPath(v.NewName))));
+        continue;
+      }
+      set(v.NewName, std::move(v.New));
+    }
+  };
+  apply(StagedRows(), true);
+  if (!staged) apply(UnstagedRows(), false);
+  return CompareWithState(*engine_, version, state);
 }
 
 }  // namespace pelto

@@ -43,6 +43,7 @@
 #include "platform/Time.h"
 #include "store/Content.h"
 #include "store/ScanWarnings.h"
+#include "workspace/History.h"
 #include "workspace/Runner.h"
 
 namespace pelto {
@@ -103,14 +104,9 @@ std::string FindWorkingCopy(std::string_view dir);
 // one's files as its own.
 bool InitRepository(std::string_view dir);
 
-// The two versions of a row's file that a patch carries. A rename pair is
-// one change, whichever of its rows is asked for.
-struct TRowVersions {
-  std::string OldName;  // stored names; they differ for a rename
-  std::string NewName;
-  std::optional<TContent> Old;  // none: the file does not exist on that side
-  std::optional<TContent> New;
-};
+// The two versions of a row's file that a patch carries (History.h). A
+// rename pair is one change, whichever of its rows is asked for.
+using TRowVersions = TFileChange;
 
 // A commit's author: the one the request gives; else a new commit is by
 // the author of `Options` (the built-in one where those say nothing), and a
@@ -319,6 +315,12 @@ class TWorkspace {
   // The old and the new version of a row's file (of the staged list when
   // `stagedList`): a deletion's old content is read from the base.
   TRowVersions Versions(const TListItemData& row, bool stagedList);
+  // What differs from committed version `version` to the working copy as
+  // the last scan saw it (every file a commit of all changes would hold),
+  // or to the staged snapshot with `staged`; renames paired, those recorded
+  // since the version and those pending or staged. Raises ENotFound for a
+  // version that does not exist.
+  std::vector<TFileChange> CompareWithVersion(std::int32_t version, bool staged);
 
  private:
   struct TScanJob;

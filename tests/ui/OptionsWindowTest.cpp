@@ -18,7 +18,7 @@
 #include "support/TestSupport.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionsWindow.h"
-#include "workspace/OptionsForm.h"
+#include "workspace/OptionsState.h"
 
 namespace pelto::ui::test {
 
@@ -77,7 +77,7 @@ class OptionsWindowTest : public QObject {
     QFETCH(bool, parameters);
     TOptions options;
     options.ComparerType = static_cast<std::uint8_t>(stored);
-    TOptionsForm form(options, {"/opt/pelto", scratch_.Path() + "/"});
+    TOptionsState form(options, {"/opt/pelto", scratch_.Path() + "/"});
     TfrmOptions window(nullptr, prompts_, form);
     window.show();
     if (chosen >= 0) window.ComparerType().setCurrentIndex(chosen);
@@ -88,7 +88,7 @@ class OptionsWindowTest : public QObject {
   }
 
   void TheTypesAreListedInTheOrderOfTheirValues() {
-    TOptionsForm form(TOptions{}, {"/opt/pelto", scratch_.Path() + "/"});
+    TOptionsState form(TOptions{}, {"/opt/pelto", scratch_.Path() + "/"});
     TfrmOptions window(nullptr, prompts_, form);
     QStringList names;
     for (int i = 0; i < window.ComparerType().count(); ++i)
@@ -98,7 +98,7 @@ class OptionsWindowTest : public QObject {
   }
 
   void EveryFieldThroughCancelAndOk() {
-    TOptionsForm form(Stored(), {"/opt/pelto", scratch_.Path() + "/"});
+    TOptionsState form(Stored(), {"/opt/pelto", scratch_.Path() + "/"});
     {
       TfrmOptions window(nullptr, prompts_, form);
       window.show();
@@ -135,7 +135,7 @@ class OptionsWindowTest : public QObject {
   void ANameThatIsNotUtf8StaysAsItWasWhenUntouched() {
     TOptions options = Stored();
     options.UserName = "J\xf6rg";  // Latin-1
-    TOptionsForm form(options, {"/opt/pelto", scratch_.Path() + "/"});
+    TOptionsState form(options, {"/opt/pelto", scratch_.Path() + "/"});
     TfrmOptions window(nullptr, prompts_, form);
     window.show();
     QCOMPARE(window.UserName().text(), QStringLiteral("J\u00f6rg"));
@@ -144,7 +144,7 @@ class OptionsWindowTest : public QObject {
   }
 
   void TheFileDialogOffersTheProgramsOfTheType() {
-    TOptionsForm form(Stored(), {"/opt/pelto", scratch_.Path() + "/"});
+    TOptionsState form(Stored(), {"/opt/pelto", scratch_.Path() + "/"});
     TfrmOptions window(nullptr, prompts_, form);
     window.show();
     prompts_.Files = {std::string("/opt/bc/bin/bcompare"), std::nullopt};
@@ -162,7 +162,7 @@ class OptionsWindowTest : public QObject {
     // folder (the tests' HOME, without XDG_DATA_HOME).
     const std::string data = platform::GetEnv("HOME").value() + "/.local/share/";
     const TFolderCommandFiles files = FolderCommandFiles(data);
-    TOptionsForm form{TOptions{}};
+    TOptionsState form{TOptions{}};
     TfrmOptions window(nullptr, prompts_, form);
     window.show();
     const auto line = [&] { return window.FolderCommandLine().text().toStdString(); };

@@ -24,7 +24,7 @@
 #include "ui/OptionsWindow.h"
 #include "ui/Resources.h"
 #include "ui/Scale.h"
-#include "workspace/OptionsForm.h"
+#include "workspace/OptionsState.h"
 #include "workspace/UpdateCheck.h"
 #include "workspace/Workspace.h"
 
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
   options.EMail = "ann@example.org";
   options.ComparerType = ctBeyondCompare4;
   options.ComparerFileName = "/usr/bin/bcompare";
-  TOptionsForm form(options, {"/usr/bin/pelto", home.Path() + "/data/"});
+  TOptionsState form(options, {"/usr/bin/pelto", home.Path() + "/data/"});
   TfrmOptions optionsWindow(&window, prompts, form);
   optionsWindow.show();
   optionsWindow.AddUpdateFolderCommand().click();

@@ -313,6 +313,15 @@ class UpdateCheckerTest : public QObject {
     QVERIFY(server_->Requests().empty());
   }
 
+  void AnUnreachableServerIsSaidInTheStatusLine() {
+    auto checker = Checker();
+    server_.reset();  // nobody listens on its port any more
+    QVERIFY(RunToEnd(*checker));
+    QVERIFY2(status_.rfind("The update check failed: the server could not be reached: ", 0) == 0,
+             status_.c_str());
+    QVERIFY(prompts_.Messages.empty());
+  }
+
   void TheMainWindowChecksInTheBackground() {
     server_->Serve("/downloads/pelto.version", "0.0.1");
     server_->Hold(true);

@@ -1,4 +1,4 @@
-#include "workspace/OptionsForm.h"
+#include "workspace/OptionsState.h"
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -10,7 +10,6 @@ namespace pelto {
 
 namespace {
 
-constexpr const char* kAllFiles = "All files (*)";
 constexpr const char* kFileManagers = "Nautilus, Dolphin and Nemo";
 
 std::string Trimmed(const std::string& text) {
@@ -35,43 +34,15 @@ int EntriesPresent(const std::string& dataHome) {
 
 }  // namespace
 
-TEnabledOptionsActions EnabledOptionsActions(const TOptionsContext& c) {
-  TEnabledOptionsActions on;
-  const bool outside = c.ComparerType != ctInternal;
-  on.Set(TOptionsAction::ComparerFileName, outside);
-  on.Set(TOptionsAction::ChooseComparerFile, outside);
-  on.Set(TOptionsAction::CommandLineParameters, c.ComparerType == ctUserDefined);
-  for (TOptionsAction always :
-       {TOptionsAction::AddUpdateFolderCommand, TOptionsAction::RemoveFolderCommand,
-        TOptionsAction::Ok, TOptionsAction::Cancel})
-    on.Set(always, true);
-  return on;
-}
-
-std::string ComparerFileFilter(int comparerType) {
-  switch (comparerType) {
-    case ctUserDefined:
-      return kAllFiles;
-    case ctAraxisMerge:
-      return std::string("araxisgitdiff (araxisgitdiff);;") + kAllFiles;
-    case ctBeyondCompare3:
-    case ctBeyondCompare4:
-    case ctBeyondCompareLight:
-      return std::string("bcompare (bcompare);;") + kAllFiles;
-    default:
-      return {};
-  }
-}
-
-TOptionsForm::TOptionsForm(const TOptions& options, TFolderCommandTarget target)
+TOptionsState::TOptionsState(const TOptions& options, TFolderCommandTarget target)
     : target_(std::move(target)) {
   options.AssignTo(edited_);
 }
 
-TOptionsForm::TOptionsForm(const TOptions& options)
-    : TOptionsForm(options, {platform::ExecutablePath(), DataHomeDirectory()}) {}
+TOptionsState::TOptionsState(const TOptions& options)
+    : TOptionsState(options, {platform::ExecutablePath(), DataHomeDirectory()}) {}
 
-TOptionsFields TOptionsForm::Fields() const {
+TOptionsFields TOptionsState::Fields() const {
   TOptionsFields f;
   f.UserName = edited_.UserName;
   f.EMail = edited_.EMail;
@@ -82,7 +53,7 @@ TOptionsFields TOptionsForm::Fields() const {
   return f;
 }
 
-void TOptionsForm::Accept(const TOptionsFields& f) {
+void TOptionsState::Accept(const TOptionsFields& f) {
   edited_.UserName = Trimmed(f.UserName);
   edited_.EMail = Trimmed(f.EMail);
   edited_.ComparerType = static_cast<std::uint8_t>(
@@ -91,7 +62,7 @@ void TOptionsForm::Accept(const TOptionsFields& f) {
   edited_.ComparerParams = Trimmed(f.ComparerParams);
 }
 
-std::string TOptionsForm::AddUpdateFolderCommand() {
+std::string TOptionsState::AddUpdateFolderCommand() {
   const bool existed = EntriesPresent(target_.DataHome) > 0;
   const std::vector<std::string> errors = RegisterFolderCommand(target_);
   if (!errors.empty()) return "\"Run Pelto\" could not be added: " + FirstLine(errors);
@@ -99,7 +70,7 @@ std::string TOptionsForm::AddUpdateFolderCommand() {
                 kFileManagers);
 }
 
-std::string TOptionsForm::RemoveFolderCommand() {
+std::string TOptionsState::RemoveFolderCommand() {
   if (EntriesPresent(target_.DataHome) == 0)
     return Format("\"Run Pelto\" is not in the folder menu of %s.", kFileManagers);
   const std::vector<std::string> errors = UnregisterFolderCommand(target_.DataHome);
