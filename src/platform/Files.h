@@ -146,6 +146,9 @@ struct DirEntry {
 // one (a dangling link is only marked). A folder that is not there gives
 // none; one that cannot be read raises EFileError naming it.
 std::vector<DirEntry> ListDirectory(const std::string& path);
+// The same into `out`, emptied first: a caller listing many folders keeps
+// its room from one to the next.
+void ListDirectory(const std::string& path, std::vector<DirEntry>& out);
 
 // Test seam: make the Nth operation of a kind fail, or end the process at
 // the Nth write, to prove that every writer survives a failure at any

@@ -1,13 +1,16 @@
 #include "store/uMyFileObjects.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/Names.h"
-#include "store/Parallel.h"
 #include "store/TextLines.h"
 
 namespace pelto {
@@ -132,7 +135,10 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
 // Lists one folder: its files, and its sub-folders without their entries.
 void ListFolder(TFolderObject& folder, std::string_view mask, const TFileIgnoreList* ignore,
                 Notes* warnings) {
-  auto entries = platform::ListDirectory(folder.FullPath());
+  // One list per thread, kept from folder to folder: a listing of many
+  // folders does not make and free its room for each.
+  thread_local std::vector<platform::DirEntry> entries;
+  platform::ListDirectory(folder.FullPath(), entries);
   // Bytes as unsigned values, a prefix first (CompareOrdinal's order).
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.Name < b.Name; });
@@ -153,25 +159,57 @@ void Collect(const TFolderObject& folder, std::unordered_map<const TFolderObject
   }
 }
 
-// Lists the tree level by level, the folders of a level on all cores: the
-// stat calls of a large working copy are most of its scan.
+// Lists the tree on all cores: the stat calls of a large working copy are
+// most of its scan. Each worker takes the next folder there is, lists it
+// and hands its sub-folders on, so that no core waits for a level of the
+// tree to end while another still lists it.
 void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFileIgnoreList* ignore,
           std::vector<TScanWarning>* warnings) {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<TFolderObject*> waiting{&root};
+  std::size_t busy = 0;
+  std::exception_ptr error;
   std::unordered_map<const TFolderObject*, Notes> notes;
-  std::vector<TFolderObject*> level{&root};
-  while (!level.empty()) {
-    std::vector<Notes> found(level.size());
-    ParallelFor(level.size(), [&](std::size_t i) {
-      ListFolder(*level[i], mask, ignore, warnings ? &found[i] : nullptr);
-    });
-    std::vector<TFolderObject*> next;
-    for (std::size_t i = 0; i < level.size(); ++i) {
-      if (!found[i].empty()) notes.emplace(level[i], std::move(found[i]));
-      if (recursive)
-        for (TFolderObject& sub : level[i]->Folders) next.push_back(&sub);
+
+  auto work = [&] {
+    Notes found;
+    std::unique_lock<std::mutex> held(lock);
+    for (;;) {
+      changed.wait(held, [&] { return !waiting.empty() || busy == 0 || error; });
+      if (error || waiting.empty()) break;  // an error, or nothing left and nobody listing
+      TFolderObject* folder = waiting.back();
+      waiting.pop_back();
+      ++busy;
+      held.unlock();
+      found.clear();
+      std::exception_ptr failed;
+      try {
+        ListFolder(*folder, mask, ignore, warnings ? &found : nullptr);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      held.lock();
+      --busy;
+      if (failed && !error) error = failed;
+      if (!failed) {
+        if (!found.empty()) notes.emplace(folder, std::move(found));
+        if (recursive)
+          for (TFolderObject& sub : folder->Folders) waiting.push_back(&sub);
+      }
+      changed.notify_all();
     }
-    level = std::move(next);
-  }
+    changed.notify_all();
+  };
+
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> helpers;
+  // A folder alone, or a single core, is listed here.
+  if (recursive)
+    for (unsigned t = 1; t < cores; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& t : helpers) t.join();
+  if (error) std::rethrow_exception(error);
   if (warnings) Collect(root, notes, *warnings);
 }
 
