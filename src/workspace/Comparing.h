@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "engine/uShowChanges.h"
-#include "workspace/Workspace.h"
+#include "../engine/uShowChanges.h"
+#include "Workspace.h"
 
 namespace pelto {
 

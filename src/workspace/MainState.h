@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "settings/uOptions.h"
-#include "settings/uRecentProjects.h"
-#include "workspace/Actions.h"
-#include "workspace/Runner.h"
-#include "workspace/Workspace.h"
+#include "../settings/uOptions.h"
+#include "../settings/uRecentProjects.h"
+#include "Actions.h"
+#include "Runner.h"
+#include "Workspace.h"
 
 namespace pelto {
 

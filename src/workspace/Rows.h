@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "diff/uDiffRows.h"
+#include "../diff/uDiffRows.h"
 
 namespace pelto {
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "store/Progress.h"
+#include "../store/Progress.h"
 
 namespace pelto {
 
