@@ -8,6 +8,8 @@
 //     --runs R          runs of each quick command (default 5)
 //     --first-runs R    runs of the first add -A and commit (default 3, 1 from 20,000 files)
 //     --log-versions V  a repository of V versions for log (default 1000; 0 leaves it out)
+//     --git-commits C   a generated git history of C commits brought in and taken out
+//                       again (default 1000; 0 leaves it out)
 //     --large           the two large files as well (100 MB text, 300 MB random)
 //     --no-tree         only the parts that do not need the tree (log, large files)
 //     --keep DIR        work in DIR and leave it there (for a closer look)
@@ -36,8 +38,9 @@ using pelto::test::RunProcess;
 std::string pelto_cli, hash_tree;
 int over = 0;
 
-ProcessResult Run(const std::vector<std::string>& argv, const std::string& dir = {}) {
-  ProcessResult r = RunProcess(argv, {}, {{"TZ", "UTC"}}, dir);
+ProcessResult Run(const std::vector<std::string>& argv, const std::string& dir = {},
+                  const std::string& input = {}) {
+  ProcessResult r = RunProcess(argv, input, {{"TZ", "UTC"}}, dir);
   if (r.ExitCode != 0) {
     std::fprintf(stderr, "failed (%d): %s %s\n%s\n", r.ExitCode, argv[0].c_str(),
                  argv.size() > 1 ? argv[1].c_str() : "", r.Err.c_str());
@@ -256,6 +259,25 @@ void TreeWork(const std::string& work, const std::string& source, int files, int
     gTouch.Add({Run(Git({"status", "--porcelain"}), gdir)});
   }
 
+  // Work put aside and brought back: 100 changed files of the tree, each
+  // run changed again; the caches of both trust the rest by their times.
+  Sh("sleep 2.5");
+  Run(Pelto({"status"}), pdir);
+  Run(Git({"status"}), gdir);
+  Sample pShelve, gStash, pPop, gPop;
+  for (int i = 0; i < runs; ++i) {
+    std::string edit;
+    for (std::size_t k = 0; k < 100; ++k)
+      edit += "echo '// aside " + std::to_string(i) + "' >> " +
+              Quoted(names[k * names.size() / 100]) + "; ";
+    Sh(edit, pdir);
+    Sh(edit, gdir);
+    pShelve.Add({Run(Pelto({"shelve", "-m", "aside"}), pdir)});
+    gStash.Add({Run(Git({"stash", "push", "-q", "-m", "aside"}), gdir)});
+    pPop.Add({Run(Pelto({"shelve", "pop"}), pdir)});
+    gPop.Add({Run(Git({"stash", "pop", "-q"}), gdir)});
+  }
+
   Header("the tree, against git on a copy of it");
   Versus("clean status", pClean, gClean, 0.8, 2.0);
   CpuVersus("  (processor time, user + system)", pClean, gClean);
@@ -267,6 +289,8 @@ void TreeWork(const std::string& work, const std::string& source, int files, int
   Versus("  right after the first commit: add + commit", pOneFirst, gOneFirst, 0, 0);
   Versus("first add -A + commit (git default compression)", pFirst, gFirst, 1.3, 0);
   Versus("first add -A + commit (git core.compression=9)", pFirst, g9First, 0.7, 0);
+  Versus("shelve of 100 changed files (git stash)", pShelve, gStash, 1.5, 0);
+  Versus("shelve pop of them (git stash pop)", pPop, gPop, 1.5, 0);
   const double boundKb = static_cast<double>(compressed) / 1024.0 + 64 * 1024;
   Sample addOnly, commitOnly;
   addOnly.Seconds = commitOnly.Seconds = {0};
@@ -316,6 +340,98 @@ void LogWork(const std::string& work, int versions, int runs) {
   Header("history");
   const std::string label = "log of " + std::to_string(versions) + " versions";
   Versus(label.c_str(), p, g, 1.5, 0);
+}
+
+// ---- a git history in and out ------------------------------------------------------------
+
+// A fast-import stream of `commits` commits over a few hundred source-like
+// files: each changes three files, every seventh renames one (with a line
+// more, as git's rename detection still finds it), every twentieth deletes
+// one and adds two.
+std::string GeneratedHistory(int commits) {
+  pelto::bench::SourceGen gen(23);
+  std::vector<std::string> names;
+  std::vector<std::string> texts;
+  int made = 0;
+  auto newFile = [&]() {
+    names.push_back("src/d" + std::to_string(made % 15) + "/file" + std::to_string(made) + ".c");
+    texts.push_back(gen.Text(3000));
+    ++made;
+  };
+  std::string s;
+  auto modify = [&](std::size_t i) {
+    s += "M 100644 inline " + names[i] + "\ndata " + std::to_string(texts[i].size()) + "\n" +
+         texts[i] + "\n";
+  };
+  for (int i = 0; i < 300; ++i) newFile();
+  for (int c = 1; c <= commits; ++c) {
+    const std::string message = "Change " + std::to_string(c) + "\n";
+    const std::string who =
+        "Bench <bench@example.org> " + std::to_string(1600000000 + c * 600) + " +0000\n";
+    s += "commit refs/heads/main\nmark :" + std::to_string(c) + "\nauthor " + who + "committer " +
+         who + "data " + std::to_string(message.size()) + "\n" + message;
+    if (c > 1) s += "from :" + std::to_string(c - 1) + "\n";
+    if (c == 1) {
+      for (std::size_t i = 0; i < names.size(); ++i) modify(i);
+      continue;
+    }
+    for (int j = 0; j < 3; ++j) {
+      const std::size_t i =
+          (static_cast<std::size_t>(c) * 7 + static_cast<std::size_t>(j) * 13) % names.size();
+      texts[i] += gen.Line() + "\n";
+      modify(i);
+    }
+    if (c % 7 == 0) {
+      const std::size_t i = (static_cast<std::size_t>(c) * 11) % names.size();
+      const std::string to = "src/moved/renamed" + std::to_string(c) + ".c";
+      s += "R " + names[i] + " " + to + "\n";
+      names[i] = to;
+      texts[i] += gen.Line() + "\n";
+      modify(i);
+    }
+    if (c % 20 == 0) {
+      const std::size_t i = (static_cast<std::size_t>(c) * 5) % names.size();
+      s += "D " + names[i] + "\n";
+      names.erase(names.begin() + static_cast<long>(i));
+      texts.erase(texts.begin() + static_cast<long>(i));
+      newFile();
+      modify(names.size() - 1);
+      newFile();
+      modify(names.size() - 1);
+    }
+    s += "\n";
+  }
+  return s;
+}
+
+void GitWork(const std::string& work, int commits, int runs) {
+  const std::string original = work + "/git-original", gi = work + "/git-import",
+                    pi = work + "/pelto-import";
+  pelto::platform::CreateDirectories(original);
+  Run(Git({"init", "-q"}), original);
+  Run(Git({"fast-import", "--quiet"}), original, GeneratedHistory(commits));
+  // The stream import-git reads, as git writes it for import-git.
+  const std::string stream = Run(Git({"fast-export", "-M", "--first-parent", "--reencode=yes",
+                                      "--signed-tags=strip", "--use-done-feature", "main"}),
+                                 original)
+                                 .Out;
+  Sample pImport, gImport, pExport, gExport;
+  for (int i = 0; i < std::max(1, std::min(runs, 3)); ++i) {
+    for (const auto& d : {gi, pi}) Sh("rm -rf " + Quoted(d) + " && mkdir -p " + Quoted(d));
+    Run(Git({"init", "-q"}), gi);
+    Sh("sync");
+    gImport.Add({Run(Git({"fast-import", "--quiet"}), gi, stream)});
+    pImport.Add({Run(Pelto({"import-git", "--branch", "main", original}), pi)});
+  }
+  for (int i = 0; i < runs; ++i) {
+    pExport.Add({Run(Pelto({"export-git"}), pi)});
+    gExport.Add({Run(Git({"fast-export", "-M", "main"}), original)});
+  }
+  Header(("a generated git history of " + std::to_string(commits) +
+          " commits with renames, in and out")
+             .c_str());
+  Versus("import-git (git fast-import of the same stream)", pImport, gImport, 2.0, 0);
+  Versus("export-git (git fast-export -M of the original)", pExport, gExport, 1.5, 0);
 }
 
 // ---- large files -----------------------------------------------------------------------
@@ -389,12 +505,12 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: workflow_bench PELTO_CLI HASH_TREE [--files N] [--source DIR] [--runs R] "
-                 "[--first-runs R] [--log-versions V] [--large] [--no-tree]\n");
+                 "[--first-runs R] [--log-versions V] [--git-commits C] [--large] [--no-tree]\n");
     return 2;
   }
   pelto_cli = argv[1];
   hash_tree = argv[2];
-  int files = 5000, runs = 5, firstRuns = -1, logVersions = 1000;
+  int files = 5000, runs = 5, firstRuns = -1, logVersions = 1000, gitCommits = 1000;
   bool large = false, tree = true;
   std::string source, keep;
   for (int i = 3; i < argc; ++i) {
@@ -416,6 +532,8 @@ int main(int argc, char** argv) {
       firstRuns = std::atoi(next().c_str());
     else if (a == "--log-versions")
       logVersions = std::atoi(next().c_str());
+    else if (a == "--git-commits")
+      gitCommits = std::atoi(next().c_str());
     else if (a == "--large")
       large = true;
     else if (a == "--no-tree")
@@ -435,6 +553,7 @@ int main(int argc, char** argv) {
   std::printf("runs: %d of each quick command, %d of the first commit\n", runs, firstRuns);
   if (tree) TreeWork(work, source, files, runs, firstRuns);
   if (logVersions > 0) LogWork(work, logVersions, runs);
+  if (gitCommits > 0) GitWork(work, gitCommits, runs);
   if (large) LargeWork(work);
   if (keep.empty()) pelto::platform::RemoveTree(work);
   std::printf("\n%d figure%s over target\n", over, over == 1 ? "" : "s");
