@@ -3,7 +3,6 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/UserDirs.h"
-#include "store/uMyFileTypes.h"
 
 // The shipped data's folder relative to the executables' folder of an
 // installed tree ("../share/pelto"), set by the build from its install
@@ -74,10 +73,6 @@ std::string FileTypesFileToRead() {
   const SettingsLocation loc = CurrentSettingsLocation();
   const std::string own = loc.ConfigDir + "FileTypes.list";
   return platform::FileExists(own) ? own : loc.DataDir + "FileTypes.list";
-}
-
-void LoadFileTypes() {
-  FileTypes().LoadFromFile(FileTypesFileToRead());
 }
 
 std::string DataHomeDirectory(const EnvLookup& env, const std::string& homeDir) {

@@ -55,9 +55,6 @@ std::string RecentProjectsFilePath();
 // The file types list a program reads: the user's own (FileTypesFilePath())
 // where there is one, else the list shipped with the program.
 std::string FileTypesFileToRead();
-// Loads that list into the run's file types (store/uMyFileTypes.h); without
-// a list anywhere the built-in defaults stay.
-void LoadFileTypes();
 
 // $XDG_DATA_HOME, or ~/.local/share, with a trailing '/': where the file
 // managers look for per-user menu entries.
