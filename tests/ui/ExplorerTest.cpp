@@ -118,6 +118,23 @@ class Walk {
         fault_ = "while a box was up: " + f;
     };
 
+    // Long work meets files that change while it reads them, and a user
+    // who presses Cancel.
+    QObject::connect(&window_.Runner(), &TWindowRunner::Starting, [this] {
+      if (atWorkStart_ == AtWorkStart::Mutate) {
+        // From the event loop, while the worker reads.
+        mutatedInStep_ = pendingMutation_ = true;
+        QTimer::singleShot(Below(3), &window_, [this] {
+          Trace("  while the work runs:");
+          Mutate();
+          pendingMutation_ = false;
+        });
+      } else if (atWorkStart_ == AtWorkStart::Cancel) {
+        Trace("  Cancel");
+        window_.Runner().Cancel();
+      }
+      atWorkStart_ = AtWorkStart::Nothing;
+    });
     for (int i = 0; i < 4; ++i) Mutate();
     Step("open", [this] { window_.OpenProject(wc_.Path()); });
     for (int step = 1; step <= steps && fault_.empty(); ++step) {
@@ -160,8 +177,9 @@ class Walk {
     prompts_.Answers.clear();
     for (int i = 0; i < 4; ++i) prompts_.Answers.push_back(Chance(50));
     const void* loaderBefore = window_.Workspace().Loader();
+    mutatedInStep_ = false;
     action();
-    if (!QTest::qWaitFor([this] { return !window_.Busy(); }, 30000)) {
+    if (!QTest::qWaitFor([this] { return !window_.Busy() && !pendingMutation_; }, 30000)) {
       fault_ = "the window stayed busy";
       return;
     }
@@ -182,7 +200,8 @@ class Walk {
                    Joined(Described(window_.Workspace().StagedRows())).c_str());
     }
     const void* loaderAfter = window_.Workspace().Loader();
-    if (loaderAfter && loaderAfter != loaderBefore) scanIsCurrent_ = true;
+    if (loaderAfter && loaderAfter != loaderBefore && !mutatedInStep_) scanIsCurrent_ = true;
+    atWorkStart_ = AtWorkStart::Nothing;
     if (!loaderAfter) scanIsCurrent_ = false;
   }
 
@@ -401,6 +420,12 @@ class Walk {
           Below(3) == 0 ? platform::fault::Op::Rename : platform::fault::Op::Write, nth);
       Trace("write " + std::to_string(nth) + " from here fails");
     }
+    if (roll >= 78) {
+      const int r = Below(100);
+      atWorkStart_ = r < 15   ? AtWorkStart::Mutate
+                     : r < 25 ? AtWorkStart::Cancel
+                              : AtWorkStart::Nothing;
+    }
     if (roll < 25) {
       Mutate();
     } else if (roll < 40) {
@@ -452,6 +477,14 @@ class Walk {
     // Paint everything, as the screen would.
     (void)window_.grab();
 
+    // A write that failed or was cancelled leaves no temporary file behind,
+    // in the working copy or in the repository.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(wc_.Path(), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->path().filename().string().find(".pelto-tmp-") != std::string::npos)
+        return "a temporary file was left behind: " + it->path().string();
+
     const TVerifyReport report = VerifyRepository(wc_.Path() + "/");
     if (!report.Healthy()) return "verify:" + Joined(report.Problems);
 
@@ -498,6 +531,10 @@ class Walk {
         w->close();
   }
 
+  enum class AtWorkStart { Nothing, Mutate, Cancel };
+  AtWorkStart atWorkStart_ = AtWorkStart::Nothing;  // when the next long work starts
+  bool mutatedInStep_ = false;
+  bool pendingMutation_ = false;  // a change of the files is due from the event loop
   struct MenuChoice {
     int Downs;
     bool Escape;
