@@ -6,9 +6,10 @@
 #include <QString>
 #include <string_view>
 
+#include "diff/Utf8.h"
+
 namespace pelto::ui {
 
-bool IsValidUtf8(std::string_view bytes);
 // `bytes` as UTF-8 when `utf8`, else as Latin-1.
 QString DecodeBytes(std::string_view bytes, bool utf8);
 // Decides by the bytes themselves.
