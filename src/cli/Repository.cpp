@@ -5,6 +5,7 @@
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Signals.h"
 #include "settings/SettingsPaths.h"
 #include "settings/uOptions.h"
 #include "store/uMyFileTypes.h"
@@ -68,18 +69,31 @@ struct ProgressLine::State {
   }
 };
 
-ProgressLine::ProgressLine(Context& ctx, bool quiet) {
+ProgressLine::ProgressLine(Context& ctx, bool quiet, const TCancelToken* cancel) {
   if (quiet || !ctx.StderrIsTerminal) {
-    progress_ = std::make_unique<TProgress>();
+    progress_ = std::make_unique<TProgress>(nullptr, cancel);
     return;
   }
   state_ = std::make_unique<State>(ctx.Err);
   progress_ = std::make_unique<TProgress>(
-      [state = state_.get()](const TProgressCounts& c) { state->Update(c); });
+      [state = state_.get()](const TProgressCounts& c) { state->Update(c); }, cancel);
 }
 
 ProgressLine::~ProgressLine() {
   if (state_ && state_->shown) state_->err << "\r\033[K" << std::flush;
+}
+
+CancelOnInterrupt::CancelOnInterrupt() {
+  platform::TerminationRequests();
+  watcher_ = std::thread([this] {
+    while (!done_.load())
+      if (platform::WaitForTermination(100)) token_.Cancel();
+  });
+}
+
+CancelOnInterrupt::~CancelOnInterrupt() {
+  done_.store(true);
+  watcher_.join();
 }
 
 TVersionsAndNames VersionsAndNames(const ArgParser& args, std::size_t maxVersions,

@@ -22,5 +22,8 @@ int RunMove(Context& ctx);
 int RunCommit(Context& ctx);
 int RunDiff(Context& ctx);
 int RunVerify(Context& ctx);
+int RunImportGit(Context& ctx);
+int RunShelve(Context& ctx);
+int RunExportGit(Context& ctx);
 
 }  // namespace pelto::cli
