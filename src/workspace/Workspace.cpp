@@ -10,7 +10,12 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "settings/SettingsPaths.h"
+#include "settings/uOptions.h"
 #include "store/Names.h"
+#include "store/uMyFileTypes.h"
+#include "workspace/Comparing.h"
+#include "workspace/Listener.h"
 #include "workspace/Lookback.h"
 
 namespace pelto {
@@ -31,6 +36,35 @@ constexpr std::int32_t kCacheLag = 8;
 
 [[noreturn]] void NotLoaded() {
   throw ERefused("Repository is not loaded.");
+}
+
+// A scan that fails after a commit (or a cache rebuild) leaves the work
+// done; what the user asked to stop is no failure to tell.
+}  // namespace
+
+// The comparison `prepare` describes, in the comparer chosen: started when
+// it is an outside program, handed back for the front end's own view.
+TShowChangesResult ShowComparison(TExternalComparer* comparer,
+                                  const std::function<std::optional<TComparison>()>& prepare) {
+  TShowChangesResult result;
+  if (!comparer) return result;
+  std::optional<TComparison> comparison = prepare();
+  if (!comparison) return result;
+  if (comparer->Internal()) {
+    result.Kind = TShowChangesResult::TKind::SideBySide;
+    result.Comparison = std::make_shared<const TComparison>(std::move(*comparison));
+    return result;
+  }
+  LaunchComparison(*comparer, *comparison);
+  result.Kind = TShowChangesResult::TKind::Started;
+  return result;
+}
+
+namespace {
+
+void WarnScanFailed(const EPeltoError& e, const char* after, std::vector<std::string>* warnings) {
+  if (ErrorKind(e) == TErrorKind::Cancelled || !warnings) return;
+  warnings->push_back(Format("%s, but the scan after it failed: %s", after, e.what()));
 }
 
 void CheckProjectDir(const std::string& dir) {
@@ -56,6 +90,10 @@ TScanResult ScanProject(TScanRequest request, TProgress& progress) {
   return result;
 }
 
+void LoadFileTypes() {
+  FileTypes().LoadFromFile(FileTypesFileToRead());
+}
+
 std::string FindWorkingCopy(std::string_view dir) {
   const TPelto_Engine probe(dir);  // finds the root; reads nothing
   return platform::DirectoryExists(probe.RepositoryDir()) ? probe.RootDir : std::string();
@@ -72,10 +110,77 @@ bool InitRepository(std::string_view dir) {
   return true;
 }
 
+// Tells the listeners around a change of the rows: before it, and after it
+// whether it succeeded or not. Nested changes tell once, outermost.
+class TWorkspace::TRowsChange {
+ public:
+  explicit TRowsChange(TWorkspace& w) : w_(w) {
+    if (w_.rowsChanging_++ == 0)
+      for (IWorkspaceListener* l : std::vector(w_.listeners_)) l->RowsAboutToBeReplaced();
+  }
+  // Runs `f` as the change; the listeners hear its end before what `f`
+  // raised goes on.
+  template <class F>
+  auto operator()(F&& f) -> decltype(f()) {
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<decltype(f())>) {
+      try {
+        f();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      End();
+      if (error) std::rethrow_exception(error);
+    } else {
+      std::optional<decltype(f())> result;
+      try {
+        result.emplace(f());
+      } catch (...) {
+        error = std::current_exception();
+      }
+      End();
+      if (error) std::rethrow_exception(error);
+      return std::move(*result);
+    }
+  }
+
+ private:
+  void End() {
+    if (--w_.rowsChanging_ == 0)
+      for (IWorkspaceListener* l : std::vector(w_.listeners_)) l->RowsReplaced();
+  }
+  TWorkspace& w_;
+};
+
+// A scan's request and result, shared by the work of an operation and its
+// finish, with what the operation did before the scan.
+struct TWorkspace::TScanJob {
+  TScanRequest Request;
+  TScanResult Result;
+  bool Scan = true;        // a scan follows the work (false: nothing was loaded)
+  bool Scanned = false;    // ... and succeeded
+  bool WorkDone = false;   // the work before the scan completed
+  TCommitOutcome Outcome;  // a commit's
+};
+
 TWorkspace::TWorkspace() = default;
 
 TWorkspace::~TWorkspace() {
-  Close();
+  listeners_.clear();
+  loader_.reset();
+  engine_.reset();
+}
+
+void TWorkspace::AddListener(IWorkspaceListener& listener) {
+  listeners_.push_back(&listener);
+}
+
+void TWorkspace::RemoveListener(IWorkspaceListener& listener) {
+  std::erase(listeners_, &listener);
+}
+
+bool TWorkspace::ChangingLastCommit() const {
+  return loader_ && loader_->ChangingLastCommit;
 }
 
 bool TWorkspace::CanChangeLastCommit() const {
@@ -122,36 +227,90 @@ std::string TWorkspace::LastCommitComment() const {
 }
 
 void TWorkspace::RequireLoaded() const {
+  RequireIdle();
   if (!loader_) NotLoaded();
 }
 
 void TWorkspace::RequireEngine() const {
+  RequireIdle();
   if (!engine_) NotLoaded();
+}
+
+void TWorkspace::RequireIdle() const {
+  if (busy_) throw ERefused(kRunnerBusy);
+}
+
+void TWorkspace::RunOperation(IRunner& runner, std::string what, IRunner::TWork work,
+                              std::function<void(std::exception_ptr)> finish, TDone done) {
+  if (busy_) {
+    done(std::make_exception_ptr(ERefused(kRunnerBusy)));
+    return;
+  }
+  busy_ = true;
+  runner.Run(std::move(what), std::move(work),
+             [this, finish = std::move(finish), done = std::move(done)](std::exception_ptr error) {
+               std::exception_ptr failed;
+               try {
+                 busy_ = false;
+                 finish(error);
+               } catch (...) {
+                 failed = std::current_exception();
+               }
+               busy_ = false;
+               done(failed);
+             });
 }
 
 // ---- opening and scanning --------------------------------------------------------
 
-void TWorkspace::OpenProject(std::string_view dir, TProgress& progress, TCommitMode mode) {
-  ChooseProject(dir, mode);
-  Rescan(progress);
-}
-
-void TWorkspace::ChooseProject(std::string_view dir, TCommitMode mode) {
-  Close();
+void TWorkspace::OpenProject(std::string_view dir, IRunner& runner, TDone done, TCommitMode mode) {
+  if (busy_) {
+    done(std::make_exception_ptr(ERefused(kRunnerBusy)));
+    return;
+  }
+  TRowsChange (*this)([&] { Close(); });
   projectDir_ = std::string(dir);
   mode_ = mode;
+  Rescan(runner, std::move(done));
+}
+
+void TWorkspace::OpenProject(std::string_view dir, TProgress& progress, TCommitMode mode) {
+  TInlineRunner runner(progress);
+  OpenProject(dir, runner, RaiseFailure, mode);
+}
+
+void TWorkspace::Rescan(IRunner& runner, TDone done) {
+  if (busy_) {
+    done(std::make_exception_ptr(ERefused(kRunnerBusy)));
+    return;
+  }
+  auto job = std::make_shared<TScanJob>();
+  try {
+    job->Request = PrepareRescan();
+  } catch (...) {
+    TRowsChange (*this)([&] { ScanFailed(); });
+    done(std::current_exception());
+    return;
+  }
+  // What is loaded stays listed meanwhile: the scan builds its own engine.
+  RunOperation(
+      runner, "Scanning",
+      [job](TProgress& progress) { job->Result = ScanProject(std::move(job->Request), progress); },
+      [this, job](std::exception_ptr error) {
+        TRowsChange (*this)([&] {
+          if (error)
+            ScanFailed();
+          else
+            Apply(std::move(job->Result));
+        });
+        RaiseFailure(error);
+      },
+      std::move(done));
 }
 
 void TWorkspace::Rescan(TProgress& progress) {
-  TScanRequest request;
-  try {
-    request = PrepareRescan();
-    Close();
-    Apply(ScanProject(std::move(request), progress));
-  } catch (...) {
-    ScanFailed();
-    throw;
-  }
+  TInlineRunner runner(progress);
+  Rescan(runner, RaiseFailure);
 }
 
 void TWorkspace::ScanFailed() {
@@ -160,14 +319,26 @@ void TWorkspace::ScanFailed() {
   if (!projectDir_.empty() && !platform::DirectoryExists(projectDir_)) projectDir_.clear();
 }
 
-void TWorkspace::SetMode(TCommitMode mode, TProgress& progress) {
+void TWorkspace::SetMode(TCommitMode mode, IRunner& runner, TDone done) {
+  if (busy_) {
+    done(std::make_exception_ptr(ERefused(kRunnerBusy)));
+    return;
+  }
   mode_ = mode;
-  Rescan(progress);
+  Rescan(runner, std::move(done));
+}
+
+void TWorkspace::SetMode(TCommitMode mode, TProgress& progress) {
+  TInlineRunner runner(progress);
+  SetMode(mode, runner, RaiseFailure);
 }
 
 void TWorkspace::Close() {
-  loader_.reset();
-  engine_.reset();
+  RequireIdle();
+  TRowsChange (*this)([&] {
+    loader_.reset();
+    engine_.reset();
+  });
 }
 
 void TWorkspace::OpenEngine(std::string_view dir, bool loadCache) {
@@ -181,12 +352,14 @@ void TWorkspace::OpenEngine(std::string_view dir, bool loadCache) {
 
 void TWorkspace::ScanOnly(std::span<const std::string> names, TProgress& progress) {
   RequireEngine();
-  loader_.reset();
-  mode_ = TCommitMode::NewCommit;
-  auto loader = std::make_unique<TPeltoEngine_Loader>(*engine_);
-  loader->Open(nullptr, false);
-  loader->Scan(progress, names);
-  loader_ = std::move(loader);
+  TRowsChange (*this)([&] {
+    loader_.reset();
+    mode_ = TCommitMode::NewCommit;
+    auto loader = std::make_unique<TPeltoEngine_Loader>(*engine_);
+    loader->Open(nullptr, false);
+    loader->Scan(progress, names);
+    loader_ = std::move(loader);
+  });
 }
 
 TScanRequest TWorkspace::PrepareRescan() const {
@@ -229,17 +402,22 @@ static TPeltoEngine_Loader::TSaveSnapshot IndexSaver(TPelto_Engine& engine,
 
 int TWorkspace::Stage(std::span<TListItemData* const> rows, TProgress& progress) {
   RequireLoaded();
-  return loader_->AddToCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
+  return TRowsChange(*this)([&] {
+    return loader_->AddToCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
+  });
 }
 
 int TWorkspace::Unstage(std::span<TListItemData* const> rows, TProgress& progress) {
   RequireLoaded();
-  return loader_->RemoveFromCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
+  return TRowsChange(*this)([&] {
+    return loader_->RemoveFromCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
+  });
 }
 
 int TWorkspace::Revert(std::span<TListItemData* const> rows) {
   RequireLoaded();
-  return loader_->Revert(Selection(rows));
+  // Rows reverted before a failure are gone, whatever happens to the rest.
+  return TRowsChange(*this)([&] { return loader_->Revert(Selection(rows)); });
 }
 
 const char* TWorkspace::WholeOnly(const TListItemData& row, bool stagedList) {
@@ -248,17 +426,21 @@ const char* TWorkspace::WholeOnly(const TListItemData& row, bool stagedList) {
 
 int TWorkspace::StageLines(TListItemData& row, const TLinePick& pick, TProgress& progress) {
   RequireLoaded();
-  return loader_->AddLinesToCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+  return TRowsChange(*this)([&] {
+    return loader_->AddLinesToCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+  });
 }
 
 int TWorkspace::UnstageLines(TListItemData& row, const TLinePick& pick, TProgress& progress) {
   RequireLoaded();
-  return loader_->RemoveLinesFromCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+  return TRowsChange(*this)([&] {
+    return loader_->RemoveLinesFromCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+  });
 }
 
 int TWorkspace::RevertLines(TListItemData& row, const TLinePick& pick) {
   RequireLoaded();
-  return loader_->RevertLines(row, pick);
+  return TRowsChange(*this)([&] { return loader_->RevertLines(row, pick); });
 }
 
 int TWorkspace::Ignore(std::span<TListItemData* const> rows) {
@@ -266,14 +448,16 @@ int TWorkspace::Ignore(std::span<TListItemData* const> rows) {
   std::vector<std::string> names;
   for (const TListItemData* row : rows) names.push_back(row->FileName);
   engine_->SaveIgnoreListWith(names);
-  int count = 0;
-  // The rows leave the list, kept aside until the next scan.
-  for (TListItemData* row : rows)
-    if (const int p = loader_->Unstaged.IndexOf(row); p >= 0) {
-      loader_->Ignored.Add(loader_->Unstaged.Extract(p));
-      ++count;
-    }
-  return count;
+  return TRowsChange(*this)([&] {
+    int count = 0;
+    // The rows leave the list, kept aside until the next scan.
+    for (TListItemData* row : rows)
+      if (const int p = loader_->Unstaged.IndexOf(row); p >= 0) {
+        loader_->Ignored.Add(loader_->Unstaged.Extract(p));
+        ++count;
+      }
+    return count;
+  });
 }
 
 void TWorkspace::IgnoreNames(std::span<const std::string> names) {
@@ -283,24 +467,59 @@ void TWorkspace::IgnoreNames(std::span<const std::string> names) {
 
 // ---- committing -------------------------------------------------------------------
 
+void TWorkspace::Commit(const TCommitRequest& request, IRunner& runner, TCommitDone done) {
+  auto job = std::make_shared<TScanJob>();
+  // The scan after the commit, when one was loaded, in New Commit mode:
+  // what was staged is committed.
+  job->Scan = IsLoaded();
+  job->Request.ProjectDir = projectDir_;
+  RunOperation(
+      runner, "Committing",
+      [this, job, request](TProgress& progress) {
+        job->Outcome = CommitWork(request, progress);
+        if (!job->Scan) return;
+        try {
+          job->Result = ScanProject(std::move(job->Request), progress);
+          job->Scanned = true;
+        } catch (const EPeltoError& e) {
+          WarnScanFailed(e, "The commit is made", &job->Outcome.Warnings);
+        }
+      },
+      [this, job](std::exception_ptr error) {
+        RaiseFailure(error);  // nothing was committed
+        mode_ = TCommitMode::NewCommit;
+        if (job->Scan)
+          TRowsChange (*this)([&] {
+            if (job->Scanned)
+              Apply(std::move(job->Result));
+            else
+              ScanFailed();
+          });
+      },
+      [job, done = std::move(done)](std::exception_ptr error) { done(error, job->Outcome); });
+}
+
 TCommitOutcome TWorkspace::Commit(const TCommitRequest& request, TProgress& progress) {
-  const bool scanned = IsLoaded();
-  TCommitOutcome outcome = CommitStaged(request, progress);
-  if (!scanned) return outcome;
-  try {
-    Rescan(progress);
-  } catch (const EPeltoError& e) {
-    outcome.Warnings.push_back(
-        Format("The commit is made, but the scan after it failed: %s", e.what()));
-  }
-  return outcome;
+  TInlineRunner runner(progress);
+  TCommitOutcome result;
+  Commit(request, runner, [&](std::exception_ptr error, const TCommitOutcome& outcome) {
+    RaiseFailure(error);
+    result = outcome;
+  });
+  return result;
 }
 
 TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress& progress) {
-  RequireEngine();
+  RequireIdle();
+  TCommitOutcome outcome = CommitWork(request, progress);
+  mode_ = TCommitMode::NewCommit;
+  return outcome;
+}
+
+TCommitOutcome TWorkspace::CommitWork(const TCommitRequest& request, TProgress& progress) {
+  if (!engine_) NotLoaded();
   const std::string comment(TrimControls(request.Comment));
   TCommitOutcome outcome;
-  outcome.DefaultAuthor = request.UserName.empty() || request.EMail.empty();
   TPelto_Engine& engine = *engine_;
   bool rebuild = true;
   if (loader_ && loader_->ChangingLastCommit && engine.Store->Last()) {
@@ -312,15 +531,25 @@ TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress
     } catch (const EPeltoError&) {
       rebuild = true;
     }
+    // The changed commit keeps its author where the request gives none.
     const auto info = engine.ChangeLastCommit(comment, request.UserName, *last,
                                               *loader_->StagedSnapshot, request.EMail, progress);
     outcome.Version = info.Version;
     outcome.Changed = true;
-    // A change of the last commit keeps its author where the request names none.
-    outcome.DefaultAuthor = false;
     if (!info.Warning.empty()) outcome.Warnings.push_back(info.Warning);
+    // The changed version, as memory holds it once written.
+    outcome.UserName = engine.Store->Last()->UserName;
+    outcome.EMail = engine.Store->Last()->EMail;
   } else {
     if (engine.Index->Files.Empty()) throw ERefused("No files for commit.");
+    // A new commit is by the author given, else by the options' one.
+    std::string userName = request.UserName;
+    std::string eMail = request.EMail;
+    if (request.Options) {
+      if (userName.empty()) userName = request.Options->UserName;
+      if (eMail.empty()) eMail = request.Options->EMail;
+    }
+    outcome.DefaultAuthor = userName.empty() || eMail.empty();
     // The cache need not copy the newest version: the scan takes what it
     // lacks from the record tables of the versions since. It is rebuilt
     // (which writes every content of a version) only when it lags so far
@@ -332,20 +561,11 @@ TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress
         rebuild = true;  // damaged: the rebuild repairs it
       }
     }
-    const auto info =
-        engine.Commit(comment, request.UserName, request.Date, request.EMail, progress);
+    const auto info = engine.Commit(comment, userName, request.Date, eMail, progress);
     outcome.Version = info.Version;
     if (!info.Warning.empty()) outcome.Warnings.push_back(info.Warning);
-  }
-  mode_ = TCommitMode::NewCommit;
-  if (outcome.Changed) {
-    // The changed version, as memory holds it once written.
-    outcome.UserName = engine.Store->Last()->UserName;
-    outcome.EMail = engine.Store->Last()->EMail;
-  } else {
-    outcome.UserName =
-        request.UserName.empty() ? TPelto_Engine::kDefaultUserName : request.UserName;
-    outcome.EMail = request.EMail.empty() ? TPelto_Engine::kDefaultEMail : request.EMail;
+    outcome.UserName = userName.empty() ? TPelto_Engine::kDefaultUserName : userName;
+    outcome.EMail = eMail.empty() ? TPelto_Engine::kDefaultEMail : eMail;
   }
   // The commit is made once its version is written: a cache that could not
   // be rebuilt after it is worth a warning, not a failure.
@@ -360,10 +580,43 @@ TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress
   return outcome;
 }
 
+void TWorkspace::RebuildCache(IRunner& runner, TDone done) {
+  if (busy_) {
+    done(std::make_exception_ptr(ERefused(kRunnerBusy)));
+    return;
+  }
+  if (!engine_) {
+    done(nullptr);
+    return;
+  }
+  auto job = std::make_shared<TScanJob>();
+  job->Scan = IsLoaded();
+  if (job->Scan) job->Request = PrepareRescan();
+  RunOperation(
+      runner, "Rebuilding the cache",
+      [this, job](TProgress& progress) {
+        engine_->RebuildCache(progress);
+        job->WorkDone = true;
+        if (job->Scan) job->Result = ScanProject(std::move(job->Request), progress);
+      },
+      [this, job](std::exception_ptr error) {
+        // A rebuild that failed changed nothing; a scan that failed after
+        // it leaves nothing loaded, as a failed rescan does.
+        if (job->Scan && job->WorkDone)
+          TRowsChange (*this)([&] {
+            if (error)
+              ScanFailed();
+            else
+              Apply(std::move(job->Result));
+          });
+        RaiseFailure(error);
+      },
+      std::move(done));
+}
+
 void TWorkspace::RebuildCache(TProgress& progress) {
-  if (!engine_) return;
-  RebuildCacheOnly(progress);
-  if (loader_) Rescan(progress);
+  TInlineRunner runner(progress);
+  RebuildCache(runner, RaiseFailure);
 }
 
 void TWorkspace::RebuildCacheOnly(TProgress& progress) {
@@ -474,14 +727,11 @@ void TWorkspace::DropShelf(int id) {
 
 // ---- comparing ----------------------------------------------------------------------
 
-bool TWorkspace::ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options) {
+TShowChangesResult TWorkspace::ShowChanges(const TListItemData& row, bool stagedList,
+                                           const TOptions& options) {
   RequireLoaded();
-  TExternalComparer* comparer = GetComparer(&options);
-  if (!comparer) return false;
-  const auto comparison = PrepareComparison(*engine_, row, stagedList);
-  if (!comparison) return false;
-  LaunchComparison(*comparer, *comparison);
-  return true;
+  return ShowComparison(GetComparer(&options),
+                        [&] { return PrepareComparison(*engine_, row, stagedList); });
 }
 
 TRowVersions TWorkspace::Versions(const TListItemData& row, bool stagedList) {
