@@ -54,6 +54,23 @@ void TSideBySideState::Take(std::unique_ptr<TSideBySideRows> rows) {
   current_ = RowCount() > 0 ? 0 : -1;
 }
 
+void TSideBySideState::Load(IRunner& runner, TDone done) {
+  loading_ = true;
+  auto built = std::make_shared<std::unique_ptr<TSideBySideRows>>();
+  runner.Run(
+      "Comparing",
+      [comparison = comparison_, built](TProgress& progress) {
+        *built = Build(comparison, progress);
+      },
+      [this, built, done = std::move(done)](std::exception_ptr error) {
+        if (error)
+          loading_ = false;
+        else
+          Take(std::move(*built));
+        done(error);
+      });
+}
+
 int TSideBySideState::RowCount() const {
   return rows_ ? static_cast<int>(rows_->View->Left.size()) : 0;
 }

@@ -19,6 +19,7 @@
 #include "diff/uDiffRows.h"
 #include "engine/uShowChanges.h"
 #include "store/Progress.h"
+#include "workspace/Runner.h"
 #include "workspace/SideBySideActions.h"
 
 namespace pelto {
@@ -64,8 +65,10 @@ class TSideBySideState {
                                                 TProgress& progress = NoProgress());
   // Takes built rows in: row 0 becomes the current row (none without rows).
   void Take(std::unique_ptr<TSideBySideRows> rows);
-  // Loading has started, or ended in failure (the rows stay empty).
-  void SetLoading(bool loading) { loading_ = loading; }
+  // Build on `runner`, then Take; `done` follows on the window's thread
+  // with what failed (the rows then stay empty). Nothing of this object is
+  // touched until the work has ended.
+  void Load(IRunner& runner, TDone done);
 
   bool Loading() const { return loading_; }
   bool Loaded() const { return rows_ != nullptr; }

@@ -22,7 +22,8 @@ struct Loaded {
 
   Loaded(const char* left, const std::string& right, int page = 10)
       : state(Comparison(left, right)) {
-    state.Take(TSideBySideState::Build(state.Comparison()));
+    TInlineRunner runner;
+    state.Load(runner, RaiseFailure);
     state.SetPageRows(page);
   }
   TComparison Comparison(const char* left, const std::string& right) {
@@ -68,8 +69,12 @@ TEST(SideBySideState, AnUnreadableRightFileIsTheReadersError) {
   test::TempDir dir;
   TComparison c;
   c.RightFileName = dir / "gone.txt";
-  EXPECT_THROW(TSideBySideState::Build(c), EFileError);
   TSideBySideState state(c);
+  TInlineRunner runner;
+  std::exception_ptr failed;
+  state.Load(runner, [&](std::exception_ptr error) { failed = error; });
+  EXPECT_THROW(std::rethrow_exception(failed), EFileError);
+  EXPECT_FALSE(state.Loading());
   EXPECT_FALSE(state.Loaded());
   EXPECT_EQ(state.Current(), -1);
   EXPECT_EQ(state.Summary(), "");
