@@ -46,13 +46,13 @@ QString DecodeBytes(std::string_view bytes) {
   return DecodeBytes(bytes, IsValidUtf8(bytes));
 }
 
-QString ExpandTabs(const QString& text) {
+QString ExpandTabs(const QString& text, int startColumn) {
   if (!text.contains(QLatin1Char('\t'))) return text;
   QString out;
   out.reserve(text.size() + 16);
   for (const QChar c : text) {
     if (c == QLatin1Char('\t'))
-      out.append(QString(4 - out.size() % 4, QLatin1Char(' ')));
+      out.append(QString(4 - (startColumn + out.size()) % 4, QLatin1Char(' ')));
     else
       out.append(c);
   }

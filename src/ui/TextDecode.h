@@ -13,7 +13,8 @@ bool IsValidUtf8(std::string_view bytes);
 QString DecodeBytes(std::string_view bytes, bool utf8);
 // Decides by the bytes themselves.
 QString DecodeBytes(std::string_view bytes);
-// Each tab replaced by the blanks up to the next multiple of 4 columns.
-QString ExpandTabs(const QString& text);
+// Each tab replaced by the blanks up to the next multiple of 4 columns, for
+// a text that starts at column `startColumn` of its line.
+QString ExpandTabs(const QString& text, int startColumn = 0);
 
 }  // namespace pelto::ui
