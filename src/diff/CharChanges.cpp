@@ -2,48 +2,15 @@
 
 #include <algorithm>
 
+#include "diff/Utf8.h"
 #include "diff/uDiff2.h"
+#include "diff/uDiffRows.h"
 
 namespace pelto {
 
-namespace {
-
-bool IsContinuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Collects changed byte positions, given in ascending order, into runs.
-class TRunBuilder {
- public:
-  TRunBuilder(std::string_view line, bool utf8) : line_(line), utf8_(utf8) {}
-
-  void Add(std::size_t start, std::size_t length) {
-    if (length == 0) return;
-    std::size_t end = start + length;
-    if (utf8_) {
-      while (start > 0 && IsContinuation(line_[start])) --start;
-      while (end < line_.size() && IsContinuation(line_[end])) ++end;
-    }
-    if (!runs_.empty() && runs_.back().Start + runs_.back().Length >= start) {
-      TByteRun& last = runs_.back();
-      last.Length = std::max(last.Start + last.Length, end) - last.Start;
-    } else {
-      runs_.push_back({start, end - start});
-    }
-  }
-  std::vector<TByteRun> Take() { return std::move(runs_); }
-
- private:
-  std::string_view line_;
-  bool utf8_;
-  std::vector<TByteRun> runs_;
-};
-
-}  // namespace
-
 TCharChanges CompareChars(std::string_view before, std::string_view after, bool utf8) {
   // The common start and end are unchanged; only what lies between them is
-  // compared.
+  // compared. In UTF-8 text that part begins and ends on whole characters.
   std::size_t prefix = 0;
   const std::size_t shorter = std::min(before.size(), after.size());
   while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
@@ -51,15 +18,21 @@ TCharChanges CompareChars(std::string_view before, std::string_view after, bool 
   while (suffix < shorter - prefix &&
          before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
     ++suffix;
+  if (utf8) {
+    while (prefix > 0 && prefix < before.size() && IsUtf8Continuation(before[prefix])) --prefix;
+    while (suffix > 0 && IsUtf8Continuation(before[before.size() - suffix])) --suffix;
+  }
   const std::string_view middle1 = before.substr(prefix, before.size() - prefix - suffix);
   const std::string_view middle2 = after.substr(prefix, after.size() - prefix - suffix);
 
-  TRunBuilder left(before, utf8), right(after, utf8);
-  if (middle1.empty() || middle2.empty() || middle1.size() + middle2.size() > kMaxCharCompared) {
-    left.Add(prefix, middle1.size());
-    right.Add(prefix, middle2.size());
-    return {left.Take(), right.Take()};
-  }
+  TCharChanges changes;
+  const auto whole = [&] {
+    if (!middle1.empty()) changes.Before.push_back({prefix, middle1.size()});
+    if (!middle2.empty()) changes.After.push_back({prefix, middle2.size()});
+    return changes;
+  };
+  if (middle1.empty() || middle2.empty() || middle1.size() + middle2.size() > kMaxCharCompared)
+    return whole();
   TDiff diff;
   diff.Compare(middle1, middle2);
   std::size_t same = 0;
@@ -67,18 +40,22 @@ TCharChanges CompareChars(std::string_view before, std::string_view after, bool 
   // Two different lines share letters here and there; marking around them
   // would scatter marks over the whole line. When less than half of the
   // part between the common start and end stayed, that part changed.
-  if (2 * same < std::max(middle1.size(), middle2.size())) {
-    left.Add(prefix, middle1.size());
-    right.Add(prefix, middle2.size());
-    return {left.Take(), right.Take()};
-  }
-  for (const TDiffItem& item : diff.Items()) {
-    if (item.Kind == dkDeleted || item.Kind == dkModified)
-      left.Add(prefix + static_cast<std::size_t>(item.Index1), 1);
-    if (item.Kind == dkAdded || item.Kind == dkModified)
-      right.Add(prefix + static_cast<std::size_t>(item.Index2), 1);
-  }
-  return {left.Take(), right.Take()};
+  if (2 * same < std::max(middle1.size(), middle2.size())) return whole();
+
+  const auto changed = [&](std::string_view middle, bool left) {
+    std::vector<TByteRun> runs;
+    for (const TCharRun& r : CharRuns(diff, middle, left, utf8)) {
+      if (r.Kind == dkSame) continue;
+      if (!runs.empty() && runs.back().Start + runs.back().Length == prefix + r.Start)
+        runs.back().Length += r.Length;
+      else
+        runs.push_back({prefix + r.Start, r.Length});
+    }
+    return runs;
+  };
+  changes.Before = changed(middle1, true);
+  changes.After = changed(middle2, false);
+  return changes;
 }
 
 }  // namespace pelto

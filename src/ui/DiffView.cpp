@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "diff/Utf8.h"
 #include "diff/uMyDiff.h"
 #include "ui/ChangeListDelegate.h"
 #include "ui/FileChangesListBox.h"
@@ -79,9 +80,7 @@ class TColumnWalker {
   int Column() const { return column_; }
 
  private:
-  bool CharStart() const {
-    return !utf8_ || (static_cast<unsigned char>(bytes_[at_]) & 0xC0) != 0x80;
-  }
+  bool CharStart() const { return !utf8_ || !IsUtf8Continuation(bytes_[at_]); }
   void Step() {
     if (bytes_[at_] == '\t')
       column_ = (column_ / 4 + 1) * 4;
