@@ -81,12 +81,23 @@ ProgressLine::~ProgressLine() {
   if (state_ && state_->shown) state_->err << "\r\033[K" << std::flush;
 }
 
+void ReportProblems(Context& ctx, const TRepositoryProblems& problems) {
+  for (const TRepositoryProblem& p : problems)
+    ctx.Err << "warning: " << p.What << ": " << p.Remedy << "\n";
+}
+
+void OpenEngine(TWorkspace& workspace, Context& ctx, const std::string& dir, bool loadCache) {
+  workspace.OpenEngine(dir, loadCache);
+  ReportProblems(ctx, workspace.Problems());
+}
+
 void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet) {
   {
     ProgressLine progress(ctx, quiet);
     workspace.OpenProject(ctx.Dir, progress.Progress(),
                           amend ? TCommitMode::ChangeLastCommit : TCommitMode::NewCommit);
   }
+  ReportProblems(ctx, workspace.Problems());
   for (const std::string& w : workspace.Warnings()) ctx.Err << "warning: " << w << "\n";
 }
 
@@ -95,6 +106,7 @@ void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::strin
     ProgressLine progress(ctx);
     workspace.ScanOnly(names, progress.Progress());
   }
+  ReportProblems(ctx, workspace.Problems());
   for (const std::string& w : workspace.Warnings()) ctx.Err << "warning: " << w << "\n";
 }
 

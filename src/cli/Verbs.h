@@ -21,5 +21,6 @@ int RunMove(Context& ctx);
 int RunCommit(Context& ctx);
 int RunDiff(Context& ctx);
 int RunVerify(Context& ctx);
+int RunRepair(Context& ctx);
 
 }  // namespace pelto::cli

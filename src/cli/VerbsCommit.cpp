@@ -38,7 +38,7 @@ int RunCommit(Context& ctx) {
   if (!amend) {
     // A new commit needs the staged snapshot alone: the working files are
     // not read again.
-    workspace.OpenEngine(RequireRepository(ctx));
+    OpenEngine(workspace, ctx, RequireRepository(ctx));
   } else {
     RequireRepository(ctx);
     OpenAndScan(workspace, ctx, true);

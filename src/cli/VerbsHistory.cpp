@@ -63,6 +63,7 @@ int RunLog(Context& ctx) {
   if (!args.Positional().empty()) throw EUsage("log takes no arguments");
   const int limit = args.Number("-n", -1);
   THistorySession history(RequireRepository(ctx));
+  ReportProblems(ctx, history.Problems());
   const TStyle style(UseColor(ctx));
   std::vector<TMyContaner*> versions = history.Versions();
   if (limit >= 0 && versions.size() > static_cast<std::size_t>(limit))
@@ -90,6 +91,7 @@ int RunShow(Context& ctx) {
   if (args.Positional().size() > 1) throw EUsage("show takes one VERSION at most");
   const int version = args.Positional().empty() ? 0 : ParseVersionArg(args.Positional()[0]);
   THistorySession history(RequireRepository(ctx));
+  ReportProblems(ctx, history.Problems());
   const TCommandNames names(ctx.Dir, history.RootDir());
   TMyContaner* newest = history.Newest();
   if (!version && !newest) throw ENotFound("No version is committed yet");
@@ -118,6 +120,7 @@ int RunCat(Context& ctx) {
   if (args.Positional().size() != 2) throw EUsage("cat needs VERSION and NAME");
   const int version = ParseVersionArg(args.Positional()[0]);
   THistorySession history(RequireRepository(ctx));
+  ReportProblems(ctx, history.Problems());
   const TCommandNames names(ctx.Dir, history.RootDir());
   const std::string name = names.Stored(args.Positional()[1]);
   TMyContaner& c = history.Version(version);

@@ -39,7 +39,7 @@ int RunAdd(Context& ctx) {
     rows = Chosen(args, workspace.UnstagedRows(), TCommandNames(ctx.Dir, workspace.ProjectDir()),
                   "unstaged change");
   } else {
-    workspace.OpenEngine(ctx.Dir);
+    workspace.OpenEngine(ctx.Dir);  // its problems are told after the scan
     const TCommandNames names(ctx.Dir, workspace.ProjectDir());
     const std::vector<std::string> stored = names.Stored(args.Positional());
     // Named files and folders: only they are read, not the whole working
@@ -104,7 +104,7 @@ int RunIgnore(Context& ctx) {
   args.Parse();
   if (args.Positional().empty()) throw EUsage("name the files to ignore");
   TWorkspace workspace;
-  workspace.OpenEngine(ctx.Dir);
+  OpenEngine(workspace, ctx, ctx.Dir);
   const TCommandNames names(ctx.Dir, workspace.ProjectDir());
   std::vector<std::string> stored = names.Stored(args.Positional());
   for (std::size_t i = 0; i < stored.size(); ++i)
@@ -119,7 +119,7 @@ int RunMove(Context& ctx) {
   args.Parse();
   if (args.Positional().size() != 2) throw EUsage("mv needs OLD and NEW");
   TWorkspace workspace;
-  workspace.OpenEngine(RequireRepository(ctx));
+  OpenEngine(workspace, ctx, RequireRepository(ctx));
   const TCommandNames names(ctx.Dir, workspace.ProjectDir());
   const std::string oldName = names.Stored(args.Positional()[0]);
   if (oldName.empty()) throw EUsage("mv cannot move the working copy itself");

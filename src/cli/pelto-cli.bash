@@ -15,7 +15,7 @@ _pelto_cli() {
         cword=$COMP_CWORD
     fi
 
-    local verbs="init status add reset revert ignore commit mv diff log show cat config verify rebuild-cache root help"
+    local verbs="init status add reset revert ignore commit mv diff log show cat config verify repair rebuild-cache root help"
     local globals="-C --color= --no-pager --help --version"
 
     # The verb is the first word that is neither a global option nor -C's folder.
@@ -71,7 +71,7 @@ _pelto_cli() {
             fi
             return ;;
         init) COMPREPLY=($(compgen -d -- "$cur")); return ;;
-        log | show | verify | rebuild-cache | root) return ;;
+        log | show | verify | repair | rebuild-cache | root) return ;;
     esac
     case "$prev" in
         -m | --author | --email | -U | -n | --width) return ;;

@@ -7,11 +7,18 @@
 // journal, then makes the one change that decides whether it happened (its
 // point): History.txt listing the new version, the newest container
 // rewritten, a file or folder moved. Then it tidies up: the pending renames
-// and the staged snapshot follow. Whoever finds a journal looks at the
-// point: reached, the tidying is done (in memory at once, on disk when the
-// writer lock can be taken); not reached, the journal just goes. The
-// engine that wrote it finishes a tidying that failed before its next
-// write.
+// and the staged snapshot follow. The engine that wrote it finishes a
+// tidying that failed before its next write.
+//
+// Whoever finds a journal left by a writer that is gone trusts it only as
+// far as it proves itself: the point is on disk or not (a commit's new
+// container, made before its point, is taken away again only when it holds
+// the bytes the journal names and History.txt does not list it), and each
+// file the tidying changes is changed only while it still holds what the
+// journal says the write found there (the digests of Index.dat and
+// Rename.txt). What it cannot prove is left undone, and the journal is
+// then set aside with a warning rather than deleted. Every name in it is
+// checked as the engine checks names.
 
 #include <optional>
 #include <string>
@@ -31,6 +38,10 @@ struct TJournal {
   std::string File;  // ptHolds: below the repository folder ("History.txt", "Objects\3.dat")
   TDigest Holds{};   // ptHolds: what the file holds once the write counts
   TPair Move;        // ptMoved: stored names, from and to
+  // A file the write creates before its point ("Objects\5.dat"), with what
+  // it holds: when the point is not reached, it is taken away again.
+  std::string Creates;
+  TDigest CreatesHolds{};
 
   // The tidying after the point.
   std::vector<TPair> Forget;      // pending renames that leave Rename.txt
@@ -38,13 +49,36 @@ struct TJournal {
   bool DeleteIndex = false;       // Index.dat goes
   std::vector<TPair> IndexMoves;  // staged records that take another name
 
+  // What a file held when the write began (none: it was not there), and
+  // what Rename.txt holds once tidied: the proof that a file is still as
+  // the write left it. Filled by TPelto_Engine::BeginJournal.
+  struct TProof {
+    bool Known = false;
+    std::optional<TDigest> Digest;  // none: no file
+    bool operator==(const TProof&) const = default;
+  };
+  TProof IndexWas, RenamesWas, RenamesBecome;
+
   bool TouchesRenames() const { return !Forget.empty() || !Record.empty(); }
   bool TouchesIndex() const { return DeleteIndex || !IndexMoves.empty(); }
 
   std::string ToText() const;
-  // None when the text is not a journal this program wrote (damaged, or a
-  // name that would lead outside the working copy).
-  static std::optional<TJournal> FromText(std::string_view text);
+  // None when the text is not a journal this program wrote (damaged, a
+  // line it does not know, or a name the engine would refuse: outside the
+  // working copy or inside the repository folder). `why` says what is wrong.
+  static std::optional<TJournal> FromText(std::string_view text, std::string* why = nullptr);
+};
+
+// What a journal left by a writer that is gone proves, as judged against
+// the files as they are now (TPelto_Engine::Recover).
+struct TJournalRecovery {
+  bool Counted = false;        // the point is on disk: the write happened
+  bool RemoveCreated = false;  // not counted: the file it created goes
+  bool Renames = false;        // the pending renames are to be tidied
+  bool Index = false;          // the staged snapshot is to be tidied
+  // What the journal says but cannot prove, left undone; when not empty the
+  // journal is set aside instead of deleted.
+  std::vector<std::string> Unproven;
 };
 
 }  // namespace pelto

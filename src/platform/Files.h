@@ -88,10 +88,13 @@ void WriteFileAtomic(const std::string& path, std::string_view data);
 
 // The same, for a file written piece by piece: nothing is seen at `path`
 // until Commit; a file given up (destroyed before Commit, or failing) leaves
-// the old one as it was.
+// the old one as it was. The temporary file lies beside `path`, or in
+// `stagingDir` when that folder is on the same file system (so that the
+// rename still moves no bytes): a writer killed half way then leaves
+// nothing beside the file, only in a folder its owner empties.
 class AtomicFile {
  public:
-  explicit AtomicFile(std::string path);
+  explicit AtomicFile(std::string path, const std::string& stagingDir = {});
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -109,8 +112,13 @@ class AtomicFile {
   // start: for a writer that must name the bytes before they count.
   void ReadBack(const std::function<void(std::string_view)>& sink) const;
   void Commit();
+  // Commit for a file that must not replace one: raises EFileError
+  // (EEXIST) when `path` exists, leaving it as it is.
+  void CommitNew();
 
  private:
+  void Finish(bool replace);
+
   std::string path_;
   std::string tmp_;
   UniqueFd fd_;  // the temporary file, until Commit
@@ -130,6 +138,12 @@ void RemoveEmptyDirectories(const std::vector<std::string>& made) noexcept;
 // use (".NAME.pelto-tmp-XXXXXX"): a write stopped half way can leave one,
 // and it is nobody's file.
 bool IsTemporaryFileName(std::string_view name);
+// Deletes the temporary files the atomic writers left in folder `dir`
+// (IsTemporaryFileName), or every file in it with `everything`: what a
+// writer stopped half way left. Only for a caller that knows that no
+// writer is at work there (the repository's writer lock). Never fails:
+// what cannot be deleted stays for the next time.
+void RemoveTemporaryFiles(const std::string& dir, bool everything = false) noexcept;
 // Deletes a file, durably (the folder is synced); false when there was
 // none. Raises EFileError otherwise.
 bool RemoveFile(const std::string& path);
@@ -146,6 +160,9 @@ struct DirEntry {
 // one (a dangling link is only marked). A folder that is not there gives
 // none; one that cannot be read raises EFileError naming it.
 std::vector<DirEntry> ListDirectory(const std::string& path);
+// The names alone, without looking at the entries: quick on a folder of
+// many thousands. Fails as ListDirectory does.
+std::vector<std::string> ListNames(const std::string& path);
 
 // Test seam: make the Nth operation of a kind fail, or end the process at
 // the Nth write, to prove that every writer survives a failure at any

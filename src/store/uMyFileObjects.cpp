@@ -98,8 +98,8 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
   if (!e.Info.IsDirectory && !e.Info.IsRegular) {
     // Reading a pipe would wait forever, and a device is no content.
     if (warnings)
-      warnings->push_back(Format("Skipped \"%s\": not a regular file",
-                                 (folder.FullPath() + "/" + e.Name).c_str()));
+      warnings->push_back(
+          Format("Skipped \"%s\": not a regular file", (folder.FullPath() + "/" + e.Name).c_str()));
     return false;
   }
   std::unique_ptr<TFileObject> obj;
@@ -150,18 +150,35 @@ void Collect(const TFolderObject& folder, std::unordered_map<const TFolderObject
 }
 
 // Lists the tree level by level, the folders of a level on all cores: the
-// stat calls of a large working copy are most of its scan.
+// stat calls of a large working copy are most of its scan. With
+// `unreadable`, a folder below the root that cannot be read is noted there
+// and left empty.
 void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFileIgnoreList* ignore,
-          std::vector<std::string>* warnings) {
+          std::vector<std::string>* warnings,
+          std::vector<TUnreadableFolder>* unreadable = nullptr) {
   std::unordered_map<const TFolderObject*, Notes> notes;
   std::vector<TFolderObject*> level{&root};
   while (!level.empty()) {
     std::vector<Notes> found(level.size());
+    std::vector<std::string> failed(level.size());
     ParallelFor(level.size(), [&](std::size_t i) {
-      ListFolder(*level[i], mask, ignore, warnings ? &found[i] : nullptr);
+      if (!unreadable || !level[i]->Parent) {
+        ListFolder(*level[i], mask, ignore, warnings ? &found[i] : nullptr);
+        return;
+      }
+      try {
+        ListFolder(*level[i], mask, ignore, warnings ? &found[i] : nullptr);
+      } catch (const EFileError& e) {
+        level[i]->Files.Clear();
+        level[i]->Folders.Clear();
+        found[i].clear();
+        failed[i] = e.what();
+      }
     });
     std::vector<TFolderObject*> next;
     for (std::size_t i = 0; i < level.size(); ++i) {
+      if (!failed[i].empty())
+        unreadable->push_back(TUnreadableFolder{level[i]->RelativePath(), std::move(failed[i])});
       if (!found[i].empty()) notes.emplace(level[i], std::move(found[i]));
       if (recursive)
         for (TFolderObject& sub : level[i]->Folders) next.push_back(&sub);
@@ -173,14 +190,14 @@ void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFil
 
 }  // namespace
 
-std::unique_ptr<TFolderObject> TFolderObject::Enumerate(const std::string& rootPath,
-                                                        std::string_view mask, bool recursive,
-                                                        const TFileIgnoreList* ignore,
-                                                        std::vector<std::string>* warnings) {
+std::unique_ptr<TFolderObject> TFolderObject::Enumerate(
+    const std::string& rootPath, std::string_view mask, bool recursive,
+    const TFileIgnoreList* ignore, std::vector<std::string>* warnings,
+    std::vector<TUnreadableFolder>* unreadable) {
   auto root = std::make_unique<TFolderObject>();
   root->SetName(rootPath);
   root->Attributes = platform::kAttrDirectory;
-  Fill(*root, mask, recursive, ignore, warnings);
+  Fill(*root, mask, recursive, ignore, warnings, unreadable);
   return root;
 }
 

@@ -69,6 +69,10 @@ bool InitRepository(std::string_view dir) {
   return true;
 }
 
+TRepairReport RepairRepository(std::string_view dir) {
+  return RepairHistory(dir);
+}
+
 TWorkspace::TWorkspace() = default;
 
 TWorkspace::~TWorkspace() {
@@ -101,6 +105,17 @@ std::vector<TListItemData*> TWorkspace::StagedRows() const {
 const std::vector<std::string>& TWorkspace::Warnings() const {
   static const std::vector<std::string> none;
   return loader_ ? loader_->Warnings : none;
+}
+
+const TRepositoryProblems& TWorkspace::Problems() const {
+  static const TRepositoryProblems none;
+  return engine_ ? engine_->Problems : none;
+}
+
+bool TWorkspace::RefusesCommits() const {
+  for (const TRepositoryProblem& p : Problems())
+    if (p.RefusesCommits) return true;
+  return false;
 }
 
 std::string TWorkspace::LastCommitComment() const {

@@ -136,6 +136,7 @@ TEST(CliUsage, VerbsThatReadARepositorySayThereIsNone) {
            {"show"},
            {"cat", "1", "a.txt"},
            {"verify"},
+           {"repair"},
            {"diff", "--staged"},
            {"reset", "-A"},
            {"revert", "--yes", "a.txt"},
@@ -171,9 +172,9 @@ std::string Complete(const std::string& words, int index) {
   const std::string script =
       std::string(PELTO_CLI).substr(0, std::string(PELTO_CLI).rfind('/')) + "/pelto-cli.bash";
   const auto r = test::RunProcess({"bash", "--norc", "--noprofile", "-c",
-                                       "source '" + script + "'; COMP_WORDS=(" + words +
-                                           "); COMP_CWORD=" + std::to_string(index) +
-                                           "; _pelto_cli; echo \"${COMPREPLY[*]}\""});
+                                   "source '" + script + "'; COMP_WORDS=(" + words +
+                                       "); COMP_CWORD=" + std::to_string(index) +
+                                       "; _pelto_cli; echo \"${COMPREPLY[*]}\""});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   return FirstLine(r.Out);
 }
@@ -183,7 +184,7 @@ TEST(CliUsage, BashCompletionKnowsTheVerbsAndTheirOptions) {
   for (const cli::Verb& v : cli::Verbs()) verbs += (verbs.empty() ? "" : " ") + std::string(v.Name);
   EXPECT_EQ(Complete("pelto-cli ''", 1), verbs);
   EXPECT_EQ(Complete("pelto-cli st", 1), "status");
-  EXPECT_EQ(Complete("pelto-cli -C /tmp re", 3), "reset revert rebuild-cache");
+  EXPECT_EQ(Complete("pelto-cli -C /tmp re", 3), "reset revert repair rebuild-cache");
   EXPECT_EQ(Complete("pelto-cli log --o", 2), "--oneline");
   EXPECT_EQ(Complete("pelto-cli config Comp", 2), "ComparerType ComparerFileName ComparerParams");
   EXPECT_EQ(Complete("pelto-cli help di", 2), "diff");
