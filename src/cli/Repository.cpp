@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ostream>
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "settings/SettingsPaths.h"
 #include "settings/uOptions.h"
@@ -91,6 +92,41 @@ void OpenEngine(TWorkspace& workspace, Context& ctx, const std::string& dir, boo
   ReportProblems(ctx, workspace.Problems());
 }
 
+TVersionsAndNames VersionsAndNames(const ArgParser& args, std::size_t maxVersions,
+                                   const TCommandNames& names,
+                                   const std::function<bool(const std::string&)>& known) {
+  TVersionsAndNames out;
+  const std::vector<std::string>& words = args.Positional();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    const bool beforeDashes = i < args.AfterDashes();
+    const bool number = !w.empty() && w.find_first_not_of("0123456789") == std::string::npos;
+    if (beforeDashes && number && out.Names.empty() && out.Versions.size() < maxVersions) {
+      out.Versions.push_back(ParseVersionArg(w));
+      continue;
+    }
+    if (beforeDashes) {
+      const std::string stored = names.Stored(w);
+      if (!platform::PathExists(platform::HostPath(names.RootDir(), stored)) && !known(stored))
+        throw EUsage(
+            Format("'%s' is neither a version nor a file or folder: versions are "
+                   "numbers ('pelto-cli log --oneline' lists them), and a name that is "
+                   "not there goes after '--'",
+                   w.c_str()));
+    }
+    out.Names.push_back(w);
+  }
+  return out;
+}
+
+void DeclareScanOptions(ArgParser& args) {
+  args.Flag("--verbose");
+}
+
+void TakeScanOptions(Context& ctx, const ArgParser& args) {
+  if (args.Has("--verbose")) ctx.Verbose = true;
+}
+
 void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet) {
   {
     ProgressLine progress(ctx, quiet);
@@ -98,7 +134,7 @@ void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet) {
                           amend ? TCommitMode::ChangeLastCommit : TCommitMode::NewCommit);
   }
   ReportProblems(ctx, workspace.Problems());
-  for (const std::string& w : workspace.Warnings()) ctx.Err << "warning: " << w << "\n";
+  ReportScanWarnings(workspace, ctx);
 }
 
 void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::string>& names) {
@@ -107,7 +143,17 @@ void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::strin
     workspace.ScanOnly(names, progress.Progress());
   }
   ReportProblems(ctx, workspace.Problems());
-  for (const std::string& w : workspace.Warnings()) ctx.Err << "warning: " << w << "\n";
+  ReportScanWarnings(workspace, ctx);
+}
+
+void ReportScanWarnings(const TWorkspace& workspace, Context& ctx) {
+  const auto warnings = workspace.ScanWarnings();
+  if (warnings.empty()) return;
+  if (ctx.Verbose || warnings.size() == 1) {
+    for (const TScanWarning& w : warnings) ctx.Err << "warning: " << w.Text << "\n";
+    return;
+  }
+  ctx.Err << "warning: " << workspace.WarningSummary() << " (--verbose lists them)\n";
 }
 
 }  // namespace pelto::cli

@@ -11,6 +11,7 @@ int RunConfig(Context& ctx);
 int RunLog(Context& ctx);
 int RunShow(Context& ctx);
 int RunCat(Context& ctx);
+int RunAnnotate(Context& ctx);
 int RunStatus(Context& ctx);
 int RunRebuildCache(Context& ctx);
 int RunAdd(Context& ctx);

@@ -15,7 +15,7 @@ _pelto_cli() {
         cword=$COMP_CWORD
     fi
 
-    local verbs="init status add reset revert ignore commit mv diff log show cat config verify repair rebuild-cache root help"
+    local verbs="init status add reset revert ignore commit mv diff log show cat annotate config verify repair rebuild-cache root help"
     local globals="-C --color= --no-pager --help --version"
 
     # The verb is the first word that is neither a global option nor -C's folder.
@@ -47,13 +47,14 @@ _pelto_cli() {
 
     local options=""
     case "$verb" in
-        status) options="--amend --porcelain -z --color= --no-pager" ;;
-        add | reset) options="-A" ;;
-        revert) options="--yes" ;;
-        commit) options="-m --author --email --amend --allow-empty-message -A" ;;
-        diff) options="--staged -U --unified= --stat --side-by-side --width --tool --color= --no-pager" ;;
-        log) options="-n --oneline --color= --no-pager" ;;
-        show) options="--all --color= --no-pager" ;;
+        status) options="--amend --porcelain -z --verbose --color= --no-pager" ;;
+        add | reset) options="-A -p --patch --verbose" ;;
+        revert) options="--yes -p --patch --verbose" ;;
+        commit) options="-m --author --email --amend --allow-empty-message -A --verbose" ;;
+        diff) options="--staged -U --unified= --binary --stat --name-status --side-by-side --width --tool --verbose --color= --no-pager" ;;
+        log) options="-n --oneline -p --patch --stat --name-status -U --unified= --binary --follow --no-follow --color= --no-pager" ;;
+        show) options="-p --patch --stat --name-status -U --unified= --binary --raw --all --color= --no-pager" ;;
+        annotate) options="-L --color= --no-pager" ;;
         config) options="--unset --path" ;;
         help)
             COMPREPLY=($(compgen -W "$verbs" -- "$cur"))
@@ -71,10 +72,10 @@ _pelto_cli() {
             fi
             return ;;
         init) COMPREPLY=($(compgen -d -- "$cur")); return ;;
-        log | show | verify | repair | rebuild-cache | root) return ;;
+        verify | repair | rebuild-cache | root) return ;;
     esac
     case "$prev" in
-        -m | --author | --email | -U | -n | --width) return ;;
+        -m | --author | --email | -U | -n | --width | -L) return ;;
     esac
     COMPREPLY=($(compgen -f -- "$cur"))
 }

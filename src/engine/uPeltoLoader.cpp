@@ -118,7 +118,8 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   // scan ends instead.
   for (const TUnreadableFolder& u : unreadable) {
     if (TracksBelow(u.Name)) throw EFileError(u.Error);
-    Warnings.push_back(
+    Warnings.emplace_back(
+        TScanWarningKind::UnreadableFolder,
         Format("%s: skipped, as it holds no committed or staged file", u.Error.c_str()));
   }
   progress.CheckCancelled();
@@ -127,7 +128,8 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   SortLists(Unstaged);
   SortLists(Staged);
   progress.CheckCancelled();
-  if (!Engine.CacheWarning.empty()) Warnings.push_back(Engine.CacheWarning);
+  if (!Engine.CacheWarning.empty())
+    Warnings.emplace_back(TScanWarningKind::DamagedCache, Engine.CacheWarning);
   // Past the last chance to cancel: what the scan learnt is written (of a
   // part of the tree, the stat cache would learn to forget the rest). A
   // repository that cannot be written is only looked at: memory holds it.
@@ -199,7 +201,8 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
                                                     : std::string_view();
         const bool replaces = !known.empty() && known == name && known != firstName;
         Job& dropped = replaces ? first : job;
-        Warnings.push_back(
+        Warnings.emplace_back(
+            TScanWarningKind::CaseClash,
             Format("Skipped \"%s\": its name differs only in letter case from \"%s\", which the "
                    "repository cannot tell apart",
                    (replaces ? firstName : name).c_str(), (replaces ? name : firstName).c_str()));
@@ -453,6 +456,15 @@ void TPeltoEngine_Loader::CompareStaged(const std::string& name, TMyFile& s, TLi
 void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s, TListItemData& row,
                                             TMyContaner& baseSource, const TContent& working,
                                             const TDigest& workingDigest) {
+  if (auto companion = StagedRows(name, s, row, baseSource, working, workingDigest))
+    Unstaged.Add(std::move(companion));
+}
+
+std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(const std::string& name, TMyFile& s,
+                                                               TListItemData& row,
+                                                               TMyContaner& baseSource,
+                                                               const TContent& working,
+                                                               const TDigest& workingDigest) {
   // The companion row holds what changed in the working copy after staging.
   auto companion = std::make_unique<TListItemData>();
   TListItemData& c = *companion;
@@ -478,7 +490,7 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
       if (c.HasDifferences()) {
         row.Status = c.Status = b->LinkVersion == 0 ? lsAdded : lsModifiedAfterStaging;
         c.SetName(name);
-        Unstaged.Add(std::move(companion));
+        return companion;
       } else if (b->LinkVersion == 0) {
         row.Status = lsNew;
       }
@@ -497,10 +509,10 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
       if (!c.DigestsEqual()) {
         row.Status = c.Status = uncommitted ? lsAdded : lsModifiedAfterStaging;
         c.SetName(name);
-        Unstaged.Add(std::move(companion));
+        return companion;
       }
     }
-    return;
+    return nullptr;
   }
 
   row.Status = lsAdded;
@@ -514,10 +526,9 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
   c.AfterDigest = workingDigest;
   c.Status = lsAdded;
   if (c.IsText) c.CompareText();
-  if (!c.DigestsEqual()) {
-    c.SetName(name);
-    Unstaged.Add(std::move(companion));
-  }
+  if (c.DigestsEqual()) return nullptr;
+  c.SetName(name);
+  return companion;
 }
 
 void TPeltoEngine_Loader::FindMissing() {

@@ -129,11 +129,11 @@ bool TPeltoEngine_Loader::ForgetUndoneRenames() {
     if (platform::FileExists(Engine.WorkingPath(rename.NewName))) continue;
     if (!platform::FileExists(Engine.WorkingPath(rename.OldName))) continue;
     if (Engine.Index->Files.FindRenamed(rename.NewName, false)) continue;
-    Warnings.push_back(
-        Format("The rename of '%s' to '%s' was undone: '%s' is back and '%s' is "
-               "not there; the rename is forgotten",
-               rename.OldName.c_str(), rename.NewName.c_str(), rename.OldName.c_str(),
-               rename.NewName.c_str()));
+    Warnings.emplace_back(TScanWarningKind::UndoneRename,
+                          Format("The rename of '%s' to '%s' was undone: '%s' is back and '%s' is "
+                                 "not there; the rename is forgotten",
+                                 rename.OldName.c_str(), rename.NewName.c_str(),
+                                 rename.OldName.c_str(), rename.NewName.c_str()));
     undone.push_back(&rename);
   }
   bool indexChanged = false;

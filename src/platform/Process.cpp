@@ -17,7 +17,7 @@ extern char** environ;
 
 namespace pelto::platform {
 
-void SpawnDetached(const std::vector<std::string>& argv) {
+int SpawnDetached(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) throw EPeltoError("No program to run");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -54,6 +54,22 @@ void SpawnDetached(const std::vector<std::string>& argv) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
+  return static_cast<int>(pid);
+}
+
+int ProcessId() {
+  return static_cast<int>(::getpid());
+}
+
+std::string ShellQuote(std::string_view word) {
+  std::string out = "'";
+  for (char c : word) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out.push_back(c);
+  }
+  return out + "'";
 }
 
 std::vector<std::string> ProcessArguments() {

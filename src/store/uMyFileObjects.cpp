@@ -68,9 +68,10 @@ bool MaskMatches(std::string_view mask, std::string_view name) {
   return MaskMatches(mask.substr(1), name.substr(1));
 }
 
-// What listing one folder tells: its warnings, and (as empty strings) the
-// places where its sub-folders' own warnings come in a depth-first listing.
-using Notes = std::vector<std::string>;
+// What listing one folder tells: its warnings, and (as warnings with empty
+// texts) the places where its sub-folders' own warnings come in a
+// depth-first listing.
+using Notes = std::vector<TScanWarning>;
 
 // Adds entry `e` of `folder` to it, unless a rule keeps it out; true when
 // it was added.
@@ -80,8 +81,9 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
   if (!e.Info.IsDirectory && !MaskMatches(mask, e.Name)) return false;
   if (e.Name.find('\\') != std::string::npos) {
     if (warnings)
-      warnings->push_back(Format("Skipped \"%s\": a name holding '\\' cannot be stored",
-                                 (folder.FullPath() + "/" + e.Name).c_str()));
+      warnings->emplace_back(TScanWarningKind::UnstorableName,
+                             Format("Skipped \"%s\": a name holding '\\' cannot be stored",
+                                    (folder.FullPath() + "/" + e.Name).c_str()));
     return false;
   }
   // What a write stopped half way left behind belongs to nobody.
@@ -91,14 +93,16 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
     // (and a revert) outside the working copy, a link to a file would
     // commit what lies there, and a revert would replace the link.
     if (warnings)
-      warnings->push_back(Format("Skipped \"%s\": a symbolic link is not followed",
-                                 (folder.FullPath() + "/" + e.Name).c_str()));
+      warnings->emplace_back(TScanWarningKind::SymbolicLink,
+                             Format("Skipped \"%s\": a symbolic link is not followed",
+                                    (folder.FullPath() + "/" + e.Name).c_str()));
     return false;
   }
   if (!e.Info.IsDirectory && !e.Info.IsRegular) {
     // Reading a pipe would wait forever, and a device is no content.
     if (warnings)
-      warnings->push_back(
+      warnings->emplace_back(
+          TScanWarningKind::SpecialFile,
           Format("Skipped \"%s\": not a regular file", (folder.FullPath() + "/" + e.Name).c_str()));
     return false;
   }
@@ -118,7 +122,7 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
   obj->Identity = e.Info.Identity;
   if (e.Info.IsDirectory) {
     folder.Folders.Add(std::unique_ptr<TFolderObject>(static_cast<TFolderObject*>(obj.release())));
-    if (warnings) warnings->emplace_back();
+    if (warnings) warnings->emplace_back(std::string());
   } else {
     folder.Files.Add(std::move(obj));
   }
@@ -137,12 +141,12 @@ void ListFolder(TFolderObject& folder, std::string_view mask, const TFileIgnoreL
 
 // The warnings of `folder` and those below it, in depth-first order.
 void Collect(const TFolderObject& folder, std::unordered_map<const TFolderObject*, Notes>& notes,
-             std::vector<std::string>& warnings) {
+             std::vector<TScanWarning>& warnings) {
   auto it = notes.find(&folder);
   if (it == notes.end()) return;
   int sub = 0;
-  for (std::string& note : it->second) {
-    if (!note.empty())
+  for (TScanWarning& note : it->second) {
+    if (!note.Text.empty())
       warnings.push_back(std::move(note));
     else if (sub < folder.Folders.Count())
       Collect(folder.Folders[sub++], notes, warnings);
@@ -154,7 +158,7 @@ void Collect(const TFolderObject& folder, std::unordered_map<const TFolderObject
 // `unreadable`, a folder below the root that cannot be read is noted there
 // and left empty.
 void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFileIgnoreList* ignore,
-          std::vector<std::string>* warnings,
+          std::vector<TScanWarning>* warnings,
           std::vector<TUnreadableFolder>* unreadable = nullptr) {
   std::unordered_map<const TFolderObject*, Notes> notes;
   std::vector<TFolderObject*> level{&root};
@@ -192,7 +196,7 @@ void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFil
 
 std::unique_ptr<TFolderObject> TFolderObject::Enumerate(
     const std::string& rootPath, std::string_view mask, bool recursive,
-    const TFileIgnoreList* ignore, std::vector<std::string>* warnings,
+    const TFileIgnoreList* ignore, std::vector<TScanWarning>* warnings,
     std::vector<TUnreadableFolder>* unreadable) {
   auto root = std::make_unique<TFolderObject>();
   root->SetName(rootPath);
@@ -204,7 +208,7 @@ std::unique_ptr<TFolderObject> TFolderObject::Enumerate(
 std::unique_ptr<TFolderObject> TFolderObject::EnumerateNames(const std::string& rootPath,
                                                              std::vector<std::string> names,
                                                              const TFileIgnoreList* ignore,
-                                                             std::vector<std::string>* warnings) {
+                                                             std::vector<TScanWarning>* warnings) {
   auto root = std::make_unique<TFolderObject>();
   root->SetName(rootPath);
   root->Attributes = platform::kAttrDirectory;
@@ -257,8 +261,8 @@ std::unique_ptr<TFolderObject> TFolderObject::EnumerateNames(const std::string& 
     }
   }
   if (warnings)
-    for (std::string& n : notes)
-      if (!n.empty()) warnings->push_back(std::move(n));
+    for (TScanWarning& n : notes)
+      if (!n.Text.empty()) warnings->push_back(std::move(n));
   // Entries in the order a listing gives them.
   std::vector<TFolderObject*> pending{root.get()};
   while (!pending.empty()) {

@@ -40,6 +40,8 @@ TEST_F(CliDiff, EveryChangeAsAPatch) {
             "-four\n"
             " five\n"
             "+six\n"
+            "diff --git a/b.bin b/b.bin\n"
+            "index bdc955b..8835708 100644\n"
             "Binary files a/b.bin and b/b.bin differ\n"
             "diff --git a/gone.txt b/gone.txt\n"
             "deleted file mode 100644\n"
@@ -112,9 +114,11 @@ TEST_F(CliDiff, StagedChangesAndWrongNames) {
   EXPECT_EQ(wc.Ok({"diff", "--staged", "--stat"}).Out,
             " a.txt | 4 ++--\n 1 file changed, 2 insertions(+), 2 deletions(-)\n");
   EXPECT_EQ(wc.Fails({"diff", "a.txt"}), "'a.txt' has no unstaged change");
-  EXPECT_EQ(wc.Fails({"diff", "--staged", "nothing.txt"}), "'nothing.txt' has no staged change");
+  EXPECT_EQ(wc.Fails({"diff", "--staged", "--", "nothing.txt"}),
+            "'nothing.txt' has no staged change");
   EXPECT_EQ(wc.Fails({"diff", "--stat", "--side-by-side"}, 2),
-            "give one of --stat, --side-by-side and --tool (see 'pelto-cli help diff')");
+            "give one of --stat, --name-status, --side-by-side and --tool (see 'pelto-cli help "
+            "diff')");
 }
 
 }  // namespace

@@ -82,6 +82,14 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
            "pelto-cli: '../elsewhere.txt' is outside the working copy {dir}/" + see + "add')"},
           {{"add", "nothing.txt"}, 1, "pelto-cli: 'nothing.txt' has no unstaged change"},
           {{"reset", "a.txt"}, 1, "pelto-cli: 'a.txt' has no staged change"},
+          {{"add", "-p", "-A"}, 2, "pelto-cli: give either -p or -A, not both" + see + "add')"},
+          {{"reset", "--patch", "-A"},
+           2,
+           "pelto-cli: give either -p or -A, not both" + see + "reset')"},
+          {{"reset", "-p", "a.txt"}, 1, "pelto-cli: 'a.txt' has no staged change"},
+          {{"revert", "-p", "--yes", "a.txt"},
+           2,
+           "pelto-cli: give either -p or --yes, not both" + see + "revert')"},
           {{"revert", "a.txt"},
            2,
            "pelto-cli: revert asks before it writes: run it on a terminal or give --yes" + see +
@@ -186,6 +194,7 @@ TEST(CliUsage, BashCompletionKnowsTheVerbsAndTheirOptions) {
   EXPECT_EQ(Complete("pelto-cli st", 1), "status");
   EXPECT_EQ(Complete("pelto-cli -C /tmp re", 3), "reset revert repair rebuild-cache");
   EXPECT_EQ(Complete("pelto-cli log --o", 2), "--oneline");
+  EXPECT_EQ(Complete("pelto-cli add --p", 2), "--patch");
   EXPECT_EQ(Complete("pelto-cli config Comp", 2), "ComparerType ComparerFileName ComparerParams");
   EXPECT_EQ(Complete("pelto-cli help di", 2), "diff");
 }

@@ -158,6 +158,20 @@ const std::vector<Case>& Cases() {
        [](TWorkspace& w, THistorySession&) {
          w.Revert(std::vector{Row(w.UnstagedRows(), "b.txt")});
        }},
+      // Part of a file: the line added to b.txt staged alone; the line
+      // a.txt's staged change removes put back; b.txt's removed line back.
+      {"stage lines", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) {
+         w.StageLines(*Row(w.UnstagedRows(), "b.txt"), {TLineCut::View, {{}, {0}}});
+       }},
+      {"unstage lines", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) {
+         w.UnstageLines(*Row(w.StagedRows(), "a.txt"), {TLineCut::View, {{0}, {}}});
+       }},
+      {"revert lines", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) {
+         w.RevertLines(*Row(w.UnstagedRows(), "b.txt"), {TLineCut::View, {{0}, {}}});
+       }},
       {"revert rename", TCommitMode::NewCommit,
        [](TWorkspace& w) { w.RenameFile("src\\x.txt", "moved\\x.txt"); },
        [](TWorkspace& w, THistorySession&) {
