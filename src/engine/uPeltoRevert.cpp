@@ -103,12 +103,13 @@ int TPeltoEngine_Loader::RevertLines(TListItemData& row, const TLinePick& pick) 
   if (mixed == newer) return 0;
   if (mixed == older) return Revert({&row});
 
+  Engine.RequireIntactHistory();
   TPelto_Engine::WriteLock lock(Engine);
   const std::string path = Engine.WorkingPath(row.FileName);
   if (platform::IsLink(path))
     throw ERefused(Format("'%s' is a symbolic link; it was left as it is", row.FileName.c_str()));
   TContent written(std::move(mixed));
-  WriteWorkingFile(path, written.Bytes());
+  Engine.WriteWorkingFile(path, written.Bytes());
 
   // The row now compares the older side with what the file holds.
   row.After.SetFromContent(written);
