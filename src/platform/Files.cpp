@@ -632,14 +632,20 @@ void MovePath(const std::string& from, const std::string& to) {
 }
 
 std::vector<DirEntry> ListDirectory(const std::string& path) {
+  std::vector<DirEntry> out;
+  ListDirectory(path, out);
+  return out;
+}
+
+void ListDirectory(const std::string& path, std::vector<DirEntry>& out) {
   auto fail = [&](int err) {
     throw EFileError(
         Format("Cannot read folder \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
   };
-  std::vector<DirEntry> out;
+  out.clear();
   DIR* d = ::opendir(path.c_str());
   if (!d) {
-    if (errno == ENOENT || errno == ENOTDIR) return out;  // gone, or never a folder
+    if (errno == ENOENT || errno == ENOTDIR) return;  // gone, or never a folder
     fail(errno);
   }
   struct Closer {
@@ -673,7 +679,6 @@ std::vector<DirEntry> ListDirectory(const std::string& path) {
     }
     out.push_back(std::move(entry));
   }
-  return out;
 }
 
 std::vector<std::string> ListNames(const std::string& path) {

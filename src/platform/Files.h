@@ -160,6 +160,9 @@ struct DirEntry {
 // one (a dangling link is only marked). A folder that is not there gives
 // none; one that cannot be read raises EFileError naming it.
 std::vector<DirEntry> ListDirectory(const std::string& path);
+// The same into `out`, emptied first: a caller listing many folders keeps
+// its room from one to the next.
+void ListDirectory(const std::string& path, std::vector<DirEntry>& out);
 // The names alone, without looking at the entries: quick on a folder of
 // many thousands. Fails as ListDirectory does.
 std::vector<std::string> ListNames(const std::string& path);

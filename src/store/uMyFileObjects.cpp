@@ -1,13 +1,16 @@
 #include "store/uMyFileObjects.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/Names.h"
-#include "store/Parallel.h"
 #include "store/TextLines.h"
 
 namespace pelto {
@@ -132,7 +135,10 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
 // Lists one folder: its files, and its sub-folders without their entries.
 void ListFolder(TFolderObject& folder, std::string_view mask, const TFileIgnoreList* ignore,
                 Notes* warnings) {
-  auto entries = platform::ListDirectory(folder.FullPath());
+  // One list per thread, kept from folder to folder: a listing of many
+  // folders does not make and free its room for each.
+  thread_local std::vector<platform::DirEntry> entries;
+  platform::ListDirectory(folder.FullPath(), entries);
   // Bytes as unsigned values, a prefix first (CompareOrdinal's order).
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.Name < b.Name; });
@@ -153,42 +159,78 @@ void Collect(const TFolderObject& folder, std::unordered_map<const TFolderObject
   }
 }
 
-// Lists the tree level by level, the folders of a level on all cores: the
-// stat calls of a large working copy are most of its scan. With
-// `unreadable`, a folder below the root that cannot be read is noted there
-// and left empty.
+// Lists the tree on all cores: the stat calls of a large working copy are
+// most of its scan. Each worker takes the next folder there is, lists it
+// and hands its sub-folders on, so that no core waits for a level of the
+// tree to end while another still lists it. With `unreadable`, a folder
+// below the root that cannot be read is noted there (in name order) and
+// left empty.
 void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFileIgnoreList* ignore,
           std::vector<TScanWarning>* warnings,
           std::vector<TUnreadableFolder>* unreadable = nullptr) {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<TFolderObject*> waiting{&root};
+  std::size_t busy = 0;
+  std::exception_ptr error;
   std::unordered_map<const TFolderObject*, Notes> notes;
-  std::vector<TFolderObject*> level{&root};
-  while (!level.empty()) {
-    std::vector<Notes> found(level.size());
-    std::vector<std::string> failed(level.size());
-    ParallelFor(level.size(), [&](std::size_t i) {
-      if (!unreadable || !level[i]->Parent) {
-        ListFolder(*level[i], mask, ignore, warnings ? &found[i] : nullptr);
-        return;
-      }
+
+  auto work = [&] {
+    Notes found;
+    std::unique_lock<std::mutex> held(lock);
+    for (;;) {
+      changed.wait(held, [&] { return !waiting.empty() || busy == 0 || error; });
+      if (error || waiting.empty()) break;  // an error, or nothing left and nobody listing
+      TFolderObject* folder = waiting.back();
+      waiting.pop_back();
+      ++busy;
+      held.unlock();
+      found.clear();
+      std::exception_ptr failed;
+      std::string unread;
       try {
-        ListFolder(*level[i], mask, ignore, warnings ? &found[i] : nullptr);
+        ListFolder(*folder, mask, ignore, warnings ? &found : nullptr);
       } catch (const EFileError& e) {
-        level[i]->Files.Clear();
-        level[i]->Folders.Clear();
-        found[i].clear();
-        failed[i] = e.what();
+        if (unreadable && folder->Parent) {
+          // Left empty, for the caller to judge.
+          folder->Files.Clear();
+          folder->Folders.Clear();
+          found.clear();
+          unread = e.what();
+        } else {
+          failed = std::current_exception();
+        }
+      } catch (...) {
+        failed = std::current_exception();
       }
-    });
-    std::vector<TFolderObject*> next;
-    for (std::size_t i = 0; i < level.size(); ++i) {
-      if (!failed[i].empty())
-        unreadable->push_back(TUnreadableFolder{level[i]->RelativePath(), std::move(failed[i])});
-      if (!found[i].empty()) notes.emplace(level[i], std::move(found[i]));
-      if (recursive)
-        for (TFolderObject& sub : level[i]->Folders) next.push_back(&sub);
+      held.lock();
+      --busy;
+      if (!unread.empty())
+        unreadable->push_back(TUnreadableFolder{folder->RelativePath(), std::move(unread)});
+      if (failed && !error) error = failed;
+      if (!failed) {
+        if (!found.empty()) notes.emplace(folder, std::move(found));
+        if (recursive)
+          for (TFolderObject& sub : folder->Folders) waiting.push_back(&sub);
+      }
+      changed.notify_all();
     }
-    level = std::move(next);
-  }
+    changed.notify_all();
+  };
+
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> helpers;
+  // A folder alone, or a single core, is listed here.
+  if (recursive)
+    for (unsigned t = 1; t < cores; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& t : helpers) t.join();
+  if (error) std::rethrow_exception(error);
+  if (unreadable)
+    std::sort(unreadable->begin(), unreadable->end(),
+              [](const TUnreadableFolder& a, const TUnreadableFolder& b) {
+                return CompareOrdinal(a.Name, b.Name) < 0;
+              });
   if (warnings) Collect(root, notes, *warnings);
 }
 
