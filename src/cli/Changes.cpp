@@ -235,7 +235,7 @@ void PrintSideBySide(std::ostream& out, const std::vector<TFileChange>& changes,
     out << style.Paint(title, TStyle::kBold) << '\n';
     const std::string_view before = patch.Old.value_or(std::string_view());
     const std::string_view after = patch.New.value_or(std::string_view());
-    if (!IsPatchText(before) || !IsPatchText(after)) {
+    if (!IsPatchText(patch)) {
       out << "Binary file: no lines to compare.\n";
       continue;
     }

@@ -159,7 +159,7 @@ void AskHunkByHunk(Context& ctx, TWorkspace& workspace, const std::vector<TListI
     if (v.Old) patch.Old = v.Old->Bytes();
     if (v.New) patch.New = v.New->Bytes();
     const char* wholeOnly = TWorkspace::WholeOnly(*row, stagedList);
-    const bool text = IsPatchText(patch.Old.value_or("")) && IsPatchText(patch.New.value_or(""));
+    const bool text = IsPatchText(patch);
     if (!wholeOnly && !text) wholeOnly = "a binary file";
 
     if (wholeOnly) {

@@ -5,6 +5,7 @@
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Signals.h"
 #include "settings/SettingsPaths.h"
 #include "settings/uOptions.h"
 #include "store/uMyFileTypes.h"
@@ -68,14 +69,14 @@ struct ProgressLine::State {
   }
 };
 
-ProgressLine::ProgressLine(Context& ctx, bool quiet) {
+ProgressLine::ProgressLine(Context& ctx, bool quiet, const TCancelToken* cancel) {
   if (quiet || !ctx.StderrIsTerminal) {
-    progress_ = std::make_unique<TProgress>();
+    progress_ = std::make_unique<TProgress>(nullptr, cancel);
     return;
   }
   state_ = std::make_unique<State>(ctx.Err);
   progress_ = std::make_unique<TProgress>(
-      [state = state_.get()](const TProgressCounts& c) { state->Update(c); });
+      [state = state_.get()](const TProgressCounts& c) { state->Update(c); }, cancel);
 }
 
 ProgressLine::~ProgressLine() {
@@ -90,6 +91,19 @@ void ReportProblems(Context& ctx, const TRepositoryProblems& problems) {
 void OpenEngine(TWorkspace& workspace, Context& ctx, const std::string& dir, bool loadCache) {
   workspace.OpenEngine(dir, loadCache);
   ReportProblems(ctx, workspace.Problems());
+}
+
+CancelOnInterrupt::CancelOnInterrupt() {
+  platform::TerminationRequests();
+  watcher_ = std::thread([this] {
+    while (!done_.load())
+      if (platform::WaitForTermination(100)) token_.Cancel();
+  });
+}
+
+CancelOnInterrupt::~CancelOnInterrupt() {
+  done_.store(true);
+  watcher_.join();
 }
 
 TVersionsAndNames VersionsAndNames(const ArgParser& args, std::size_t maxVersions,

@@ -3,10 +3,12 @@
 // main window does, and what every verb shares around it: the settings,
 // the author of a commit, the progress line.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/Cli.h"
@@ -81,7 +83,8 @@ void ReportScanWarnings(const TWorkspace& workspace, Context& ctx);
 // its counts, and is wiped when the object goes.
 class ProgressLine {
  public:
-  explicit ProgressLine(Context& ctx, bool quiet = false);
+  // `cancel`: the work stops when that token asks it to.
+  explicit ProgressLine(Context& ctx, bool quiet = false, const TCancelToken* cancel = nullptr);
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -91,6 +94,23 @@ class ProgressLine {
   struct State;
   std::unique_ptr<State> state_;
   std::unique_ptr<TProgress> progress_;
+};
+
+// While it lives, Ctrl-C (or SIGTERM, SIGHUP) asks the work to stop
+// through the token instead of ending the program at once: for work that
+// keeps, whole, what it did so far (an import).
+class CancelOnInterrupt {
+ public:
+  CancelOnInterrupt();
+  ~CancelOnInterrupt();
+  CancelOnInterrupt(const CancelOnInterrupt&) = delete;
+  CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
+  const TCancelToken& Token() const { return token_; }
+
+ private:
+  TCancelToken token_;
+  std::atomic<bool> done_{false};
+  std::thread watcher_;
 };
 
 }  // namespace pelto::cli

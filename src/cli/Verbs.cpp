@@ -67,6 +67,23 @@ const std::vector<Verb>& Verbs() {
        "--amend rewrites the newest version instead, with the named unstaged changes\n"
        "(or all with -A) staged on top of it; without -m it keeps its comment.",
        RunCommit},
+      {"shelve",
+       "shelve [-m COMMENT] [--include-new]\n"
+       "       pelto-cli [-C DIR] shelve list | show N | apply [--force] N | drop N | pop "
+       "[--force]",
+       "put changes aside for a while, and bring them back",
+       "Without a command, saves what is staged and what is changed in the working copy\n"
+       "(new files too with --include-new) as a new shelf in .Pelto, then puts the\n"
+       "working copy and the staged changes back to the newest version.\n"
+       "list       the shelves, newest first: number, date, comment and files\n"
+       "           (M modified, A added, D deleted, R renamed; '(staged)' when staged)\n"
+       "show N     shelf N's changes as a patch against the version it was made on\n"
+       "apply N    brings back both the staged and the unstaged changes exactly as they\n"
+       "           were, renames included; refused, naming the files, when a file it\n"
+       "           would write changed since, unless --force\n"
+       "drop N     removes shelf N\n"
+       "pop        applies the newest shelf and drops it",
+       RunShelve},
       {"mv", "mv OLD NEW", "rename a committed file or folder",
        "Moves the file or folder on disk and records the rename, so that the file keeps\n"
        "its history under the new name. When NEW is an existing folder, OLD moves into\n"
@@ -85,9 +102,11 @@ const std::vector<Verb>& Verbs() {
        "not there, or look like numbers) limit it to those files or folders.\n"
        "The output is a patch in unified format that 'patch -p1' and 'git apply' apply\n"
        "in the working-copy root: it carries the bytes, line ends included, and names a\n"
-       "rename as git does ('rename from', 'rename to'). A file holding a NUL byte is\n"
-       "binary: its entry says 'Binary files ... differ', or with --binary carries the\n"
-       "change in git's binary form, which 'git apply' applies ('patch' cannot).\n"
+       "rename as git does ('rename from', 'rename to'). A binary file (one whose\n"
+       "extension FileTypes.list names as binary or, for an extension it does not\n"
+       "name or none, one holding a NUL byte in its first 8,000 bytes) says 'Binary\n"
+       "files ... differ', or with --binary carries the change in git's binary form,\n"
+       "which 'git apply' applies ('patch' cannot).\n"
        "A text file whose lines differ in their line ends only is no change for the\n"
        "status lists, and not shown.\n"
        "-U N, --unified=N   N lines of context (default 3)\n"
@@ -138,6 +157,32 @@ const std::vector<Verb>& Verbs() {
        "with their line ends, as a patch compares them.\n"
        "-L FROM,TO   only lines FROM to TO (from 1; FROM,+N: N lines)",
        RunAnnotate},
+      {"import-git", "import-git [--branch REF] [--limit N] GIT_REPO",
+       "bring a git history in, one version per commit",
+       "Reads the first-parent history of REF (default: HEAD) of the git repository\n"
+       "GIT_REPO (with 'git fast-export', so git must be installed) and writes one\n"
+       "version per commit into the working copy here, which must have no repository\n"
+       "yet, or an empty one. Each version keeps the commit's author, e-mail, date\n"
+       "and message; renames that git finds stay renames, so a file keeps its history;\n"
+       "a merge is taken along its first parent. Symbolic links and submodules are\n"
+       "left out (one line says how many), and file modes are not kept. The working\n"
+       "copy then holds the last commit's files; a file that is there already with\n"
+       "other bytes is left as it is, with a warning. A .git folder here joins the\n"
+       "ignore list. Ctrl-C stops the import; the versions imported so far are kept,\n"
+       "and so is any version imported before a failure.\n"
+       "--limit N   the oldest N commits only",
+       RunImportGit},
+      {"export-git", "export-git [--since VERSION] [--branch NAME]",
+       "write the versions as a git fast-import stream",
+       "Writes every version, oldest first, to standard output as a stream that\n"
+       "'git fast-import' reads: one commit per version on the branch NAME (default:\n"
+       "main), its tree holding the version's files byte for byte (mode 100644), the\n"
+       "version's author as author and committer, its date in UTC, a rename as a\n"
+       "rename. In an empty git repository:\n"
+       "    pelto-cli export-git | git fast-import && git checkout main\n"
+       "--since VERSION   only the versions after VERSION, continuing the branch of an\n"
+       "                  earlier export (the first commit lists its whole tree)",
+       RunExportGit},
       {"config", "config [KEY [VALUE]] | config --unset KEY | config --path",
        "read or set the options (author, comparer)",
        "Without arguments lists the options as KEY=VALUE; with KEY prints its value;\n"
@@ -146,18 +191,19 @@ const std::vector<Verb>& Verbs() {
        "ComparerType (0 Internal, 1 User Defined, 2 Araxis Merge, 3 Beyond Compare 3,\n"
        "4 Beyond Compare 4, 5 Beyond Compare Light; the number or the name),\n"
        "ComparerFileName and ComparerParams. They live in Options.json, the file the\n"
-       "desktop program's options window writes: beside the program when its folder\n"
-       "is writable, else in $XDG_CONFIG_HOME/pelto/ (~/.config/pelto/), or in\n"
-       "$PELTO_SETTINGS_DIR when that is set.",
+       "desktop program's options window writes: in $XDG_CONFIG_HOME/pelto/\n"
+       "(~/.config/pelto/) for an installed program, beside the program when its\n"
+       "folder holds a file named pelto.portable (a build folder, a portable copy),\n"
+       "or in $PELTO_SETTINGS_DIR when that is set.",
        RunConfig},
       {"verify", "verify", "check the repository for damage",
        "Reads every file of .Pelto and checks: each container's layout and the digest of\n"
        "every content it holds; each inherited record against the version that holds its\n"
        "content; the PrevVersion/NextVersion chain; History.txt against the containers;\n"
        "renamed pairs and record names; Index.dat; Cache.dat against the version it\n"
-       "copies; the pending renames of Rename.txt. Prints one line per problem, naming\n"
-       "the file it was found in, and exits with 0 only when there is none. Changes\n"
-       "nothing.",
+       "copies; the pending renames of Rename.txt; the shelves. Prints one line per\n"
+       "problem, naming the file it was found in, and exits with 0 only when there is\n"
+       "none. Changes nothing.",
        RunVerify},
       {"repair", "repair", "rebuild History.txt from the versions",
        "Rebuilds .Pelto/History.txt, the list of committed versions, from the containers in\n"

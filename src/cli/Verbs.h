@@ -23,5 +23,8 @@ int RunCommit(Context& ctx);
 int RunDiff(Context& ctx);
 int RunVerify(Context& ctx);
 int RunRepair(Context& ctx);
+int RunImportGit(Context& ctx);
+int RunShelve(Context& ctx);
+int RunExportGit(Context& ctx);
 
 }  // namespace pelto::cli

@@ -15,7 +15,7 @@ _pelto_cli() {
         cword=$COMP_CWORD
     fi
 
-    local verbs="init status add reset revert ignore commit mv diff log show cat annotate config verify repair rebuild-cache root help"
+    local verbs="init status add reset revert ignore commit shelve mv diff log show cat annotate import-git export-git config verify repair rebuild-cache root help"
     local globals="-C --color= --no-pager --help --version"
 
     # The verb is the first word that is neither a global option nor -C's folder.
@@ -56,6 +56,9 @@ _pelto_cli() {
         show) options="-p --patch --stat --name-status -U --unified= --binary --raw --all --color= --no-pager" ;;
         annotate) options="-L --color= --no-pager" ;;
         config) options="--unset --path" ;;
+        shelve) options="-m --include-new --force --color= --no-pager" ;;
+        import-git) options="--branch --limit" ;;
+        export-git) options="--since --branch" ;;
         help)
             COMPREPLY=($(compgen -W "$verbs" -- "$cur"))
             return ;;
@@ -71,11 +74,16 @@ _pelto_cli() {
                 COMPREPLY=($(compgen -W "UserName EMail ComparerType ComparerFileName ComparerParams" -- "$cur"))
             fi
             return ;;
-        init) COMPREPLY=($(compgen -d -- "$cur")); return ;;
-        verify | repair | rebuild-cache | root) return ;;
+        init | import-git) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        shelve)
+            if ((cword == verbAt + 1)); then
+                COMPREPLY=($(compgen -W "list show apply drop pop" -- "$cur"))
+            fi
+            return ;;
+        verify | repair | rebuild-cache | root | export-git) return ;;
     esac
     case "$prev" in
-        -m | --author | --email | -U | -n | --width | -L) return ;;
+        -m | --author | --email | -U | -n | --width | -L | --branch | --limit | --since) return ;;
     esac
     COMPREPLY=($(compgen -f -- "$cur"))
 }

@@ -9,6 +9,7 @@
 #include "diff/uMyDiff.h"
 #include "platform/Errors.h"
 #include "store/Digest.h"
+#include "store/uMyFileTypes.h"
 
 namespace pelto {
 
@@ -156,8 +157,10 @@ TPatchCounts WriteHunk(const TPatchHunk& hunk, std::span<const std::string_view>
   return w.counts;
 }
 
-bool IsPatchText(std::string_view content) {
-  return content.find('\0') == std::string_view::npos;
+bool IsPatchText(const TPatchFile& file) {
+  return FileTypes().IsText(
+      file.New ? file.NewName : file.OldName,
+      {file.Old.value_or(std::string_view()), file.New.value_or(std::string_view())});
 }
 
 std::string QuotePatchName(std::string_view prefixedName) {
@@ -213,7 +216,7 @@ TPatchHeader WritePatchHeader(const TPatchFile& file, const TPatchSink& sink, bo
   const std::string_view newText = file.New.value_or(std::string_view());
   const bool renamed = file.Old && file.New && file.OldName != file.NewName;
   if (file.Old && file.New && oldText == newText && !renamed) return TPatchHeader::Nothing;
-  const bool binary = !IsPatchText(oldText) || !IsPatchText(newText);
+  const bool binary = !IsPatchText(file);
 
   const std::string& oldName = file.Old ? file.OldName : file.NewName;
   const std::string& newName = file.New ? file.NewName : file.OldName;
@@ -251,7 +254,7 @@ TPatchCounts WriteUnifiedDiff(const TPatchFile& file, const TPatchOptions& optio
   const TPatchHeader header = WritePatchHeader(file, sink, options.Binary);
   if (header == TPatchHeader::Nothing) return w.counts;
   // A binary content renamed unchanged counts as binary all the same.
-  w.counts.Binary = !IsPatchText(file.Old.value_or("")) || !IsPatchText(file.New.value_or(""));
+  w.counts.Binary = !IsPatchText(file);
   if (header != TPatchHeader::Lines) return w.counts;
   const auto oldLines = PatchLines(file.Old.value_or(std::string_view()));
   const auto newLines = PatchLines(file.New.value_or(std::string_view()));

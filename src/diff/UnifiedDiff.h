@@ -21,7 +21,7 @@
 //   renamed                       "rename from", "rename to", hunks if the
 //                                 content changed too
 //   last line without LF          "\ No newline at end of file" after it
-//   either side holds a NUL byte  the header lines, git's "index" line and
+//   a binary file                 the header lines, git's "index" line and
 //                                 "Binary files a/X and b/X differ"; with
 //                                 the binary option git's binary patch
 //                                 (full index line, "GIT binary patch", the
@@ -127,8 +127,10 @@ TPatchCounts WriteHunk(const TPatchHunk& hunk, std::span<const std::string_view>
 // The counts alone, without writing.
 TPatchCounts CountChanges(const TPatchFile& file);
 
-// Whether a content is carried as lines: no NUL byte in it.
-bool IsPatchText(std::string_view content);
+// Whether the file's change is carried as lines: the program's one text
+// rule (store/uMyFileTypes.h) for its name and both contents, as the
+// status lists and the views decide.
+bool IsPatchText(const TPatchFile& file);
 
 // A name as a patch header writes it after "a/" or "b/": as it is, or in
 // double quotes with C escapes when it holds a control character, a

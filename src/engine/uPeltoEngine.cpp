@@ -225,7 +225,10 @@ void TPelto_Engine::NoticeHistoryDamage() {
     for (const std::string& name : platform::ListNames(Store->ObjectsDir())) {
       const std::int32_t v = HistoryLineVersion(name);
       if (v < 1 || name != std::to_string(v) + ".dat" || Store->FindContainer(v)) continue;
-      if (pending_ && recovery_.RemoveCreated && SameText(pending_->Creates, "Objects\\" + name))
+      if (pending_ && recovery_.RemoveCreated &&
+          std::ranges::any_of(pending_->Creates, [&](const TJournal::TCreated& c) {
+            return SameText(c.File, "Objects\\" + name);
+          }))
         continue;
       if (HeldVersion(Store->ObjectsDir() + name) == v) unlisted.push_back(v);
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/Shelves.h"
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -32,8 +33,38 @@ std::int32_t ContainerVersion(std::string_view name) {
   return v <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(v) : 0;
 }
 
+// A shelf's number in "Shelves\N\Working.dat"; 0 when it is not that.
+int ShelfOf(std::string_view name) {
+  constexpr std::string_view kShelves = "Shelves\\", kShelf = "\\Working.dat";
+  if (!name.starts_with(kShelves) || !name.ends_with(kShelf)) return 0;
+  const std::string_view digits =
+      name.substr(kShelves.size(), name.size() - kShelves.size() - kShelf.size());
+  if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
+  int v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+std::string ShelfFile(int id) {
+  return "Shelves\\" + std::to_string(id) + "\\Working.dat";
+}
+
 bool IsPointFile(std::string_view name) {
-  return name == "History.txt" || ContainerVersion(name) > 0;
+  return name == "History.txt" || ContainerVersion(name) > 0 || ShelfOf(name) > 0;
+}
+
+// A number after a word of the journal (a shelf's).
+bool ReadNumber(std::string_view text, int& id) {
+  if (text.empty() || text.size() > 9 || text[0] == '0') return false;
+  id = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    id = id * 10 + (c - '0');
+  }
+  return true;
 }
 
 // A pair in the form of a Rename.txt line.
@@ -145,9 +176,11 @@ std::string TJournal::ToText() const {
   std::string t;
   if (Point == ptHolds)
     t += "holds " + File + " " + DigestToHex(Holds) + "\r\n";
-  else
+  else if (Point == ptMoved)
     t += "moved " + PairText(Move) + "\r\n";
-  if (!Creates.empty()) t += "creates " + Creates + " " + DigestToHex(CreatesHolds) + "\r\n";
+  else
+    t += "written\r\n";
+  for (const TCreated& c : Creates) t += "creates " + c.File + " " + DigestToHex(c.Holds) + "\r\n";
   if (IndexWas.Known) t += "index was " + ProofText(IndexWas) + "\r\n";
   if (RenamesWas.Known) t += "renames was " + ProofText(RenamesWas) + "\r\n";
   if (RenamesBecome.Known) t += "renames become " + ProofText(RenamesBecome) + "\r\n";
@@ -155,6 +188,12 @@ std::string TJournal::ToText() const {
   for (const TPair& p : Record) t += "record " + PairText(p) + "\r\n";
   if (DeleteIndex) t += "index delete\r\n";
   for (const TPair& p : IndexMoves) t += "index move " + PairText(p) + "\r\n";
+  if (ShelfReset) t += "shelf reset " + std::to_string(ShelfReset) + "\r\n";
+  if (ShelfApply)
+    t += "shelf apply" + std::string(ShelfForce ? " force " : " ") + std::to_string(ShelfApply) +
+         "\r\n";
+  if (ShelfDrop) t += "shelf drop " + std::to_string(ShelfDrop) + "\r\n";
+  if (ShelfDropWas.Known) t += "shelf was " + ProofText(ShelfDropWas) + "\r\n";
   return t;
 }
 
@@ -187,9 +226,31 @@ std::optional<TJournal> TJournal::FromText(std::string_view text, std::string* w
         point = true;
         continue;
       }
+      if (!point && line == "written") {
+        j.Point = ptWritten;
+        point = true;
+        continue;
+      }
       if (TakeWord(line, "creates ")) {
-        if (!ReadFileAndDigest(line, j.Creates, j.CreatesHolds) || ContainerVersion(j.Creates) == 0)
+        TCreated c;
+        if (!ReadFileAndDigest(line, c.File, c.Holds) || ContainerVersion(c.File) == 0)
           return refuse(Format("line %d ('%s') names no file it may", number, shown.c_str()));
+        j.Creates.push_back(std::move(c));
+        continue;
+      }
+      if (TakeWord(line, "shelf ")) {
+        bool ok = false;
+        if (TakeWord(line, "reset "))
+          ok = ReadNumber(line, j.ShelfReset);
+        else if (TakeWord(line, "drop "))
+          ok = ReadNumber(line, j.ShelfDrop);
+        else if (TakeWord(line, "apply force "))
+          ok = (j.ShelfForce = true, ReadNumber(line, j.ShelfApply));
+        else if (TakeWord(line, "apply "))
+          ok = ReadNumber(line, j.ShelfApply);
+        else if (TakeWord(line, "was "))
+          ok = ReadProof(line, j.ShelfDropWas);
+        if (!ok) return refuse(Format("line %d ('%s') is not understood", number, shown.c_str()));
         continue;
       }
       TProof* proof = TakeWord(line, "index was ")        ? &j.IndexWas
@@ -237,6 +298,9 @@ void TPelto_Engine::BeginJournal(TJournal& journal) {
     journal.RenamesBecome.Known = true;
     if (!after.Empty()) journal.RenamesBecome.Digest = CalcSha256(after.SaveToText());
   }
+  if (journal.ShelfDrop)
+    journal.ShelfDropWas =
+        ProofOf(platform::HostPath(RepositoryDir(), ShelfFile(journal.ShelfDrop)));
   platform::WriteFileAtomic(JournalFile, journal.ToText());
 }
 
@@ -249,6 +313,7 @@ void TPelto_Engine::DropJournal() noexcept {
 }
 
 bool TPelto_Engine::Reached(const TJournal& j) const {
+  if (j.Point == TJournal::ptWritten) return true;
   if (j.Point == TJournal::ptHolds) {
     const std::string file = platform::HostPath(RepositoryDir(), j.File);
     return platform::FileExists(file) && ProofOf(file).Digest == j.Holds;
@@ -266,16 +331,18 @@ TJournalRecovery TPelto_Engine::Recover(const TJournal& j,
   TJournalRecovery r;
   r.Counted = Reached(j);
   if (!r.Counted) {
-    // The write did not happen; what it made before its point goes, when
-    // it is what the journal names and no listed version.
-    if (j.Creates.empty()) return r;
-    const std::string path = platform::HostPath(RepositoryDir(), j.Creates);
-    if (!platform::FileExists(path) || listed(ContainerVersion(j.Creates))) return r;
-    if (ProofOf(path).Digest == j.CreatesHolds)
-      r.RemoveCreated = true;
-    else
-      r.Unproven.push_back(Format(".Pelto/Objects/%s, which it says it made, holds other bytes",
-                                  j.Creates.substr(kObjects.size()).c_str()));
+    // The write did not happen; what it made before its point goes, each
+    // container only when it is what the journal names and no listed
+    // version.
+    for (const TJournal::TCreated& c : j.Creates) {
+      const std::string path = platform::HostPath(RepositoryDir(), c.File);
+      if (!platform::FileExists(path) || listed(ContainerVersion(c.File))) continue;
+      if (ProofOf(path).Digest == c.Holds)
+        r.RemoveCreated = true;
+      else
+        r.Unproven.push_back(Format(".Pelto/Objects/%s, which it says it made, holds other bytes",
+                                    c.File.substr(kObjects.size()).c_str()));
+    }
     return r;
   }
   if (j.TouchesRenames()) {
@@ -287,14 +354,26 @@ TJournalRecovery TPelto_Engine::Recover(const TJournal& j,
   }
   if (j.TouchesIndex()) {
     const TJournal::TProof now = ProofOf(IndexFile());
-    bool done = j.DeleteIndex ? !now.Digest : index != nullptr;
-    if (!j.DeleteIndex && index)
-      for (const auto& [from, to] : j.IndexMoves)
-        if (const TMyFile* f = index->Files.Find(from); f && !f->Renamed) done = false;
+    // Changed since: by the tidying itself when what it does is done (the
+    // index gone, the moves made; a shelf's records merged, which merging
+    // again would not change).
+    bool done = !j.DeleteIndex || !now.Digest;
+    for (const auto& [from, to] : j.IndexMoves)
+      if (const TMyFile* f = index ? index->Files.Find(from) : nullptr;
+          !index || (f && !f->Renamed))
+        done = false;
     if (j.IndexWas.Known && now == j.IndexWas)
       r.Index = true;
     else if (!done)
       r.Unproven.push_back("the staged changes it names (Index.dat holds something else)");
+  }
+  if (j.ShelfDrop) {
+    const TJournal::TProof now =
+        ProofOf(platform::HostPath(RepositoryDir(), ShelfFile(j.ShelfDrop)));
+    if (j.ShelfDropWas.Known && now == j.ShelfDropWas)
+      r.DropShelf = true;
+    else if (now.Digest)
+      r.Unproven.push_back(Format("shelf %d, which holds something else", j.ShelfDrop));
   }
   return r;
 }
@@ -306,6 +385,14 @@ void TPelto_Engine::ApplyJournal(const TJournal& j, bool renames, bool index) {
   for (const auto& [from, to] : j.IndexMoves)
     if (TMyFile* record = Index->Files.Find(from); record && !record->Renamed)
       record->SetFileName(to);
+  if (j.ShelfApply) {
+    // Into a copy first: a shelf that cannot be read leaves the index as it is.
+    std::unique_ptr<TMyContaner> next = Index->Duplicate();
+    try {
+      if (MergeShelfIndex(*this, j.ShelfApply, *next)) Index = std::move(next);
+    } catch (const EPeltoError&) {
+    }
+  }
 }
 
 std::string TPelto_Engine::Tidy(const TJournal& journal) {
@@ -314,6 +401,7 @@ std::string TPelto_Engine::Tidy(const TJournal& journal) {
   recovery_.Counted = true;
   recovery_.Renames = journal.TouchesRenames();
   recovery_.Index = journal.TouchesIndex();
+  recovery_.DropShelf = journal.ShelfDrop > 0;
   try {
     FinishJournal();
   } catch (const EPeltoError& e) {
@@ -395,8 +483,23 @@ void TPelto_Engine::FinishJournal() {
       else
         SaveIndex();
     }
+    // The working files follow the shelf: each only while it is as the
+    // other side, so that doing it again changes nothing.
+    if (pending_->ShelfReset) MoveShelfFiles(*this, pending_->ShelfReset, false, false);
+    if (pending_->ShelfApply)
+      MoveShelfFiles(*this, pending_->ShelfApply, true, pending_->ShelfForce);
+    if (recovery_.DropShelf) {
+      const std::string shelf = ShelvesDir(*this) + std::to_string(pending_->ShelfDrop);
+      if (platform::PathExists(shelf)) platform::RemoveFolderWhole(shelf);
+    }
   } else if (recovery_.RemoveCreated) {
-    platform::RemoveFile(platform::HostPath(RepositoryDir(), pending_->Creates));
+    for (const TJournal::TCreated& c : pending_->Creates) {
+      const std::string path = platform::HostPath(RepositoryDir(), c.File);
+      // Only what it made: not a version listed meanwhile, nor other bytes.
+      if (platform::FileExists(path) && !Store->FindContainer(ContainerVersion(c.File)) &&
+          ProofOf(path).Digest == c.Holds)
+        platform::RemoveFile(path);
+    }
   }
   if (recovery_.Unproven.empty()) {
     platform::RemoveFile(JournalFile);

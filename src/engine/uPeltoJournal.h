@@ -20,6 +20,7 @@
 // then set aside with a warning rather than deleted. Every name in it is
 // checked as the engine checks names.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,21 +34,33 @@ namespace pelto {
 struct TJournal {
   using TPair = std::pair<std::string, std::string>;  // old name, new name
 
-  enum TPoint { ptHolds, ptMoved };
+  // ptWritten: the journal itself; once it is written the write counts,
+  // and whoever comes next finishes it.
+  enum TPoint { ptHolds, ptMoved, ptWritten };
   TPoint Point = ptHolds;
-  std::string File;  // ptHolds: below the repository folder ("History.txt", "Objects\3.dat")
-  TDigest Holds{};   // ptHolds: what the file holds once the write counts
-  TPair Move;        // ptMoved: stored names, from and to
-  // A file the write creates before its point ("Objects\5.dat"), with what
-  // it holds: when the point is not reached, it is taken away again.
-  std::string Creates;
-  TDigest CreatesHolds{};
+  // ptHolds: below the repository folder ("History.txt", "Objects\3.dat",
+  // "Shelves\2\Working.dat")
+  std::string File;
+  TDigest Holds{};  // ptHolds: what the file holds once the write counts
+  TPair Move;       // ptMoved: stored names, from and to
+  // Containers the write puts in place before its point ("Objects\5.dat"),
+  // with what each holds: when the point is not reached, each goes again.
+  struct TCreated {
+    std::string File;
+    TDigest Holds{};
+  };
+  std::vector<TCreated> Creates;
 
   // The tidying after the point.
   std::vector<TPair> Forget;      // pending renames that leave Rename.txt
   std::vector<TPair> Record;      // pending renames that join it, or take a new name
   bool DeleteIndex = false;       // Index.dat goes
   std::vector<TPair> IndexMoves;  // staged records that take another name
+  // Shelves (engine/Shelves.h), by number; 0 none.
+  int ShelfReset = 0;       // its working files go back to its base
+  int ShelfApply = 0;       // its staged records join the index, its files come back
+  bool ShelfForce = false;  // ShelfApply over files that changed since
+  int ShelfDrop = 0;        // the shelf goes
 
   // What a file held when the write began (none: it was not there), and
   // what Rename.txt holds once tidied: the proof that a file is still as
@@ -58,9 +71,11 @@ struct TJournal {
     bool operator==(const TProof&) const = default;
   };
   TProof IndexWas, RenamesWas, RenamesBecome;
+  // What the dropped shelf's Working.dat holds: only that shelf goes.
+  TProof ShelfDropWas;
 
   bool TouchesRenames() const { return !Forget.empty() || !Record.empty(); }
-  bool TouchesIndex() const { return DeleteIndex || !IndexMoves.empty(); }
+  bool TouchesIndex() const { return DeleteIndex || !IndexMoves.empty() || ShelfApply > 0; }
 
   std::string ToText() const;
   // None when the text is not a journal this program wrote (damaged, a
@@ -73,9 +88,10 @@ struct TJournal {
 // the files as they are now (TPelto_Engine::Recover).
 struct TJournalRecovery {
   bool Counted = false;        // the point is on disk: the write happened
-  bool RemoveCreated = false;  // not counted: the file it created goes
+  bool RemoveCreated = false;  // not counted: the containers it created go
   bool Renames = false;        // the pending renames are to be tidied
   bool Index = false;          // the staged snapshot is to be tidied
+  bool DropShelf = false;      // the shelf it names goes
   // What the journal says but cannot prove, left undone; when not empty the
   // journal is set aside instead of deleted.
   std::vector<std::string> Unproven;

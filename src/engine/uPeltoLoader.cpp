@@ -40,7 +40,8 @@ struct TPeltoEngine_Loader::Job {
   struct Detail {
     TDigest Digest{};  // of the working file, once known
     TDigest BaseDigest{};
-    TContent Working;  // kept only where a row needs it
+    TContent Working;         // kept only where a row needs it
+    bool WorkingText = true;  // no NUL byte where the text rule looks (SniffText)
     std::exception_ptr Error;
   };
   std::unique_ptr<Detail> More;
@@ -277,17 +278,21 @@ void TPeltoEngine_Loader::Read(Job& job) {
   // Hashed as it streams by and held by no one: a row that needs the
   // content reads the file again (and finds it changed, should it be).
   const std::string path = job.File->FullPath();
+  // The bytes the text rule looks at are looked at as they stream by too.
   platform::FileInfo seen;
   std::optional<TSha256> sha;
   std::uint64_t size = 0;
+  bool text = true;
   platform::ReadWorkingFileChunks(
       path,
       [&] {
         sha.emplace();
         size = 0;
+        text = true;
       },
       [&](std::string_view chunk) {
         sha->Update(chunk);
+        if (size < kTextSniffSize) text = text && SniffText(chunk.substr(0, kTextSniffSize - size));
         size += chunk.size();
       },
       &seen);
@@ -298,6 +303,7 @@ void TPeltoEngine_Loader::Read(Job& job) {
   job.File->Identity = seen.Identity;
   Job::Detail& d = *job.More;
   d.Digest = sha->Final();
+  d.WorkingText = text;
   job.Clean = job.What == Job::kBase && d.Digest == d.BaseDigest;
   if (!job.Clean) d.Working = TContent::FromFile(path, size, d.Digest);
 }
@@ -405,7 +411,8 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
       if (const int b = Base ? Base->Files.PositionOf(name) : -1; b >= 0)
         baseSeen_[static_cast<std::size_t>(b)] = 1;
     } else {
-      CompareStagedWith(name, *job.S, r, Base ? *Base : *StagedSnapshot, working, d.Digest);
+      CompareStagedWith(name, *job.S, r, Base ? *Base : *StagedSnapshot, working, d.Digest,
+                        d.WorkingText);
     }
     job.S->Seen = true;
     r.SetName(name);
@@ -414,7 +421,7 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   }
 
   if (job.What == Job::kNew) {
-    r.IsText = FileTypes().IsText(name);
+    r.IsText = FileTypes().IsText(name, d.WorkingText);
     r.Before.SetFromContent(working);
     r.BeforeDigest = d.Digest;
     r.SetName(name);
@@ -427,7 +434,7 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   // deleted record has the empty content's digest).
   const bool back = b.Deleted;
   if (Base->Version > b.LinkVersion) Engine.ReadContent(b, true);
-  r.IsText = b.IsText();
+  r.IsText = FileTypes().IsText(name, d.WorkingText, {&b.Content});
   r.Before.SetFromContent(b.Content);
   r.After.SetFromContent(working);
   r.BeforeDigest = job.Resolved ? d.BaseDigest : r.Before.Content().Sha256();
@@ -450,21 +457,20 @@ void TPeltoEngine_Loader::CompareStaged(const std::string& name, TMyFile& s, TLi
                                         TMyContaner& baseSource) {
   TContent working(platform::ReadWorkingFile(Engine.WorkingPath(name)));
   const TDigest digest = working.Sha256();
-  CompareStagedWith(name, s, row, baseSource, working, digest);
+  CompareStagedWith(name, s, row, baseSource, working, digest, SniffText(working));
 }
 
 void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s, TListItemData& row,
                                             TMyContaner& baseSource, const TContent& working,
-                                            const TDigest& workingDigest) {
-  if (auto companion = StagedRows(name, s, row, baseSource, working, workingDigest))
+                                            const TDigest& workingDigest, bool workingText) {
+  if (auto companion = StagedRows(name, s, row, baseSource, working, workingDigest, workingText))
     Unstaged.Add(std::move(companion));
 }
 
-std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(const std::string& name, TMyFile& s,
-                                                               TListItemData& row,
-                                                               TMyContaner& baseSource,
-                                                               const TContent& working,
-                                                               const TDigest& workingDigest) {
+std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(
+    const std::string& name, TMyFile& s, TListItemData& row, TMyContaner& baseSource,
+    const TContent& working, const TDigest& workingDigest, std::optional<bool> sniffed) {
+  const bool workingText = sniffed ? *sniffed : SniffText(working);
   // The companion row holds what changed in the working copy after staging.
   auto companion = std::make_unique<TListItemData>();
   TListItemData& c = *companion;
@@ -474,7 +480,8 @@ std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(const std::string
   if (b) {
     row.Status = lsModified;
     if (baseSource.Version > b->LinkVersion) Engine.ReadContent(*b, true);
-    if (b->IsText()) {
+    // One answer for the three versions: the two rows compare alike.
+    if (FileTypes().IsText(name, workingText, {&b->Content, &s.Content})) {
       row.IsText = true;
       row.Before.SetFromContent(b->Content);
       row.After.SetFromContent(s.Content);
@@ -516,7 +523,7 @@ std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(const std::string
   }
 
   row.Status = lsAdded;
-  row.IsText = s.IsText();
+  row.IsText = FileTypes().IsText(name, workingText, {&s.Content});
   row.Before.SetFromContent(s.Content);
   row.CalcBeforeDigest();
   c.IsText = row.IsText;

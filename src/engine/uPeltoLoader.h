@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -151,10 +152,12 @@ class TPeltoEngine_Loader {
   void Place(Job& job, const std::string& name);
   // The rows of a staged file (the staged one filled in `row`, the
   // companion returned when the working file differs from what is staged),
-  // as the scan makes them.
+  // as the scan makes them. `workingText`: what the text rule's look at the
+  // working file found, when the caller looked as it read it.
   std::unique_ptr<TListItemData> StagedRows(const std::string& name, TMyFile& staged,
                                             TListItemData& row, TMyContaner& baseSource,
-                                            const TContent& working, const TDigest& workingDigest);
+                                            const TContent& working, const TDigest& workingDigest,
+                                            std::optional<bool> workingText = {});
   // The checks of staging one row whole, for staging part of it: the staged
   // row its change goes into (none when the file is not staged yet).
   TListItemData* CheckStageOne(TListItemData& row) const;
@@ -171,9 +174,10 @@ class TPeltoEngine_Loader {
   void ReplaceRows(TListItemData* oldStaged, TListItemData* oldUnstaged,
                    std::unique_ptr<TListItemData> staged, std::unique_ptr<TListItemData> companion);
   // CompareStaged with the working file already read.
+  // `workingText`: what the text rule's look at the working file found.
   void CompareStagedWith(const std::string& name, TMyFile& staged, TListItemData& row,
                          TMyContaner& baseSource, const TContent& working,
-                         const TDigest& workingDigest);
+                         const TDigest& workingDigest, bool workingText);
 
   // Moves a renamed file back to its old name and forgets the rename.
   void RevertRename(TListItemData& newSide, TListItemData& oldSide, TMyRenameItem& item);

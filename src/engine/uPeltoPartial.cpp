@@ -52,13 +52,13 @@ void TPeltoEngine_Loader::RequirePart(const TListItemData& row, bool stagedList,
 
 std::vector<TDiffBlock> TPeltoEngine_Loader::PickBlocks(TListItemData& row, TLineCut cut) {
   if (cut == TLineCut::Patch) {
-    const std::string_view older = row.Before.Content().Bytes();
-    const std::string_view newer = row.After.Content().Bytes();
-    if (!IsPatchText(older) || !IsPatchText(newer))
+    // The one text rule decided the row, as it decides its patch.
+    if (!row.IsText)
       throw ERefused(
-          Format("'%s' holds a NUL byte: only the whole file can be staged, unstaged or reverted",
+          Format("'%s' is a binary file: only the whole file can be staged, unstaged or reverted",
                  row.FileName.c_str()));
-    return PatchBlocks(PatchLines(older), PatchLines(newer));
+    return PatchBlocks(PatchLines(row.Before.Content().Bytes()),
+                       PatchLines(row.After.Content().Bytes()));
   }
   if (!row.Comparer) row.CompareText();
   return row.Comparer->Blocks();

@@ -19,7 +19,6 @@ struct RenameRows {
   RenameRows(const std::string& newName, const std::string& oldName) {
     NewSide->Status = lsRenamedNew;
     NewSide->IsRenamePair = true;
-    NewSide->IsText = FileTypes().IsText(newName);
     NewSide->SetName(newName);
     OldSide->Status = lsRenamedOld;
     OldSide->IsRenamePair = true;
@@ -29,8 +28,11 @@ struct RenameRows {
   }
 };
 
-// The row's digests, and for a text file its line comparison.
+// Whether the pair is text (by the new name and both contents), its
+// digests, and for a text file its line comparison.
 void Compare(TListItemData& row) {
+  row.IsText = FileTypes().IsText(row.FileName, {&row.Before.Content(), &row.After.Content()});
+  if (row.RenameLink) row.RenameLink->IsText = row.IsText;
   row.CalcDigests();
   if (row.IsText) row.CompareText();
 }
@@ -51,7 +53,6 @@ void TPeltoEngine_Loader::ScanStagedRenames() {
                             newRecord.LinkedFileName.c_str()));
     RenameRows rows(newRecord.FileName(), oldRecord->FileName());
     TListItemData& renamed = *rows.NewSide;
-    rows.OldSide->IsText = FileTypes().IsText(oldRecord->FileName());
     renamed.After.SetFromContent(newRecord.Content);
     renamed.BaseLinkVersion = rows.OldSide->BaseLinkVersion = newRecord.LinkVersion;
     // Compared with what the base holds under the old name.
@@ -85,7 +86,6 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
     // content the file had under its old name.
     RenameRows rows(rename.NewName, rename.OldName);
     rows.NewSide->After.LoadFromWorkingFile(workingFile);
-    rows.OldSide->IsText = rows.NewSide->IsText;
     rows.NewSide->RenameItem = rows.OldSide->RenameItem = &rename;
     TListItemData& renamed = Unstaged.Add(std::move(rows.NewSide));
     TListItemData& left = Unstaged.Add(std::move(rows.OldSide));
@@ -157,10 +157,11 @@ void TPeltoEngine_Loader::AddChangedAfterStaging(TListItemData& stagedNew) {
   auto changed = std::make_unique<TListItemData>();
   changed->Status = lsRenamedModified;
   changed->RenameLink = &stagedNew;
-  changed->IsText = FileTypes().IsText(stagedNew.FileName);
   changed->Before.Assign(stagedNew.After);
   changed->BeforeDigest = stagedNew.AfterDigest;
   changed->After.LoadFromWorkingFile(Engine.WorkingPath(stagedNew.FileName));
+  changed->IsText = FileTypes().IsText(stagedNew.FileName,
+                                       {&changed->Before.Content(), &changed->After.Content()});
   changed->CalcAfterDigest();
   bool differs;
   if (changed->IsText) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,12 +117,24 @@ class AtomicFile {
   // (EEXIST) when `path` exists, leaving it as it is.
   void CommitNew();
 
+  // For a writer of many files, which makes them durable with one sync of
+  // the file system instead of one each. Close ends the writing without a
+  // flush to disk: the file waits, still unseen at `path`, for
+  // CommitTogether, which syncs the file systems the files are on once,
+  // renames each over its path in order (without `replace`, never over an
+  // existing file: EEXIST), and syncs each folder once. A failure leaves
+  // the files before it in place; those after it, and any file destroyed
+  // uncommitted, are given up.
+  void Close();
+  static void CommitTogether(std::span<AtomicFile* const> files, bool replace = true);
+
  private:
   void Finish(bool replace);
 
   std::string path_;
   std::string tmp_;
-  UniqueFd fd_;  // the temporary file, until Commit
+  UniqueFd fd_;          // the temporary file, until Commit or Close
+  bool closed_ = false;  // written and closed, waiting for CommitTogether
   bool crashHere_ = false;
 };
 
@@ -150,6 +163,15 @@ bool RemoveFile(const std::string& path);
 // Moves a file or folder, durably (both folders are synced); fails when
 // `to` exists.
 void MovePath(const std::string& from, const std::string& to);
+// A new empty folder beside `path`, named as the atomic writers name their
+// temporary files (".NAME.pelto-tmp-XXXXXX"): a folder written whole and
+// then moved to `path` in one step, which a write stopped half way leaves
+// as nobody's.
+std::string MakeTemporaryFolderBeside(const std::string& path);
+// Removes folder `path` and everything in it in one step that counts: it
+// is moved to a temporary name beside it, then deleted (what a stop half
+// way leaves is nobody's, as above).
+void RemoveFolderWhole(const std::string& path);
 
 struct DirEntry {
   std::string Name;

@@ -49,6 +49,23 @@ class FileSource : public TContentSource {
     if (read != size_ || sha.Final() != digest_) Stale();
   }
 
+  // Only the first bytes: not checked against the digest, which needs them
+  // all; a use of the whole content still is.
+  std::string Head(std::size_t count) const override {
+    std::string head;
+    struct Enough {};
+    try {
+      platform::ReadWorkingFileChunks(
+          path_, [&] { head.clear(); },
+          [&](std::string_view piece) {
+            head.append(piece.substr(0, count - head.size()));
+            if (head.size() == count) throw Enough{};
+          });
+    } catch (const Enough&) {
+    }
+    return head;
+  }
+
  private:
   [[noreturn]] void Stale() const {
     throw EStaleError(
@@ -208,6 +225,22 @@ void TContent::ReadPieces(const std::function<void(std::string_view)>& sink) con
     return;
   }
   source_->Read(sink);
+}
+
+std::string TContentSource::Head(std::size_t count) const {
+  std::string head;
+  Read([&](std::string_view piece) {
+    if (head.size() < count) head.append(piece.substr(0, count - head.size()));
+  });
+  return head;
+}
+
+std::string TContent::Head(std::size_t count) const {
+  if (!plain_.View.empty() || Empty()) return std::string(plain_.View.substr(0, count));
+  if (std::shared_ptr<Made> cell = ReadyPlain())
+    return std::string(cell->Plain.View.substr(0, count));
+  if (!zlib_.View.empty()) return ZlibInflateHead(zlib_.View, Origin(), count);
+  return source_->Head(count);
 }
 
 TDigest TContent::Sha256() const {

@@ -60,6 +60,9 @@ class TContentSource {
   // Hands the bytes over in order, piece by piece. Raises when they cannot
   // be read as they were (the pieces handed over are then to be dropped).
   virtual void Read(const std::function<void(std::string_view)>& sink) const = 0;
+  // The first `count` bytes (fewer when there are fewer). By default read
+  // through Read, holding no more than those.
+  virtual std::string Head(std::size_t count) const;
 };
 
 class TContent {
@@ -92,6 +95,9 @@ class TContent {
   // SHA-256 of the uncompressed bytes (all zero when empty), read piece by
   // piece as ReadPieces does.
   TDigest Sha256() const;
+  // The first `count` uncompressed bytes (fewer when the content is
+  // shorter), inflating a stored block only as far as they go.
+  std::string Head(std::size_t count) const;
 
   // Whether the content is empty, without reading anything.
   bool Empty() const { return plain_.View.empty() && zlib_.View.empty() && !source_; }

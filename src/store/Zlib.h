@@ -41,5 +41,9 @@ std::string ZlibInflate(std::string_view block, std::string_view origin,
 // holding them.
 void ZlibInflateStream(std::string_view block, std::string_view origin, const TByteSink& sink,
                        std::size_t limit = kMaxContentSize);
+// The first `count` inflated bytes of a block (fewer when it inflates to
+// fewer), inflating no further. Raises EDamaged as ZlibInflate does for
+// what it reads; the rest of the block is not checked.
+std::string ZlibInflateHead(std::string_view block, std::string_view origin, std::size_t count);
 
 }  // namespace pelto

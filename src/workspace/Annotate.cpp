@@ -8,6 +8,7 @@
 #include "diff/UnifiedDiff.h"
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
+#include "store/uMyFileTypes.h"
 #include "workspace/Lookback.h"
 
 namespace pelto {
@@ -38,7 +39,7 @@ TAnnotation AnnotateFile(TPelto_Engine& engine, std::string_view name, std::int3
   result.Name = std::string(record.Name);
   result.Version = version;
   TContent content = RecordContent(engine, *c, at);
-  if (!IsPatchText(content.Bytes()))
+  if (!FileTypes().IsText(result.Name, {&content}))
     throw ERefused(Format("'%s' is a binary file: it has no lines to annotate", shown.c_str()));
   std::vector<std::string_view> lines = PatchLines(content.Bytes());
   result.Lines.resize(lines.size());
@@ -82,7 +83,7 @@ TAnnotation AnnotateFile(TPelto_Engine& engine, std::string_view name, std::int3
       break;
     }
     TContent older = RecordContent(engine, *before, bp);
-    if (!IsPatchText(older.Bytes())) {
+    if (!FileTypes().IsText(prevName, {&older})) {
       giveAll(holder);  // it was binary before: every line is new here
       break;
     }

@@ -447,6 +447,46 @@ std::string TWorkspace::Move(std::string_view oldName, std::string_view newName)
   return target;
 }
 
+// ---- shelves ------------------------------------------------------------------------
+
+TShelveOutcome TWorkspace::Shelve(const std::string& comment, bool includeNew,
+                                  TProgress& progress) {
+  RequireLoaded();
+  if (loader_->ChangingLastCommit)
+    throw ERefused("Shelving puts aside the changes of a new commit: choose New Commit first");
+  TShelveOutcome outcome =
+      pelto::Shelve(*engine_, *loader_, std::string(TrimControls(comment)), includeNew, progress);
+  loader_.reset();  // its lists show what went into the shelf
+  return outcome;
+}
+
+std::vector<TShelfInfo> TWorkspace::Shelves() {
+  RequireEngine();
+  return ListShelves(*engine_);
+}
+
+TShelfInfo TWorkspace::Shelf(int id) {
+  RequireEngine();
+  return ReadShelfInfo(*engine_, id);
+}
+
+std::vector<TShelfChange> TWorkspace::ShelfChanges(int id) {
+  RequireEngine();
+  return pelto::ShelfChanges(*engine_, id);
+}
+
+std::vector<std::string> TWorkspace::ApplyShelf(int id, bool force, bool drop) {
+  RequireEngine();
+  std::vector<std::string> warnings = pelto::ApplyShelf(*engine_, id, force, drop);
+  loader_.reset();  // its lists are stale
+  return warnings;
+}
+
+void TWorkspace::DropShelf(int id) {
+  RequireEngine();
+  pelto::DropShelf(*engine_, id);
+}
+
 // ---- comparing ----------------------------------------------------------------------
 
 bool TWorkspace::ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options) {

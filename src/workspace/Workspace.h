@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "diff/LineChoice.h"
+#include "engine/Shelves.h"
 #include "engine/uListBoxData.h"
 #include "engine/uPeltoProblems.h"
 #include "engine/uPeltoRepair.h"
@@ -279,6 +280,28 @@ class TWorkspace {
   // under its own name, as mv does. Raises ENotFound when `oldName` is
   // neither. Returns the name it was moved to.
   std::string Move(std::string_view oldName, std::string_view newName);
+
+  // ---- shelves ------------------------------------------------------------------------
+  // Work put aside for a while (engine/Shelves.h). Each needs an engine;
+  // Shelve needs a scan in New Commit mode. The ones that change the
+  // working copy leave no scan loaded (the lists would be stale): the
+  // front end rescans before it shows them.
+
+  // Puts what the scan lists as staged or changed aside (new files only
+  // with `includeNew`) as a new shelf, and takes the working copy and the
+  // staged snapshot back to the newest version. Raises ERefused "No local
+  // changes to shelve" when there is nothing.
+  TShelveOutcome Shelve(const std::string& comment, bool includeNew,
+                        TProgress& progress = NoProgress());
+  // The shelves, newest first.
+  std::vector<TShelfInfo> Shelves();
+  TShelfInfo Shelf(int id);
+  // What applying shelf `id` changes, file by file.
+  std::vector<TShelfChange> ShelfChanges(int id);
+  // Brings shelf `id` back (engine/Shelves.h ApplyShelf); with `drop` it
+  // goes once applied. Returns warnings worth telling.
+  std::vector<std::string> ApplyShelf(int id, bool force, bool drop);
+  void DropShelf(int id);
 
   // ---- comparing -----------------------------------------------------------------
 

@@ -180,3 +180,44 @@ TEST(CliDiffTool, StartsTheChosenProgramWithBothVersions) {
 
 }  // namespace
 }  // namespace pelto
+
+namespace pelto {
+namespace {
+
+// One rule for the status lists, the views and the patch: FileTypes.list
+// decides for the extensions it names, the first bytes for the rest.
+TEST(CliTextOrBinary, TheListDecidesWhatItNamesTheContentTheRest) {
+  test::WorkingCopy wc;
+  wc.Write("README", "one\r\ntwo\r\n");            // no extension, no NUL: text
+  wc.Write("tool.exe", "one\r\ntwo\r\n");          // listed as binary
+  wc.Write("data.xyz", std::string("a\0b\n", 4));  // not listed, a NUL
+  wc.CommitAll("base");
+  // Line ends alone: no change for a text file, which compares by lines;
+  // a change of bytes for a binary one.
+  wc.Write("README", "one\ntwo\n");
+  wc.Write("tool.exe", "one\ntwo\n");
+  EXPECT_EQ(wc.Status(), test::Lines{"unstaged | lsModified | tool.exe"});
+
+  wc.Write("README", "one\nTWO\n");
+  wc.Write("data.xyz", std::string("a\0c\n", 4));
+  EXPECT_EQ(wc.Ok({"diff"}).Out,
+            "diff --git a/README b/README\n"
+            "--- a/README\n"
+            "+++ b/README\n"
+            "@@ -1,2 +1,2 @@\n"
+            "-one\r\n"
+            "-two\r\n"
+            "+one\n"
+            "+TWO\n"
+            "diff --git a/data.xyz b/data.xyz\n"
+            "index 1a23e4b..659b724 100644\n"
+            "Binary files a/data.xyz and b/data.xyz differ\n"
+            "diff --git a/tool.exe b/tool.exe\n"
+            "index 4e349b5..814f4a4 100644\n"
+            "Binary files a/tool.exe and b/tool.exe differ\n");
+  EXPECT_NE(wc.Ok({"diff", "--side-by-side", "tool.exe"}).Out.find("Binary file: no lines"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelto

@@ -125,6 +125,41 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
           {{"init", "sub"},
            1,
            "pelto-cli: '{dir}/sub/' is inside the working copy '{dir}/' already"},
+          {{"shelve", "lsit"},
+           2,
+           "pelto-cli: unknown shelve command 'lsit' (did you mean 'list'?)" + see + "shelve')"},
+          {{"shelve", "apply"},
+           2,
+           "pelto-cli: shelve apply needs the number of one shelf ('pelto-cli shelve list' shows "
+           "them)" +
+               see + "shelve')"},
+          {{"shelve", "drop", "x"},
+           2,
+           "pelto-cli: 'x' is not the number of a shelf" + see + "shelve')"},
+          {{"shelve", "list", "-m", "x"},
+           2,
+           "pelto-cli: -m and --include-new go with a new shelf: pelto-cli shelve [-m COMMENT]" +
+               see + "shelve')"},
+          {{"shelve", "--force"},
+           2,
+           "pelto-cli: --force goes with apply and pop" + see + "shelve')"},
+          {{"shelve", "show", "3"}, 1, "pelto-cli: Shelf 3 not found"},
+          {{"shelve", "pop"}, 1, "pelto-cli: There is no shelf to pop"},
+          {{"import-git"},
+           2,
+           "pelto-cli: import-git needs the git repository to read: import-git GIT_REPO" + see +
+               "import-git')"},
+          {{"import-git", "--limit", "0", "x"},
+           2,
+           "pelto-cli: --limit needs a number above 0" + see + "import-git')"},
+          {{"import-git", "x"},
+           1,
+           "pelto-cli: The repository in '{dir}/' holds versions or staged changes already; a "
+           "git history is imported into a folder without one"},
+          {{"export-git", "--since", "0"},
+           2,
+           "pelto-cli: invalid version number '0'" + see + "export-git')"},
+          {{"export-git", "--since", "9"}, 1, "pelto-cli: Version 9 not found"},
       });
   // -C must name a folder.
   const auto r = test::RunCli({"-C", wc / "missing", "status"});
@@ -152,6 +187,9 @@ TEST(CliUsage, VerbsThatReadARepositorySayThereIsNone) {
            {"commit", "-m", "x"},
            {"rebuild-cache"},
            {"root"},
+           {"shelve"},
+           {"shelve", "list"},
+           {"export-git"},
        })
     cases.push_back({args, 1, none});
   Check(dir.Path(), cases);
@@ -197,6 +235,8 @@ TEST(CliUsage, BashCompletionKnowsTheVerbsAndTheirOptions) {
   EXPECT_EQ(Complete("pelto-cli add --p", 2), "--patch");
   EXPECT_EQ(Complete("pelto-cli config Comp", 2), "ComparerType ComparerFileName ComparerParams");
   EXPECT_EQ(Complete("pelto-cli help di", 2), "diff");
+  EXPECT_EQ(Complete("pelto-cli shelve p", 2), "pop");
+  EXPECT_EQ(Complete("pelto-cli import-git --l", 2), "--limit");
 }
 
 }  // namespace

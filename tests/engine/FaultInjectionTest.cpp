@@ -185,6 +185,17 @@ const std::vector<Case>& Cases() {
        [](TWorkspace& w, THistorySession&) { w.RenameFile("src\\x.txt", "moved\\x.txt"); }},
       {"rename folder", TCommitMode::NewCommit, nullptr,
        [](TWorkspace& w, THistorySession&) { w.RenameFolder("src", "lib"); }},
+      {"shelve", TCommitMode::NewCommit,
+       // A pending rename goes aside too.
+       [](TWorkspace& w) { w.RenameFile("src\\x.txt", "moved\\x.txt"); },
+       [](TWorkspace& w, THistorySession&) { w.Shelve("aside", false); }, true},
+      {"shelve pop", TCommitMode::NewCommit,
+       [](TWorkspace& w) {
+         w.RenameFile("src\\x.txt", "moved\\x.txt");
+         w.Shelve("aside", false);
+         w.Rescan();
+       },
+       [](TWorkspace& w, THistorySession&) { w.ApplyShelf(1, false, true); }, true},
       {"cache rebuild", TCommitMode::NewCommit, nullptr,
        [](TWorkspace& w, THistorySession&) { w.RebuildCacheOnly(); }},
       {"revert record", TCommitMode::NewCommit, nullptr,

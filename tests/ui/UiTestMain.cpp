@@ -29,6 +29,7 @@ SuiteRegistration::SuiteRegistration(const char* name, SuiteFactory factory) {
 
 int main(int argc, char** argv) {
   using namespace pelto::ui::test;
+  pelto::test::UseOwnTemporaryFolder();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Settings never reach the real home.
   static pelto::test::TempDir home;

@@ -259,10 +259,11 @@ TEST(PartialStaging, RowsThatStageWholeRefuseAPartAndChangeNothing) {
   EXPECT_FALSE(dir.Exists(".Pelto/Index.dat"));
   EXPECT_EQ(dir.Read("data.bin"), std::string("\0\1\n\3\n", 5));
 
-  // A text file holding a NUL byte has no patch lines to pick.
+  // The file types decide for .txt: a NUL byte does not make it binary,
+  // and its patch lines are picked as any others.
   dir.Write("f.txt", std::string("a\0\nb\n", 5));
   w.Rescan();
-  EXPECT_THROW(w.StageLines(Row(w.UnstagedRows()), {TLineCut::Patch, {{0}, {0}}}), ERefused);
+  EXPECT_EQ(w.StageLines(Row(w.UnstagedRows()), {TLineCut::Patch, {{0}, {0}}}), 1);
 }
 
 TEST(PartialStaging, AWorkingFileChangedSinceTheScanIsRefusedWithNothingChanged) {
