@@ -21,6 +21,15 @@ namespace {
 
 constexpr int kWidth = 420;
 
+// The colours the rows must show, written out here so that a wrong colour
+// in the code fails.
+const QColor kWhite(255, 255, 255);      // even rows
+const QColor kOddGrey(250, 250, 250);    // odd rows
+const QColor kSkyBlue(135, 206, 250);    // selected, the list focused
+const QColor kLightGrey(239, 239, 239);  // selected, focus elsewhere
+const QColor kSilver(192, 192, 192);     // the rename annotation
+const QColor kGrey(128, 128, 128);       // the annotation of a selected row
+
 // A font without antialiasing, so that text pixels have the text colour.
 QFont CrispFont() {
   QFont f = FixedFont();
@@ -115,10 +124,10 @@ class ChangeListTest : public QObject {
   void BackgroundsBySelectionFocusAndParity() {
     auto row = NameRow("a.txt", lsModified);
     // Far right of the row: nothing but background there.
-    QCOMPARE(PaintRow(*row, 0, false, true).At(kWidth - 2, 10), colors::kEvenRow);
-    QCOMPARE(PaintRow(*row, 1, false, true).At(kWidth - 2, 10), colors::kOddRow);
-    QCOMPARE(PaintRow(*row, 1, true, true).At(kWidth - 2, 10), colors::kSelectedFocused);
-    QCOMPARE(PaintRow(*row, 0, true, false).At(kWidth - 2, 10), colors::kSelectedUnfocused);
+    QCOMPARE(PaintRow(*row, 0, false, true).At(kWidth - 2, 10), kWhite);
+    QCOMPARE(PaintRow(*row, 1, false, true).At(kWidth - 2, 10), kOddGrey);
+    QCOMPARE(PaintRow(*row, 1, true, true).At(kWidth - 2, 10), kSkyBlue);
+    QCOMPARE(PaintRow(*row, 0, true, false).At(kWidth - 2, 10), kLightGrey);
   }
 
   // The modified picture: a page outlined in blue, 1 logical pixel wide,
@@ -197,24 +206,20 @@ class ChangeListTest : public QObject {
     QFont bold = CrispFont();
     bold.setBold(true);
     const double start = 18 + QFontMetricsF(bold).horizontalAdvance("b.txt");
-    const auto grey =
-        PaintRow(*newRow, 0, false, false).ColumnsWith(colors::kAnnotation, 0, kWidth, 2, 19);
+    const auto grey = PaintRow(*newRow, 0, false, false).ColumnsWith(kSilver, 0, kWidth, 2, 19);
     QVERIFY(!grey.empty());
     QVERIFY(grey.front() > start);
-    const auto selected =
-        PaintRow(*newRow, 0, true, true).ColumnsWith(colors::kAnnotationSelected, 0, kWidth, 2, 19);
+    const auto selected = PaintRow(*newRow, 0, true, true).ColumnsWith(kGrey, 0, kWidth, 2, 19);
     QVERIFY(!selected.empty());
     QVERIFY(selected.front() > start);
-    QVERIFY(PaintRow(*modified, 0, false, false)
-                .ColumnsWith(colors::kAnnotation, 0, kWidth, 0, 20)
-                .empty());
+    QVERIFY(PaintRow(*modified, 0, false, false).ColumnsWith(kSilver, 0, kWidth, 0, 20).empty());
   }
 
   void FocusRectangleOnTheFocusedRow() {
     auto row = NameRow("a.txt", lsNew);
     const Painted with = PaintRow(*row, 0, true, true, true);
     const Painted without = PaintRow(*row, 0, true, true, false);
-    QCOMPARE(without.At(kWidth - 1, 10), colors::kSelectedFocused);
+    QCOMPARE(without.At(kWidth - 1, 10), kSkyBlue);
     // A dotted line along the right edge: some pixels black.
     int black = 0;
     for (int y = 0; y < 20; ++y) black += with.At(kWidth - 1, y) == QColor(Qt::black);
