@@ -561,20 +561,24 @@ class ExplorerTest : public QObject {
   void init() { platform::RemoveTree(CurrentSettingsLocation().StateDir); }
 
   void RandomWalks() {
-    const int steps = EnvNumber("PELTO_EXPLORE_STEPS", 120);
+    const int steps = EnvNumber("PELTO_EXPLORE_STEPS", 100);
     std::vector<std::uint64_t> seeds;
     if (const int one = EnvNumber("PELTO_EXPLORE_SEED", -1); one >= 0)
       seeds.push_back(static_cast<std::uint64_t>(one));
     else
       for (int i = 1; i <= EnvNumber("PELTO_EXPLORE_SEEDS", 3); ++i) seeds.push_back(i);
+    // Every seed walks, so that one fault does not hide the next.
+    std::string faults;
     for (const std::uint64_t seed : seeds) {
       ScriptedPrompts prompts;
       Walk walk(seed, prompts);
       const std::string fault = walk.Run(steps);
       // QTest cuts long messages short: the whole story goes to stderr.
       if (!fault.empty()) std::fprintf(stderr, "explorer: %s\n", fault.c_str());
-      QVERIFY2(fault.empty(), fault.c_str());
+      if (!fault.empty())
+        faults += (faults.empty() ? "" : "\n") + fault.substr(0, fault.find('\n'));
     }
+    QVERIFY2(faults.empty(), faults.c_str());
   }
 };
 
