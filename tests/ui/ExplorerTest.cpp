@@ -519,7 +519,10 @@ class Walk {
         return;
       }
       for (int i = 0; i <= choice->Downs; ++i) QTest::keyClick(menu, Qt::Key_Down);
-      QTest::keyClick(menu, Qt::Key_Return);
+      // The item runs once this slot has returned: a timer's slot does not
+      // run again while it runs, so a window the item opens modally (the
+      // rename wizard) would otherwise never be closed.
+      QTimer::singleShot(0, menu, [menu] { QTest::keyClick(menu, Qt::Key_Return); });
       return;
     }
     if (QWidget* modal = QApplication::activeModalWidget())
