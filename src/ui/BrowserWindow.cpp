@@ -60,7 +60,9 @@ void TBrowserDelegate::PaintRow(QPainter& p, const QRect& rect, const QFont& fon
   p.fillRect(rect, selected       ? colors::kSelectedFocused
                    : row % 2 == 0 ? colors::kEvenRow
                                   : colors::kOddRow);
-  const QPixmap& icon = images_.Pixmap(r.Folder ? 1 : 0);
+  // The picture at the resolution of the surface.
+  const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QPixmap& icon = images_.Pixmap(r.Folder ? 1 : 0, ratio);
   if (!icon.isNull()) p.drawPixmap(QPointF(rect.left() + kImageLeft, rect.top() + kImageTop), icon);
   QFont f = font;
   f.setBold(r.Folder);
