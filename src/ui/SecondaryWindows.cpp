@@ -34,8 +34,8 @@ void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace)
   window.exec();
 }
 
-void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, THistorySession& session,
-                      std::int32_t version) {
+void ShowCommitFilesBrowser(QWidget* parent, IPrompts& prompts, THistorySession& session,
+                            int version) {
   TBrowserState state = TBrowserState::OfVersion(session, version);
   TfrmFilesBrowser window(parent, prompts, state, false);
   window.exec();

@@ -5,7 +5,6 @@
 // here; a window that this version does not have yet says so plainly in a
 // message box and changes nothing.
 
-#include <cstdint>
 #include <string>
 
 class QMainWindow;
@@ -27,11 +26,11 @@ class IPrompts;
 void ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& projectDir);
 // The files of the version the workspace compares with, modal.
 void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace);
-// The files of committed version `version` of a history session, modal
-// (the history window's Browse Files). Raises ENotFound "Version %d not
+// The files of committed version `version` of the history window's
+// session, modal (its Browse Files). Raises ENotFound "Version %d not
 // found".
-void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, THistorySession& session,
-                      std::int32_t version);
+void ShowCommitFilesBrowser(QWidget* parent, IPrompts& prompts, THistorySession& session,
+                            int version);
 // The rename wizard over the open workspace: the files browser picks a
 // committed file or folder of the version the workspace compares with, the
 // rename dialog takes its new name, and the rename is made and recorded;
