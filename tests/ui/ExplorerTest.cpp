@@ -512,14 +512,21 @@ class Walk {
   // a pop-up menu the walk opened gets its chosen item.
   void CloseStrayWindows() {
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      if (choosing_) return;
+      choosing_ = true;
       const std::optional<MenuChoice> choice = menuChoice_;
       menuChoice_.reset();
-      if (!choice || choice->Escape) {
-        QTest::keyClick(menu, Qt::Key_Escape);
-        return;
-      }
-      for (int i = 0; i <= choice->Downs; ++i) QTest::keyClick(menu, Qt::Key_Down);
-      QTest::keyClick(menu, Qt::Key_Return);
+      // Chosen from a timer of its own: the item may open a modal window,
+      // which this timer must stay free to close.
+      QTimer::singleShot(0, menu, [this, menu, choice] {
+        choosing_ = false;
+        if (!choice || choice->Escape) {
+          QTest::keyClick(menu, Qt::Key_Escape);
+          return;
+        }
+        for (int i = 0; i <= choice->Downs; ++i) QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+      });
       return;
     }
     if (QWidget* modal = QApplication::activeModalWidget())
@@ -539,7 +546,9 @@ class Walk {
     int Downs;
     bool Escape;
   };
-  std::optional<MenuChoice> menuChoice_;  // for the next pop-up menu
+  std::optional<MenuChoice> menuChoice_;
+  bool choosing_ =
+      false;  // an item of the open pop-up menu is about to be chosen  // for the next pop-up menu
   const std::uint64_t seed_;
   std::mt19937_64 rng_;
   ScriptedPrompts& prompts_;
