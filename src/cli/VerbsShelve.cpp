@@ -91,7 +91,7 @@ int RunShelve(Context& ctx) {
     return 0;
   }
 
-  workspace.OpenEngine(root, false);
+  OpenEngine(workspace, ctx, root, false);
   if (sub == "list") {
     const std::vector<TShelfInfo> shelves = workspace.Shelves();
     StartPager(ctx);
