@@ -150,7 +150,7 @@ void TPelto_Engine::ApplyJournal(const TJournal& j) {
       }
   for (const auto& [oldName, newName] : j.Record) {
     if (TMyRenameItem* item = Renames.FindByOld(oldName))
-      item->NewName = newName;
+      Renames.SetNewName(*item, newName);
     else
       Renames.Add(oldName, newName);
   }

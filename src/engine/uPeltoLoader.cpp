@@ -12,6 +12,7 @@
 #include "platform/Time.h"
 #include "store/Names.h"
 #include "store/Parallel.h"
+#include "store/TextLines.h"
 #include "store/uMyFileTypes.h"
 
 namespace pelto {
@@ -34,13 +35,17 @@ struct TPeltoEngine_Loader::Job {
   bool Read = false;                  // the file is to be read and hashed
   bool Resolved = false;              // BaseDigest holds the base record's resolved digest
   bool BaseDeleted = false;           // kBase: the base record is a deletion
-  const TDigest* Recorded = nullptr;  // kBase: the stat cache's digest of the file
+  const TDigest* Recorded = nullptr;  // the stat cache's digest of the file
   // What a file the stat cache does not know clean needs.
   struct Detail {
     TDigest Digest{};  // of the working file, once known
     TDigest BaseDigest{};
     TContent Working;  // kept only where a row needs it
     std::exception_ptr Error;
+    // The comparison phase's answer for a text whose digest differs from
+    // the one it is compared with: whether its lines differ too.
+    bool Compared = false;
+    bool Differs = false;
   };
   std::unique_ptr<Detail> More;
   Detail& D() {
@@ -191,6 +196,12 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
 }
 
 void TPeltoEngine_Loader::Look(Job& job, std::string_view name, std::size_t* hint) const {
+  if (job.What != Job::kBase) {
+    // A new or staged file unchanged since a scan that hashed it: its
+    // digest is known without reading it.
+    job.Recorded = Engine.StatCache.Lookup(name, *job.File, 0, {}, hint).Digest;
+    return;
+  }
   // A file of the base, unchanged since a scan that found it equal to this
   // very base record: clean without being read, and without resolving the
   // record's content.
@@ -210,13 +221,16 @@ void TPeltoEngine_Loader::Look(Job& job, std::string_view name, std::size_t* hin
 void TPeltoEngine_Loader::Decide(Job& job) {
   if (job.Clean) return;
   Job::Detail& d = job.D();
-  d.BaseDigest = Engine.ResolvedDigest(*Base, job.B);
-  job.Resolved = true;
+  if (job.What == Job::kBase) {
+    d.BaseDigest = Engine.ResolvedDigest(*Base, job.B);
+    job.Resolved = true;
+  }
   // Unchanged since a scan that knew its digest: compared without reading.
   if (job.Recorded) {
     d.Digest = *job.Recorded;
-    job.Clean = d.Digest == d.BaseDigest;
-    job.Read = !job.Clean;
+    job.Clean = job.What == Job::kBase && d.Digest == d.BaseDigest;
+    job.Read = false;
+    if (!job.Clean) d.Working = TContent::FromFile(job.File->FullPath(), job.File->Size, d.Digest);
   }
 }
 
@@ -238,7 +252,7 @@ static bool NoCaseTwins(const TFolderObject& folder) {
   return true;
 }
 
-void TPeltoEngine_Loader::Read(Job& job) {
+void TPeltoEngine_Loader::Read(Job& job, const TProgress& progress) {
   // Found by the enumeration, which skips links; read as a working file, so
   // that a link put in its place meanwhile is refused and a file written
   // while it is read is read again, never taken as a mix of old and new.
@@ -255,6 +269,8 @@ void TPeltoEngine_Loader::Read(Job& job) {
         size = 0;
       },
       [&](std::string_view chunk) {
+        // A large file is not read to its end once the scan is cancelled.
+        progress.CheckCancelled();
         sha->Update(chunk);
         size += chunk.size();
       },
@@ -286,13 +302,16 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   byName.clear();
   // The base's files as the stat cache knows them, a run of jobs per core.
   constexpr std::size_t kRun = 4096;
+  auto looked = [](const Job& job) {
+    return job.What == Job::kBase || job.What == Job::kNew || job.What == Job::kStaged;
+  };
   ParallelFor((jobs.size() + kRun - 1) / kRun, [&](std::size_t r) {
     std::size_t hint = 0;
     for (std::size_t i = r * kRun; i < std::min(jobs.size(), (r + 1) * kRun); ++i)
-      if (jobs[i].What == Job::kBase) Look(jobs[i], NameOf(jobs[i], names), &hint);
+      if (looked(jobs[i])) Look(jobs[i], NameOf(jobs[i], names), &hint);
   });
   for (Job& job : jobs)
-    if (job.What == Job::kBase) Decide(job);
+    if (looked(job)) Decide(job);
 
   std::uint64_t files = 0, bytes = 0;
   std::vector<std::size_t> toRead;
@@ -319,13 +338,14 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
     Job& job = jobs[toRead[k]];
     progress.CheckCancelled();
     try {
-      Read(job);
+      Read(job, progress);
     } catch (...) {
       job.More->Error = std::current_exception();
     }
     progress.Advance(1, job.File->Size);
   });
   progress.CheckCancelled();
+  CompareLines(jobs, names, progress);
 
   for (Job& job : jobs) {
     if (job.More && job.More->Error) std::rethrow_exception(job.More->Error);
@@ -351,6 +371,64 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   }
 }
 
+void TPeltoEngine_Loader::CompareLines(std::vector<Job>& jobs, const std::string& names,
+                                       TProgress& progress) {
+  // A text whose digest differs from the one it is compared with is a
+  // change only when its lines differ too (not its line ends alone). Which
+  // texts those are, and what they are compared with, is found here on the
+  // engine's thread; the texts are then read side by side on all cores, each
+  // pair up to its first difference, and the rows are placed afterwards in
+  // enumeration order, as a one-by-one scan would.
+  struct Pair {
+    Job* For;
+    TContent Before;
+  };
+  std::vector<Pair> pairs;
+  std::uint64_t bytes = 0;
+  for (Job& job : jobs) {
+    if (!job.More || job.More->Error) continue;
+    Job::Detail& d = *job.More;
+    const std::string_view name = NameOf(job, names);
+    if (job.What == Job::kBase && !job.Clean && !job.BaseDeleted) {
+      TMyFile& b = Base->Files[job.B];
+      if (!b.IsText()) continue;
+      if (Base->Version > b.LinkVersion) Engine.ReadContent(b, true);
+      pairs.push_back({&job, b.Content});
+    } else if (job.What == Job::kStaged) {
+      // Against the staged content, when the base (or, without one, the
+      // snapshot itself) calls the file text; none is needed when the
+      // staged content has the working file's digest.
+      TMyContaner& source = Base ? *Base : *StagedSnapshot;
+      const TMyFile* b = source.Files.Find(name);
+      if (!b || !b->IsText() || job.S->Digest == d.Digest) continue;
+      pairs.push_back({&job, job.S->Content});
+    } else {
+      continue;
+    }
+    bytes += job.File->Size;
+  }
+  if (pairs.empty()) return;
+  progress.Begin("Comparing", pairs.size(), bytes);
+  ParallelFor(pairs.size(), [&](std::size_t k) {
+    Pair& p = pairs[k];
+    Job::Detail& d = *p.For->More;
+    progress.CheckCancelled();
+    std::uint64_t read = 0;
+    try {
+      d.Differs = !SameLines(p.Before, d.Working, &progress, &read);
+      d.Compared = true;
+    } catch (const ECancelled&) {
+      throw;
+    } catch (...) {
+      // Raised in enumeration order when the row is placed.
+      d.Error = std::current_exception();
+    }
+    // What a comparison did not need to read counts as done all the same.
+    progress.Advance(1, p.For->File->Size - std::min<std::uint64_t>(read, p.For->File->Size));
+  });
+  progress.CheckCancelled();
+}
+
 void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   if (job.What == Job::kSkip) return;
   auto row = std::make_unique<TListItemData>();
@@ -367,7 +445,8 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
       if (const int b = Base ? Base->Files.PositionOf(name) : -1; b >= 0)
         baseSeen_[static_cast<std::size_t>(b)] = 1;
     } else {
-      CompareStagedWith(name, *job.S, r, Base ? *Base : *StagedSnapshot, working, d.Digest);
+      CompareStagedWith(name, *job.S, r, Base ? *Base : *StagedSnapshot, working, d.Digest,
+                        d.Compared ? std::optional<bool>(d.Differs) : std::nullopt);
     }
     job.S->Seen = true;
     r.SetName(name);
@@ -398,11 +477,12 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   r.Status = lsModified;
   r.SetName(name);
   if (r.IsText) {
-    r.CompareText();
-    // Only the row being compared holds both texts: the comparison is kept,
-    // the texts are read again when shown.
-    r.Before.Release();
-    r.After.Release();
+    // Whether the lines differ was found by the comparison phase; the
+    // blocks are made when the row is shown.
+    if (d.Compared)
+      r.CompareText(d.Differs);
+    else
+      r.CompareText();
     if (!r.HasDifferences() && !back) return;
   }
   Unstaged.Add(std::move(row));
@@ -412,16 +492,20 @@ void TPeltoEngine_Loader::CompareStaged(const std::string& name, TMyFile& s, TLi
                                         TMyContaner& baseSource) {
   TContent working(platform::ReadWorkingFile(Engine.WorkingPath(name)));
   const TDigest digest = working.Sha256();
-  CompareStagedWith(name, s, row, baseSource, working, digest);
+  CompareStagedWith(name, s, row, baseSource, working, digest, std::nullopt);
 }
 
 void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s, TListItemData& row,
                                             TMyContaner& baseSource, const TContent& working,
-                                            const TDigest& workingDigest) {
+                                            const TDigest& workingDigest,
+                                            std::optional<bool> linesDiffer) {
   // The companion row holds what changed in the working copy after staging.
   auto companion = std::make_unique<TListItemData>();
   TListItemData& c = *companion;
   c.Owner = row.Owner;
+  // The staged content's digest is the record's: what staging computed,
+  // so that an unchanged staged file is known without reading either side.
+  const TDigest stagedDigest = s.Digest;
 
   TMyFile* b = baseSource.Files.Find(name);
   if (b) {
@@ -431,14 +515,20 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
       row.IsText = true;
       row.Before.SetFromContent(b->Content);
       row.After.SetFromContent(s.Content);
-      row.CalcDigests();
+      row.BeforeDigest = b == &s ? stagedDigest : Engine.ResolvedDigest(*b);
+      row.AfterDigest = stagedDigest;
       row.CompareText();
       c.IsText = true;
       c.Before.Assign(row.After);
       c.After.SetFromContent(working);
       c.BeforeDigest = row.AfterDigest;
       c.AfterDigest = workingDigest;
-      c.CompareText();
+      if (c.DigestsEqual())
+        c.CompareText(false);
+      else if (linesDiffer)
+        c.CompareText(*linesDiffer);
+      else
+        c.CompareText();
       c.Status = lsModifiedAfterStaging;
       if (c.HasDifferences()) {
         row.Status = c.Status = b->LinkVersion == 0 ? lsAdded : lsModifiedAfterStaging;
@@ -455,7 +545,7 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
       row.After.SetFromContent(s.Content);
       c.Before.Assign(row.After);
       c.After.SetFromContent(working);
-      c.CalcBeforeDigest();
+      c.BeforeDigest = stagedDigest;
       c.AfterDigest = workingDigest;
       c.Status = lsModifiedAfterStaging;
       if (uncommitted) row.Status = lsNew;
@@ -471,7 +561,7 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
   row.Status = lsAdded;
   row.IsText = s.IsText();
   row.Before.SetFromContent(s.Content);
-  row.CalcBeforeDigest();
+  row.BeforeDigest = stagedDigest;
   c.IsText = row.IsText;
   c.Before.Assign(row.Before);
   c.After.SetFromContent(working);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -96,6 +97,8 @@ class TPeltoEngine_Loader {
   // True when a staged change moved to its file's new name.
   bool ScanPendingRenames();
   void AddChangedAfterStaging(TListItemData& stagedNew);
+  // A working file as a content read when used, with its digest (`digest`).
+  TContent WorkingContent(const std::string& name, TDigest& digest);
 
   struct Job;
   // `byName` (upper-cased names) when two names of the tree may differ in
@@ -116,12 +119,16 @@ class TPeltoEngine_Loader {
   // which are in about the same order.
   int baseHint_ = 0;
   void ScanFolder(TFolderObject& folder, TProgress& progress);
-  void Read(Job& job);
+  void Read(Job& job, const TProgress& progress);
+  // Finds which texts of changed digest hold other lines too, on all cores
+  // (progress: "Comparing", the files and their bytes).
+  void CompareLines(std::vector<Job>& jobs, const std::string& names, TProgress& progress);
   void Place(Job& job, const std::string& name);
-  // CompareStaged with the working file already read.
+  // CompareStaged with the working file already read, and, when known,
+  // whether its lines differ from the staged content's.
   void CompareStagedWith(const std::string& name, TMyFile& staged, TListItemData& row,
                          TMyContaner& baseSource, const TContent& working,
-                         const TDigest& workingDigest);
+                         const TDigest& workingDigest, std::optional<bool> linesDiffer);
 
   // Moves a renamed file back to its old name and forgets the rename.
   void RevertRename(TListItemData& newSide, TListItemData& oldSide, TMyRenameItem& item);

@@ -450,7 +450,7 @@ class Verifier {
         }
     for (const auto& [oldName, newName] : journal_->Record) {
       if (TMyRenameItem* item = renames_.FindByOld(oldName))
-        item->NewName = newName;
+        renames_.SetNewName(*item, newName);
       else
         renames_.Add(oldName, newName);
     }

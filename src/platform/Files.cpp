@@ -355,6 +355,20 @@ void ReadWorkingFileChunks(const std::string& path, const std::function<void()>&
   });
 }
 
+WorkingFileReader::WorkingFileReader(std::string path) : path_(std::move(path)) {
+  struct statx st {};
+  fd_ = UniqueFd(OpenRegular(path_, Source::Working, &st));
+  size_ = st.stx_size;
+}
+
+std::string_view WorkingFileReader::Next() {
+  if (buffer_.empty())
+    buffer_.resize(static_cast<std::size_t>(std::clamp<std::uint64_t>(size_, 4096, 1 << 20)));
+  const size_t n = ReadSome(fd_.Get(), buffer_.data(), buffer_.size(), offset_, path_);
+  offset_ += n;
+  return std::string_view(buffer_.data(), n);
+}
+
 UniqueFd OpenOwnFile(const std::string& path, std::uint64_t* size) {
   struct statx st {};
   UniqueFd fd(OpenRegular(path, Source::Own, &st));

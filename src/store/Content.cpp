@@ -29,27 +29,35 @@ class FileSource : public TContentSource {
 
   std::uint64_t Size() const override { return size_; }
 
-  void Read(const std::function<void(std::string_view)>& sink) const override {
-    TSha256 sha;
-    std::uint64_t read = 0;
-    bool started = false;
-    platform::ReadWorkingFileChunks(
-        path_,
-        [&] {
-          // Read again: it changed while it was read, so it is not as it was.
-          if (started) Stale();
-          started = true;
-        },
-        [&](std::string_view piece) {
-          read += piece.size();
-          if (read > size_) return;  // grown: told below, without handing more over
-          sha.Update(piece);
-          sink(piece);
-        });
-    if (read != size_ || sha.Final() != digest_) Stale();
-  }
+  std::unique_ptr<Reader> Open() const override { return std::make_unique<FileReader>(*this); }
 
  private:
+  // Read as it goes, hashed as it goes, and proved unchanged at its end.
+  class FileReader : public Reader {
+   public:
+    explicit FileReader(const FileSource& source) : source_(source), file_(source.path_) {}
+    std::string_view Next() override {
+      if (ended_) return {};
+      const std::string_view piece = file_.Next();
+      read_ += piece.size();
+      // Grown, or shorter or other than it was: not as the scan saw it.
+      if (read_ > source_.size_) source_.Stale();
+      if (piece.empty()) {
+        ended_ = true;
+        if (read_ != source_.size_ || sha_.Final() != source_.digest_) source_.Stale();
+      }
+      sha_.Update(piece);
+      return piece;
+    }
+
+   private:
+    const FileSource& source_;
+    platform::WorkingFileReader file_;
+    TSha256 sha_;
+    std::uint64_t read_ = 0;
+    bool ended_ = false;
+  };
+
   [[noreturn]] void Stale() const {
     throw EStaleError(
         Format("File \"%s\" changed since it was read: rescan and try again", path_.c_str()));
@@ -65,15 +73,18 @@ class DamagedSource : public TContentSource {
  public:
   explicit DamagedSource(std::string message) : message_(std::move(message)) {}
   std::uint64_t Size() const override { throw EDamaged(message_); }
-  void Read(const std::function<void(std::string_view)>&) const override {
-    throw EDamaged(message_);
-  }
+  std::unique_ptr<Reader> Open() const override { throw EDamaged(message_); }
 
  private:
   std::string message_;
 };
 
 }  // namespace
+
+void TContentSource::Read(const std::function<void(std::string_view)>& sink) const {
+  const std::unique_ptr<Reader> reader = Open();
+  for (std::string_view piece = reader->Next(); !piece.empty(); piece = reader->Next()) sink(piece);
+}
 
 TContent::TContent(std::string bytes) {
   if (bytes.empty()) return;
@@ -202,12 +213,8 @@ void TContent::ReadPieces(const std::function<void(std::string_view)>& sink) con
     sink(cell->Plain.View);
     return;
   }
-  if (!zlib_.View.empty()) {
-    ZlibInflateStream(zlib_.View, Origin(), sink);
-    if (zlib_.View.size() >= kReleaseFrom) ReleaseStoredPages();
-    return;
-  }
-  source_->Read(sink);
+  TContentReader reader(*this);
+  for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next()) sink(piece);
 }
 
 TDigest TContent::Sha256() const {
@@ -287,6 +294,36 @@ std::pair<const TBlob*, std::string_view> TContent::StoredBlock() const {
   for (const Slice* s : {&zlib_, &plain_})
     if (s->Owner && !s->View.empty()) return {s->Owner.get(), s->View};
   return {nullptr, {}};
+}
+
+TContentReader::TContentReader(const TContent& content) : content_(content) {
+  if (!content_.plain_.View.empty() || content_.Empty()) {
+    held_ = content_.plain_.View;
+  } else if (std::shared_ptr<TContent::Made> cell = content_.ReadyPlain()) {
+    held_ = cell->Plain.View;
+  } else if (!content_.zlib_.View.empty()) {
+    const TContent::Slice& z = content_.zlib_;
+    TByteSink consumed;
+    // A large block read in place lets the pages behind the reader go.
+    if (z.View.size() >= kReleaseFrom && z.Owner->File)
+      consumed = [blob = z.Owner](std::string_view done) { blob->Release(done); };
+    zlib_ = std::make_unique<TZlibReader>(z.View, content_.Origin(), kMaxContentSize,
+                                          std::move(consumed));
+  } else {
+    source_ = content_.source_->Open();
+  }
+}
+
+TContentReader::~TContentReader() = default;
+
+std::string_view TContentReader::Next() {
+  if (zlib_) return zlib_->Next();
+  if (source_) return source_->Next();
+  // Held bytes in pieces too, so that a caller's work per piece stays small.
+  constexpr std::size_t kHeldPiece = 1u << 20;
+  const std::string_view piece = held_.substr(0, kHeldPiece);
+  held_.remove_prefix(piece.size());
+  return piece;
 }
 
 void TStoredPages::Used(const TContent& content) {

@@ -37,6 +37,8 @@
 
 namespace pelto {
 
+class TZlibReader;
+
 // Bytes shared by contents, with the file they came from (for messages):
 // held in memory, or a file read in place.
 struct TBlob {
@@ -54,12 +56,23 @@ struct TBlob {
 // Where the bytes of a content not held in memory come from.
 class TContentSource {
  public:
+  // The bytes in order, a piece at a time.
+  class Reader {
+   public:
+    virtual ~Reader() = default;
+    // The next piece, valid until the next call; empty at the end. Raises
+    // when the bytes cannot be read as they were (the pieces handed over
+    // are then to be dropped).
+    virtual std::string_view Next() = 0;
+  };
+
   virtual ~TContentSource() = default;
   // The number of bytes, known without reading them.
   virtual std::uint64_t Size() const = 0;
-  // Hands the bytes over in order, piece by piece. Raises when they cannot
-  // be read as they were (the pieces handed over are then to be dropped).
-  virtual void Read(const std::function<void(std::string_view)>& sink) const = 0;
+  virtual std::unique_ptr<Reader> Open() const = 0;
+  // Hands the bytes over in order, piece by piece, as Open's reader reads
+  // them.
+  void Read(const std::function<void(std::string_view)>& sink) const;
 };
 
 class TContent {
@@ -129,6 +142,7 @@ class TContent {
   bool SameBytes(const TContent& other) const { return Bytes() == other.Bytes(); }
 
  private:
+  friend class TContentReader;
   struct Slice {
     std::shared_ptr<const TBlob> Owner;
     std::string_view View;
@@ -151,6 +165,29 @@ class TContent {
   Slice zlib_;   // the zlib block, when the content was given it
   std::shared_ptr<const TContentSource> source_;  // else where the bytes are read from
   mutable std::atomic<std::shared_ptr<Made>> made_;
+};
+
+// Reads a content's uncompressed bytes a piece at a time, at the caller's
+// pace (ReadPieces is the same, pushed): for a caller that reads two
+// contents side by side and may stop early. A stored block is inflated as
+// it is read, the pages of a large one let go behind the reader; a working
+// file is read as it goes and must prove, once read to its end, to be as it
+// was (EStaleError otherwise). The content is held while it is read.
+class TContentReader {
+ public:
+  explicit TContentReader(const TContent& content);
+  ~TContentReader();
+  TContentReader(const TContentReader&) = delete;
+  TContentReader& operator=(const TContentReader&) = delete;
+  // The next piece, valid until the next call; empty at the end. Raises
+  // EPeltoError naming the file when the bytes cannot be read.
+  std::string_view Next();
+
+ private:
+  TContent content_;
+  std::string_view held_;  // plain bytes still to hand over
+  std::unique_ptr<TZlibReader> zlib_;
+  std::unique_ptr<TContentSource::Reader> source_;
 };
 
 // Lets go of the pages of stored blocks read in place once they were used,

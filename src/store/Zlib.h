@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,26 @@ std::string ZlibInflate(std::string_view block, std::string_view origin,
 // holding them.
 void ZlibInflateStream(std::string_view block, std::string_view origin, const TByteSink& sink,
                        std::size_t limit = kMaxContentSize);
+
+// Inflates one zlib stream a piece at a time, as the caller asks for the
+// pieces: for a reader that compares two contents as they go and stops at
+// the first difference. Raises as ZlibInflate does. `consumed` is told the
+// stored bytes that are no longer needed, a run of some megabytes at a time
+// (a caller reading a block in place lets their pages go).
+class TZlibReader {
+ public:
+  TZlibReader(std::string_view block, std::string_view origin, std::size_t limit = kMaxContentSize,
+              TByteSink consumed = {});
+  ~TZlibReader();
+  TZlibReader(const TZlibReader&) = delete;
+  TZlibReader& operator=(const TZlibReader&) = delete;
+  // The next inflated piece, valid until the next call; empty at the end
+  // of the stream.
+  std::string_view Next();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 }  // namespace pelto

@@ -236,6 +236,7 @@ class TMyFileList {
   };
   mutable std::vector<IndexEntry> index_;
   mutable bool indexValid_ = false;
+  mutable bool sharedNames_ = false;  // the index met two records of one name
 };
 
 // Where a container is written: bytes appended, and bytes written earlier

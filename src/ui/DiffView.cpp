@@ -189,9 +189,7 @@ void TfrmDiffView::ShowRow(const void* list, int index, int count, const TListIt
   after_ = shown->After.Content();
   beforeUtf8_ = IsValidUtf8(before_.Bytes());
   afterUtf8_ = IsValidUtf8(after_.Bytes());
-  static const std::vector<TDiffBlock> kNoBlocks;
-  const auto& blocks = shown->Comparer ? shown->Comparer->Blocks() : kNoBlocks;
-  view_ = BuildInlineView(shown->Before.Lines(), shown->After.Lines(), blocks);
+  view_ = BuildInlineView(shown->Before.Lines(), shown->After.Lines(), shown->Blocks());
   model_->Reset();
 
   const QFontMetrics metrics(lbCode_->font());
