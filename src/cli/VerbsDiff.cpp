@@ -25,13 +25,33 @@ namespace {
 struct Change {
   const TListItemData* Row;
   TRowVersions Versions;
+  // Whether a side holds a NUL byte, read up to the first one: a binary
+  // change is named, not shown, and neither side is held for it.
+  bool Binary() const {
+    if (!binary_)
+      binary_ = (Versions.Old && !IsPatchText(*Versions.Old)) ||
+                (Versions.New && !IsPatchText(*Versions.New));
+    return *binary_;
+  }
   TPatchFile Patch() const {
     TPatchFile f{TCommandNames::Slashed(Versions.OldName), TCommandNames::Slashed(Versions.NewName),
                  std::nullopt, std::nullopt};
+    if (Binary()) {
+      // A binary patch says only whether the sides differ: they stand in
+      // as one binary byte, the same or not as the contents are (read side
+      // by side up to the first difference).
+      static constexpr std::string_view kSame("\0", 1), kOther("\0\1", 2);
+      const bool same = Versions.Old && Versions.New && Versions.Old->SameBytes(*Versions.New);
+      if (Versions.Old) f.Old = kSame;
+      if (Versions.New) f.New = same ? kSame : kOther;
+      return f;
+    }
     if (Versions.Old) f.Old = Versions.Old->Bytes();
     if (Versions.New) f.New = Versions.New->Bytes();
     return f;
   }
+
+  mutable std::optional<bool> binary_;  // Binary(), once asked
 };
 
 // The rows' changes in list order; a rename pair once, by its new name.
@@ -42,7 +62,7 @@ std::vector<Change> Changes(TWorkspace& workspace, const std::vector<TListItemDa
   for (const TListItemData* row : rows) {
     const TListItemData* r = row->Status == lsRenamedOld && row->RenameLink ? row->RenameLink : row;
     if (!done.insert(r).second) continue;
-    changes.push_back({r, workspace.Versions(*r, staged)});
+    changes.push_back({r, workspace.Versions(*r, staged), std::nullopt});
   }
   return changes;
 }
@@ -100,8 +120,8 @@ void PrintStat(std::ostream& out, const std::vector<Change>& changes, const TCom
     if (c.Versions.Old && c.Versions.New && c.Versions.OldName != c.Versions.NewName)
       name = names.Shown(c.Versions.OldName) + " => " + name;
     const TPatchCounts counts = CountChanges(patch);
-    lines.push_back(
-        {name, counts, patch.Old ? patch.Old->size() : 0, patch.New ? patch.New->size() : 0});
+    lines.push_back({name, counts, c.Versions.Old ? c.Versions.Old->Size() : 0,
+                     c.Versions.New ? c.Versions.New->Size() : 0});
     nameWidth = std::max(nameWidth, name.size());
     most = std::max(most, counts.Added + counts.Removed);
     added += counts.Added;
@@ -254,7 +274,6 @@ void PrintSideBySide(std::ostream& out, const std::vector<Change>& changes,
                      const TCommandNames& names, std::size_t width, const TStyle& style) {
   bool first = true;
   for (const Change& c : changes) {
-    const TPatchFile patch = c.Patch();
     std::string title = names.Shown(c.Versions.NewName);
     if (c.Versions.Old && c.Versions.New && c.Versions.OldName != c.Versions.NewName)
       title = names.Shown(c.Versions.OldName) + " -> " + title;
@@ -263,12 +282,13 @@ void PrintSideBySide(std::ostream& out, const std::vector<Change>& changes,
     if (!first) out << '\n';
     first = false;
     out << style.Paint(title, TStyle::kBold) << '\n';
-    const std::string_view before = patch.Old.value_or(std::string_view());
-    const std::string_view after = patch.New.value_or(std::string_view());
-    if (!IsPatchText(before) || !IsPatchText(after)) {
+    if (c.Binary()) {
       out << "Binary file: no lines to compare.\n";
       continue;
     }
+    const TPatchFile patch = c.Patch();
+    const std::string_view before = patch.Old.value_or(std::string_view());
+    const std::string_view after = patch.New.value_or(std::string_view());
     PrintSideBySide(out, before, after, width, style);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "diff/uMyDiff.h"
 #include "platform/Errors.h"
+#include "store/Content.h"
 
 namespace pelto {
 
@@ -106,6 +107,13 @@ std::string SideName(const char* prefix, const std::string& name, bool exists) {
 
 bool IsPatchText(std::string_view content) {
   return content.find('\0') == std::string_view::npos;
+}
+
+bool IsPatchText(const TContent& content) {
+  TContentReader reader(content);
+  for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next())
+    if (!IsPatchText(piece)) return false;
+  return true;
 }
 
 std::string QuotePatchName(std::string_view prefixedName) {

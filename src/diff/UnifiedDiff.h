@@ -33,6 +33,8 @@
 
 namespace pelto {
 
+class TContent;
+
 enum class TPatchLineKind : std::uint8_t {
   Header,     // diff --git, mode, rename, ---, +++ and "Binary files" lines
   Hunk,       // @@ -a,b +c,d @@
@@ -69,6 +71,9 @@ TPatchCounts CountChanges(const TPatchFile& file);
 
 // Whether a content is carried as lines: no NUL byte in it.
 bool IsPatchText(std::string_view content);
+// The same, read a piece at a time up to the first NUL byte, so that a large
+// binary content is told as such without being held.
+bool IsPatchText(const TContent& content);
 
 // A name as a patch header writes it after "a/" or "b/": as it is, or in
 // double quotes with C escapes when it holds a control character, a

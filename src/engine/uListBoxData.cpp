@@ -9,6 +9,8 @@
 #include "store/Digest.h"
 #include "store/Names.h"
 #include "store/TextLines.h"
+#include "store/Zlib.h"
+#include "store/uMyFileObjects.h"
 
 namespace pelto {
 
@@ -91,6 +93,10 @@ void TListItemData::ClearComparison() {
   if (comparer_) comparer_->Clear();
   blocksReady_.store(false, std::memory_order_relaxed);
   differs_.store(kNotCompared, std::memory_order_release);
+}
+
+bool TListItemData::TooLargeToStore() const {
+  return Owner && Owner->Size > kMaxContentSize;
 }
 
 bool TListItemData::HasDifferences() const {

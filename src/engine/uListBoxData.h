@@ -114,6 +114,10 @@ class TListItemData {
   // change meanwhile.
   const std::vector<TDiffBlock>& Blocks() const;
 
+  // The working file the row was made for is larger than any content the
+  // repository stores: staging it is refused.
+  bool TooLargeToStore() const;
+
   bool IsNewFile() const { return Status == lsNew || Status == lsAdded; }
   bool IsDeletion() const { return Status == lsMissing || Status == lsDeleted; }
   bool HasComparison() const { return Status == lsAdded || Status >= lsModified; }

@@ -9,6 +9,7 @@
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Mapping.h"
 #include "platform/Time.h"
 #include "store/Names.h"
 #include "store/Parallel.h"
@@ -105,6 +106,7 @@ void TPeltoEngine_Loader::Open(const TMyContaner* preserved, bool changingLastCo
 }
 
 void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string> only) {
+  const std::uint64_t torn = platform::TornMappings();
   Engine.StatCache.BeginScan(platform::NowFileTime());
   progress.Begin("Scanning", 0, 0);
   scope_.assign(only.begin(), only.end());
@@ -121,6 +123,14 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   SortLists(Unstaged);
   SortLists(Staged);
   progress.CheckCancelled();
+  // A repository file cut short by another program while the scan read it
+  // (the rows may stand on zeros read for its lost bytes): the scan fails,
+  // naming it, and writes nothing. (Cache.dat then counts as absent for the
+  // scan that runs again: TPelto_Engine::SetAsideTornCache.)
+  Engine.CheckCacheIntact();
+  Engine.Index->Files.CheckIntact();
+  if (Base) Base->Files.CheckIntact();
+  platform::CheckNoTornMappingSince(torn);
   if (!Engine.CacheWarning.empty()) Warnings.push_back(Engine.CacheWarning);
   // Past the last chance to cancel: what the scan learnt is written (of a
   // part of the tree, the stat cache would learn to forget the rest).

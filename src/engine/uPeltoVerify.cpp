@@ -299,9 +299,9 @@ class Verifier {
     ParallelFor(records.size(), [&](std::size_t i) {
       const TMyFile& f = *records[i];
       try {
-        // Inflated for this check alone, and let go with it.
-        const TContent probe = f.Content.Unshared();
-        mismatch[i] = CalcSha256(probe.Bytes()) != f.Digest;
+        // Hashed as it is inflated, a piece at a time: a large content is
+        // never held whole.
+        mismatch[i] = f.Content.Sha256() != f.Digest;
       } catch (const std::exception& e) {
         errors[i] = e.what();
       }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/Errors.h"
+#include "platform/Mapping.h"
 #include "platform/Paths.h"
 
 namespace pelto::platform {
@@ -406,6 +407,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   ++faults.writes;
   // A crash in the middle of this file: its first bytes, then gone.
   crashHere_ = faults.crashAt > 0 && faults.writes == faults.crashAt;
+  torn_ = TornMappings();
 }
 
 AtomicFile::~AtomicFile() {
@@ -493,6 +495,9 @@ void AtomicFile::ReadBack(const std::function<void(std::string_view)>& sink) con
 
 void AtomicFile::Commit() {
   if (crashHere_) _exit(86);
+  // What was written may hold zeros read for the lost bytes of a file cut
+  // short meanwhile: given up, never put in place.
+  CheckNoTornMappingSince(torn_);
   if (::fsync(fd_.Get()) != 0) Fail(kWriteError, path_, errno);
   fd_.Reset();
   if (Injected(fault::Op::Rename) || ::rename(tmp_.c_str(), path_.c_str()) != 0) {

@@ -133,6 +133,7 @@ class AtomicFile {
   std::string tmp_;
   UniqueFd fd_;  // the temporary file, until Commit
   bool crashHere_ = false;
+  std::uint64_t torn_ = 0;  // mappings torn before the write began (Mapping.h)
 };
 
 // Creates `path` with any missing parents; an existing folder is fine.

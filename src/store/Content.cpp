@@ -1,5 +1,7 @@
 #include "store/Content.h"
 
+#include <algorithm>
+
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "store/Zlib.h"
@@ -189,7 +191,13 @@ std::string_view TContent::Bytes() const {
     if (!cell->PlainReady.load(std::memory_order_relaxed)) {
       std::string bytes;
       if (!zlib_.View.empty()) {
-        bytes = ZlibInflate(zlib_.View, Origin());
+        try {
+          bytes = ZlibInflate(zlib_.View, Origin());
+        } catch (const EPeltoError&) {
+          zlib_.Owner->CheckIntact();  // cut short: that, not damage, is the cause
+          throw;
+        }
+        zlib_.Owner->CheckIntact();
         if (zlib_.View.size() >= kReleaseFrom) ReleaseStoredPages();
       } else {
         bytes.reserve(static_cast<std::size_t>(source_->Size()));
@@ -219,7 +227,11 @@ void TContent::ReadPieces(const std::function<void(std::string_view)>& sink) con
 
 TDigest TContent::Sha256() const {
   if (Empty()) return TDigest{};
-  if (!plain_.View.empty()) return CalcSha256(plain_.View);
+  if (!plain_.View.empty()) {
+    const TDigest digest = CalcSha256(plain_.View);
+    plain_.Owner->CheckIntact();
+    return digest;
+  }
   TSha256 sha;
   ReadPieces([&](std::string_view piece) { sha.Update(piece); });
   return sha.Final();
@@ -240,7 +252,25 @@ std::size_t TContent::Size() const {
   if (!plain_.View.empty() || Empty()) return plain_.View.size();
   if (std::shared_ptr<Made> cell = ReadyPlain()) return cell->Plain.View.size();
   if (source_) return static_cast<std::size_t>(source_->Size());
-  return Bytes().size();
+  std::size_t size = 0;
+  TContentReader reader(*this);
+  for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next())
+    size += piece.size();
+  return size;
+}
+
+bool TContent::SameBytes(const TContent& other) const {
+  TContentReader a(*this), b(other);
+  std::string_view p, q;
+  for (;;) {
+    if (p.empty()) p = a.Next();
+    if (q.empty()) q = b.Next();
+    if (p.empty() || q.empty()) return p.empty() && q.empty();
+    const std::size_t n = std::min(p.size(), q.size());
+    if (p.substr(0, n) != q.substr(0, n)) return false;
+    p.remove_prefix(n);
+    q.remove_prefix(n);
+  }
 }
 
 bool TContent::HasZlibBlock() const {
@@ -317,12 +347,31 @@ TContentReader::TContentReader(const TContent& content) : content_(content) {
 TContentReader::~TContentReader() = default;
 
 std::string_view TContentReader::Next() {
-  if (zlib_) return zlib_->Next();
+  if (zlib_) {
+    const TBlob& blob = *content_.zlib_.Owner;
+    std::string_view piece;
+    try {
+      piece = zlib_->Next();
+    } catch (const EPeltoError&) {
+      blob.CheckIntact();  // cut short: that, not damage, is the cause
+      throw;
+    }
+    blob.CheckIntact();
+    return piece;
+  }
   if (source_) return source_->Next();
   // Held bytes in pieces too, so that a caller's work per piece stays small.
   constexpr std::size_t kHeldPiece = 1u << 20;
   const std::string_view piece = held_.substr(0, kHeldPiece);
   held_.remove_prefix(piece.size());
+  if (const TBlob* blob = content_.plain_.Owner.get(); blob && blob->File && !piece.empty()) {
+    // Bytes read in place: their pages are touched here, so that a file cut
+    // short under them is known before they are handed over.
+    volatile char sink = 0;
+    for (std::size_t at = 0; at < piece.size(); at += 4096) sink = sink ^ piece[at];
+    sink = sink ^ piece.back();
+    blob->CheckIntact();
+  }
   return piece;
 }
 

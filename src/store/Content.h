@@ -51,6 +51,11 @@ struct TBlob {
   void Release(std::string_view range) const {
     if (File) File->Release(range);
   }
+  // Raises EStaleError when the file read in place was cut short under the
+  // reader (see MappedFile): what was read of it may be zeros.
+  void CheckIntact() const {
+    if (File) File->CheckIntact();
+  }
 };
 
 // Where the bytes of a content not held in memory come from.
@@ -114,6 +119,8 @@ class TContent {
   bool AtLeast(std::size_t n) const;
   // Whether the content holds at most `n` bytes.
   bool AtMost(std::size_t n) const;
+  // The number of bytes; a stored block not inflated yet is counted as it
+  // is inflated a piece at a time, not held.
   std::size_t Size() const;
 
   bool HasZlibBlock() const;
@@ -139,7 +146,9 @@ class TContent {
   TContent Unshared() const;
 
   void Clear() { *this = TContent(); }
-  bool SameBytes(const TContent& other) const { return Bytes() == other.Bytes(); }
+  // Whether both hold the same bytes: read side by side a piece at a time
+  // up to the first difference, neither held whole.
+  bool SameBytes(const TContent& other) const;
 
  private:
   friend class TContentReader;

@@ -16,6 +16,8 @@ namespace pelto {
 // that inflates to more is refused after counting its output, without
 // holding it.
 constexpr std::size_t kMaxContentSize = std::size_t{1} << 30;
+// The limit as people read it, for the messages that refuse a file.
+constexpr const char* kMaxContentSizeText = "1 GiB";
 
 // Pieces handed over in order, of any size.
 using TByteSink = std::function<void(std::string_view)>;

@@ -541,6 +541,17 @@ void TMyContaner::HoldFrom(const std::string& path, std::span<const TWrittenBloc
   }
 }
 
+bool TMyFileList::Torn() const {
+  for (const auto& table : tables_)
+    if (table && table->Blob->File && !table->Blob->File->Intact()) return true;
+  return false;
+}
+
+void TMyFileList::CheckIntact() const {
+  for (const auto& table : tables_)
+    if (table) table->Blob->CheckIntact();
+}
+
 void TMyContaner::CheckBlocks() const {
   Files.CheckBlocks();
 }

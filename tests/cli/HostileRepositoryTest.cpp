@@ -247,7 +247,8 @@ TEST(HostileRepository, FilesThatAreNotFilesAndBombsFailAtOnce) {
     // Only the status cache: status works without it, and says so.
     bool warns = false;
     // The command that must fail (or work): status, or for a content
-    // that status need not read whole, a diff that shows it.
+    // that status and a patch need not read whole (a bomb is told binary by
+    // its first bytes), the diff that counts its size.
     std::vector<std::string> command = {"status"};
   };
   std::vector<Case> cases;
@@ -284,7 +285,7 @@ TEST(HostileRepository, FilesThatAreNotFilesAndBombsFailAtOnce) {
                    true,
                    false,
                    false,
-                   {"diff", "a.txt"}});
+                   {"diff", "--stat", "a.txt"}});
   cases.push_back({"a bomb in the status cache",
                    [](const WorkingCopy& wc) {
                      Rewrite(wc, ".Pelto/Cache.dat",
@@ -294,7 +295,7 @@ TEST(HostileRepository, FilesThatAreNotFilesAndBombsFailAtOnce) {
                    true,
                    false,
                    false,
-                   {"diff", "a.txt"}});
+                   {"diff", "--stat", "a.txt"}});
   cases.push_back({"a bomb staged",
                    [](const WorkingCopy& wc) {
                      Rewrite(wc, ".Pelto/Index.dat",
@@ -304,7 +305,7 @@ TEST(HostileRepository, FilesThatAreNotFilesAndBombsFailAtOnce) {
                    true,
                    true,
                    false,
-                   {"diff", "--staged", "c.txt"}});
+                   {"diff", "--staged", "--stat", "c.txt"}});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 // progress and cancelling, and the kinds of its errors.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -241,6 +242,55 @@ TEST(Workspace, AStagedContentWithTheWorkingFilesDigestIsNotRead) {
   // Changed once more, the staged content is compared, and found damaged.
   dir.Write("a.txt", "other\n");
   EXPECT_THROW(again.Rescan(), EDamaged);
+}
+
+// Repository files cut short by another program while they are read: the
+// status cache then counts as absent; a staged snapshot cut short under a
+// commit stops it, and nothing is written.
+TEST(Workspace, FilesCutShortUnderTheWorkAreRefusedOrCountAsAbsent) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + "\n";
+  dir.Write("t.txt", text);
+  dir.Write("u.txt", "u\n");
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  w.Stage(w.UnstagedRows());
+  w.CommitStaged({"first", "", "", 0});
+  dir.Write("u.txt", "u two\n");
+  w.Rescan();
+  w.Stage(w.UnstagedRows());
+  w.CommitStaged({"second", "", "", 0});  // t.txt's content is inherited
+  w.RebuildCacheOnly();
+  ASSERT_TRUE(dir.Exists(".Pelto/Cache.dat"));
+  dir.Write("t.txt", text + "more\n");
+
+  auto cutAt = [&](const char* stage, const std::string& file) {
+    return [&dir, stage, file, done = false](const TProgressCounts& c) mutable {
+      if (done || std::string_view(c.Stage) != stage) return;
+      done = true;
+      ASSERT_EQ(::truncate((dir / file).c_str(), 100), 0);
+    };
+  };
+  TProgress scan(cutAt("Comparing", ".Pelto/Cache.dat"));
+  w.OpenProject(dir.Path(), scan);
+  ASSERT_EQ(w.UnstagedRows().size(), 1u);
+  EXPECT_EQ(w.UnstagedRows()[0]->FileName, "t.txt");
+  ASSERT_FALSE(w.Warnings().empty());
+  EXPECT_NE(w.Warnings().back().find("Cache.dat\" changed while it was read"), std::string::npos);
+
+  w.Stage(w.UnstagedRows());
+  const auto before = RepositoryFiles(dir);
+  TProgress commit(cutAt("Compressing", ".Pelto/Index.dat"));
+  const std::string error = Raised<EStaleError>([&] {
+    w.CommitStaged({"third", "", "", 0}, commit);
+  });
+  EXPECT_NE(error.find("Index.dat\" changed while it was read"), std::string::npos) << error;
+  auto after = RepositoryFiles(dir);
+  after.erase(".Pelto/Index.dat");
+  auto expected = before;
+  expected.erase(".Pelto/Index.dat");
+  EXPECT_EQ(after, expected);
 }
 
 TEST(Workspace, StagingAndCommittingReportTheirCompression) {
