@@ -67,24 +67,28 @@ std::vector<std::string> Git(std::vector<std::string> args, std::vector<std::str
 // Runs of one piece of work (one or more processes each).
 struct Sample {
   std::vector<double> Seconds;
+  std::vector<double> Cpu;  // user + system time of each run
   long PeakKb = 0;
   unsigned long long Read = 0, Written = 0;  // of the last run
   void Add(std::initializer_list<ProcessResult> runs) {
-    double s = 0;
+    double s = 0, cpu = 0;
     Read = Written = 0;
     for (const ProcessResult& r : runs) {
+      cpu += r.CpuSeconds;
       s += r.WallSeconds;
       PeakKb = std::max(PeakKb, r.PeakMemoryKb);
       Read += r.ReadBytes;
       Written += r.WrittenBytes;
     }
     Seconds.push_back(s);
+    Cpu.push_back(cpu);
   }
-  double Median() const {
-    auto v = Seconds;
+  static double MedianOf(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
   }
+  double Median() const { return MedianOf(Seconds); }
+  double CpuMedian() const { return MedianOf(Cpu); }
 };
 
 double Mb(double kb) {
@@ -111,6 +115,13 @@ void Versus(const char* label, const Sample& p, const Sample& g, double timeTarg
   std::printf("%-52s %8.3fs %6.1fMB | %8.3fs %6.1fMB | %7.2fx %7s | %7.2fx %7s%s\n", label,
               p.Median(), Mb(static_cast<double>(p.PeakKb)), g.Median(),
               Mb(static_cast<double>(g.PeakKb)), t, tt, m, mt, bad ? "  OVER" : "");
+}
+
+// The processor time (user + system) of a line against git's: on a busy
+// machine the wall clock follows it, whatever either does on many cores.
+void CpuVersus(const char* label, const Sample& p, const Sample& g) {
+  std::printf("%-52s %8.3fs %8s | %8.3fs %8s | %7.2fx\n", label, p.CpuMedian(), "", g.CpuMedian(),
+              "", p.CpuMedian() / std::max(1e-9, g.CpuMedian()));
 }
 
 // A peak resident set against a bound in KB.
@@ -246,7 +257,8 @@ void TreeWork(const std::string& work, const std::string& source, int files, int
   }
 
   Header("the tree, against git on a copy of it");
-  Versus("clean status", pClean, gClean, 1.0, 2.0);
+  Versus("clean status", pClean, gClean, 0.8, 2.0);
+  CpuVersus("  (processor time, user + system)", pClean, gClean);
   Versus("status after touching every file", pTouch, gTouch, 0.6, 0);
   Versus("  (against read + SHA-256 of every file, one thread)", pTouch, hash, 0, 0);
   Versus("one changed file: add + commit", pOne, gOne, 1.5, 2.0);

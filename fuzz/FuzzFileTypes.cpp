@@ -1,6 +1,6 @@
 // FileTypes.list from any bytes: the sections give trimmed, lower-case
 // extensions, and every plain extension of the text section makes a name
-// with it a text file.
+// with it a text file whatever it holds.
 
 #include "FuzzSupport.h"
 #include "store/Names.h"
@@ -23,13 +23,14 @@ void FuzzFileTypes(std::string_view data) {
     const bool plain =
         ext.size() > 1 && ext[0] == '.' && ext.find_first_of(".\\/:", 1) == std::string::npos;
     if (plain) {
-      FUZZ_CHECK(types.IsText("Sub\\name" + UpperCase(ext)), Printable(ext));
-      FUZZ_CHECK(types.IsText("dir.d/name" + ext), Printable(ext));
+      FUZZ_CHECK(types.IsText("Sub\\name" + UpperCase(ext), {data}), Printable(ext));
+      FUZZ_CHECK(types.IsText("dir.d/name" + ext, {data}), Printable(ext));
     }
-    types.IsText(ext);
+    types.IsText(ext, {data});
   }
-  FUZZ_CHECK(!types.IsText("no-extension"), "a name without extension is text");
-  FUZZ_CHECK(!types.IsText("dir.txt\\name"), "a folder's extension counts");
+  const bool nul = data.substr(0, kTextSniffSize).find('\0') != std::string_view::npos;
+  FUZZ_CHECK(types.IsText("no-extension", {data}) == !nul, "a name without extension");
+  FUZZ_CHECK(types.IsText("dir.txt\\name", {data}) == !nul, "a folder's extension counts");
 }
 
 }  // namespace pelto::fuzz

@@ -4,7 +4,9 @@
 # scripts/sanitize.sh; Qt 6 Widgets and Svg build the desktop program, whose
 # tests paint offscreen with a fixed set of fonts and run the real program
 # once on a virtual X server; desktop-file-utils checks its menu entry; GNU
-# patch and git apply pelto-cli's patches in the tests).
+# patch and git apply pelto-cli's patches in the tests; libzip unpacks update
+# packages, Qt 6 Network fetches them, and the openssl program signs them in
+# scripts/sign-update.sh and the tests).
 # Idempotent: packages already present are not touched, and apt is not even
 # asked when nothing is missing.
 set -eu
@@ -19,6 +21,8 @@ diffutils
 patch
 zlib1g-dev
 libssl-dev
+openssl
+libzip-dev
 libgtest-dev
 libgmock-dev
 libbenchmark-dev

@@ -8,6 +8,7 @@
 # (build-tsan/). Any sanitizer report, crash, broken invariant, timeout or
 # out-of-memory fails it.
 #
+#   PELTO_BUILD_JOBS    compilers run at once (default: Ninja's)
 #   PELTO_FUZZ_SECONDS  seconds per fuzz target (default 3; 0 skips fuzzing)
 #   PELTO_FUZZ_SEED     libFuzzer's random seed (default: a new one each run;
 #                       a failure names the one it used)
@@ -20,7 +21,7 @@ FUZZ_SECONDS="${PELTO_FUZZ_SECONDS:-3}"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_FUZZ=ON -DPELTO_BUILD_BENCH=OFF -DPELTO_WERROR=ON >/dev/null
-cmake --build "$BUILD_DIR"
+cmake --build "$BUILD_DIR" ${PELTO_BUILD_JOBS:+-j "$PELTO_BUILD_JOBS"}
 
 # Reports name their source lines; a leak is a fault like any other.
 ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
@@ -37,7 +38,7 @@ TSAN_DIR="${PELTO_TSAN_BUILD_DIR:-${PELTO_BUILD_DIR:-build}-tsan}"
 cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_TSAN=ON -DPELTO_BUILD_BENCH=OFF -DPELTO_BUILD_UI=OFF \
     -DPELTO_WERROR=ON >/dev/null
-cmake --build "$TSAN_DIR" --target pelto_tests pelto-cli
+cmake --build "$TSAN_DIR" ${PELTO_BUILD_JOBS:+-j "$PELTO_BUILD_JOBS"} --target pelto_tests pelto-cli
 echo "sanitize: the threaded tests under TSan"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
     "$TSAN_DIR/pelto_tests" --gtest_brief=1 \

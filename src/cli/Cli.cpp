@@ -75,6 +75,7 @@ void ArgParser::Parse() {
     }
     if (a == "--") {
       onlyPositional = true;
+      afterDashes_ = positional_.size();
       continue;
     }
     std::string name = a, value;
@@ -105,6 +106,7 @@ void ArgParser::Parse() {
       throw EUsage(Format("unknown option %s%s", a.c_str(), DidYouMean(name, known).c_str()));
     }
   }
+  if (!onlyPositional) afterDashes_ = positional_.size();
 }
 
 bool ArgParser::Has(std::string_view name) const {

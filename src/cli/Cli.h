@@ -38,6 +38,7 @@ struct Context {
   bool StdinIsTerminal = false;
   TColorWhen ColorWhen = TColorWhen::Auto;  // --color
   bool UsePager = true;                     // cleared by --no-pager
+  bool Verbose = false;  // --verbose of a verb that scans: every warning, not their summary
   // The pager standard output goes through once a verb started it
   // (Output.h); main waits for it.
   std::unique_ptr<platform::Pager> Pager;
@@ -81,6 +82,8 @@ class ArgParser {
   // The value of the last occurrence of an option; empty when absent.
   std::string Value(std::string_view name) const;
   const std::vector<std::string>& Positional() const { return positional_; }
+  // Where the words after "--" begin in Positional(); its size without one.
+  std::size_t AfterDashes() const { return afterDashes_; }
   // A non-negative number given to option `name`, or `fallback` without it.
   int Number(std::string_view name, int fallback) const;
 
@@ -89,6 +92,7 @@ class ArgParser {
   std::vector<std::string> flags_, options_, optional_;
   std::vector<std::pair<std::string, std::string>> seen_;
   std::vector<std::string> positional_;
+  std::size_t afterDashes_ = static_cast<std::size_t>(-1);
 };
 
 // Parses a positive 32-bit version number or raises EUsage.

@@ -59,4 +59,34 @@ std::string TStyle::Paint(std::string_view text, const char* sgr) const {
   return std::string(sgr) + std::string(text) + "\033[m";
 }
 
+TPatchSink PatchPrinter(std::ostream& out, const TStyle& style) {
+  return [&out, style](TPatchLineKind kind, std::string_view text) {
+    const char* sgr = nullptr;
+    switch (kind) {
+      case TPatchLineKind::Header:
+        sgr = TStyle::kBold;
+        break;
+      case TPatchLineKind::Hunk:
+        sgr = TStyle::kCyan;
+        break;
+      case TPatchLineKind::Removed:
+        sgr = TStyle::kRed;
+        break;
+      case TPatchLineKind::Added:
+        sgr = TStyle::kGreen;
+        break;
+      default:
+        break;
+    }
+    if (!sgr || !style.On()) {
+      out << text;
+      return;
+    }
+    // The colour ends before the line end (LF, or the CR LF the line carries).
+    std::size_t body = text.size() - 1;
+    if (body > 0 && text[body - 1] == '\r') --body;
+    out << sgr << text.substr(0, body) << style.Reset() << text.substr(body);
+  };
+}
+
 }  // namespace pelto::cli

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cli/Cli.h"
+#include "diff/UnifiedDiff.h"
 
 namespace pelto::cli {
 
@@ -51,5 +52,9 @@ class TStyle {
  private:
   bool on_;
 };
+
+// Writes a patch's lines to `out`, coloured as git colours them when
+// `style` is on (the colour ends before the line end).
+TPatchSink PatchPrinter(std::ostream& out, const TStyle& style);
 
 }  // namespace pelto::cli

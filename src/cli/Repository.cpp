@@ -3,7 +3,9 @@
 #include <chrono>
 #include <ostream>
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Signals.h"
 #include "settings/SettingsPaths.h"
 #include "settings/uOptions.h"
 #include "store/uMyFileTypes.h"
@@ -67,18 +69,66 @@ struct ProgressLine::State {
   }
 };
 
-ProgressLine::ProgressLine(Context& ctx, bool quiet) {
+ProgressLine::ProgressLine(Context& ctx, bool quiet, const TCancelToken* cancel) {
   if (quiet || !ctx.StderrIsTerminal) {
-    progress_ = std::make_unique<TProgress>();
+    progress_ = std::make_unique<TProgress>(nullptr, cancel);
     return;
   }
   state_ = std::make_unique<State>(ctx.Err);
   progress_ = std::make_unique<TProgress>(
-      [state = state_.get()](const TProgressCounts& c) { state->Update(c); });
+      [state = state_.get()](const TProgressCounts& c) { state->Update(c); }, cancel);
 }
 
 ProgressLine::~ProgressLine() {
   if (state_ && state_->shown) state_->err << "\r\033[K" << std::flush;
+}
+
+CancelOnInterrupt::CancelOnInterrupt() {
+  platform::TerminationRequests();
+  watcher_ = std::thread([this] {
+    while (!done_.load())
+      if (platform::WaitForTermination(100)) token_.Cancel();
+  });
+}
+
+CancelOnInterrupt::~CancelOnInterrupt() {
+  done_.store(true);
+  watcher_.join();
+}
+
+TVersionsAndNames VersionsAndNames(const ArgParser& args, std::size_t maxVersions,
+                                   const TCommandNames& names,
+                                   const std::function<bool(const std::string&)>& known) {
+  TVersionsAndNames out;
+  const std::vector<std::string>& words = args.Positional();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    const bool beforeDashes = i < args.AfterDashes();
+    const bool number = !w.empty() && w.find_first_not_of("0123456789") == std::string::npos;
+    if (beforeDashes && number && out.Names.empty() && out.Versions.size() < maxVersions) {
+      out.Versions.push_back(ParseVersionArg(w));
+      continue;
+    }
+    if (beforeDashes) {
+      const std::string stored = names.Stored(w);
+      if (!platform::PathExists(platform::HostPath(names.RootDir(), stored)) && !known(stored))
+        throw EUsage(
+            Format("'%s' is neither a version nor a file or folder: versions are "
+                   "numbers ('pelto-cli log --oneline' lists them), and a name that is "
+                   "not there goes after '--'",
+                   w.c_str()));
+    }
+    out.Names.push_back(w);
+  }
+  return out;
+}
+
+void DeclareScanOptions(ArgParser& args) {
+  args.Flag("--verbose");
+}
+
+void TakeScanOptions(Context& ctx, const ArgParser& args) {
+  if (args.Has("--verbose")) ctx.Verbose = true;
 }
 
 void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet) {
@@ -87,7 +137,7 @@ void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet) {
     workspace.OpenProject(ctx.Dir, progress.Progress(),
                           amend ? TCommitMode::ChangeLastCommit : TCommitMode::NewCommit);
   }
-  for (const std::string& w : workspace.Warnings()) ctx.Err << "warning: " << w << "\n";
+  ReportScanWarnings(workspace, ctx);
 }
 
 void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::string>& names) {
@@ -95,7 +145,17 @@ void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::strin
     ProgressLine progress(ctx);
     workspace.ScanOnly(names, progress.Progress());
   }
-  for (const std::string& w : workspace.Warnings()) ctx.Err << "warning: " << w << "\n";
+  ReportScanWarnings(workspace, ctx);
+}
+
+void ReportScanWarnings(const TWorkspace& workspace, Context& ctx) {
+  const auto warnings = workspace.ScanWarnings();
+  if (warnings.empty()) return;
+  if (ctx.Verbose || warnings.size() == 1) {
+    for (const TScanWarning& w : warnings) ctx.Err << "warning: " << w.Text << "\n";
+    return;
+  }
+  ctx.Err << "warning: " << workspace.WarningSummary() << " (--verbose lists them)\n";
 }
 
 }  // namespace pelto::cli

@@ -11,6 +11,7 @@ int RunConfig(Context& ctx);
 int RunLog(Context& ctx);
 int RunShow(Context& ctx);
 int RunCat(Context& ctx);
+int RunAnnotate(Context& ctx);
 int RunStatus(Context& ctx);
 int RunRebuildCache(Context& ctx);
 int RunAdd(Context& ctx);
@@ -21,5 +22,8 @@ int RunMove(Context& ctx);
 int RunCommit(Context& ctx);
 int RunDiff(Context& ctx);
 int RunVerify(Context& ctx);
+int RunImportGit(Context& ctx);
+int RunShelve(Context& ctx);
+int RunExportGit(Context& ctx);
 
 }  // namespace pelto::cli

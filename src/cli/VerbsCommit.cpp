@@ -20,7 +20,9 @@ int RunCommit(Context& ctx) {
   args.Flag("--amend");
   args.Flag("--allow-empty-message");
   args.Flag("-A");
+  DeclareScanOptions(args);
   args.Parse();
+  TakeScanOptions(ctx, args);
   const bool amend = args.Has("--amend");
   if (!args.Has("-m") && !amend) throw EUsage("commit needs a comment: -m COMMENT");
   if (args.Has("-m") && TrimControls(args.Value("-m")).empty() &&

@@ -100,8 +100,9 @@ TOptions ReadOptions() {
 }
 
 // An Options.json in the per-user settings folder that is not the one read
-// (PELTO_SETTINGS_DIR is set, or the program's folder is writable and
-// holds the options): the user likely put it there meaning it to count.
+// (PELTO_SETTINGS_DIR is set, or the program runs from a portable folder,
+// which holds the options): the user likely put it there meaning it to
+// count.
 void NoteUnusedOptionsFile(Context& ctx) {
   const EnvLookup process = ProcessEnvironment();
   const EnvLookup withoutOverride = [&](const char* name) -> std::optional<std::string> {
@@ -115,7 +116,7 @@ void NoteUnusedOptionsFile(Context& ctx) {
   if (perUser == used || !platform::FileExists(perUser)) return;
   ctx.Err << "note: " << perUser << " is not read: the options are in " << used
           << (process("PELTO_SETTINGS_DIR") ? " (PELTO_SETTINGS_DIR)"
-                                            : " (beside the program, whose folder is writable)")
+                                            : " (beside the program, in a portable folder)")
           << "\n";
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "cli/Hunks.h"
 #include "cli/Names.h"
 #include "cli/Repository.h"
 #include "cli/Selection.h"
@@ -24,16 +25,54 @@ std::vector<TListItemData*> Chosen(const ArgParser& args, const std::vector<TLis
   return SelectRows(rows, args.Positional(), names, what);
 }
 
+// -p or --patch: hunk by hunk, of the named files or of all.
+bool HunkByHunk(const ArgParser& args, const char* other = nullptr) {
+  const bool patch = args.Has("-p") || args.Has("--patch");
+  if (patch && other && args.Has(other))
+    throw EUsage(Format("give either -p or %s, not both", other));
+  return patch;
+}
+
+void DeclarePatch(ArgParser& args) {
+  args.Flag("-p");
+  args.Flag("--patch");
+}
+
+// The rows of the named files, or all of `rows` without names.
+std::vector<TListItemData*> NamedOrAll(const ArgParser& args,
+                                       const std::vector<TListItemData*>& rows,
+                                       const TCommandNames& names, const char* what) {
+  if (args.Positional().empty()) return rows;
+  return SelectRows(rows, args.Positional(), names, what);
+}
+
 }  // namespace
 
 int RunAdd(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("-A");
+  DeclarePatch(args);
+  DeclareScanOptions(args);
   args.Parse();
-  if (!args.Has("-A") && args.Positional().empty())
+  TakeScanOptions(ctx, args);
+  const bool patch = HunkByHunk(args, "-A");
+  if (!patch && !args.Has("-A") && args.Positional().empty())
     throw EUsage("name the files, or give -A for all");
   TWorkspace workspace;
   std::vector<TListItemData*> rows;
+  if (patch) {
+    workspace.OpenEngine(ctx.Dir);
+    const TCommandNames names(ctx.Dir, workspace.ProjectDir());
+    const std::vector<std::string> stored = names.Stored(args.Positional());
+    if (stored.empty() || std::ranges::find(stored, std::string()) != stored.end())
+      OpenAndScan(workspace, ctx, false);
+    else
+      ScanNames(workspace, ctx, stored);
+    AskHunkByHunk(ctx, workspace,
+                  NamedOrAll(args, workspace.UnstagedRows(), names, "unstaged change"),
+                  THunkVerb::Stage, std::cin);
+    return 0;
+  }
   if (args.Has("-A")) {
     OpenAndScan(workspace, ctx, false);
     rows = Chosen(args, workspace.UnstagedRows(), TCommandNames(ctx.Dir, workspace.ProjectDir()),
@@ -58,13 +97,22 @@ int RunAdd(Context& ctx) {
 int RunReset(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("-A");
+  DeclarePatch(args);
+  DeclareScanOptions(args);
   args.Parse();
-  if (!args.Has("-A") && args.Positional().empty())
+  TakeScanOptions(ctx, args);
+  const bool patch = HunkByHunk(args, "-A");
+  if (!patch && !args.Has("-A") && args.Positional().empty())
     throw EUsage("name the files, or give -A for all");
   RequireRepository(ctx);
   TWorkspace workspace;
   OpenAndScan(workspace, ctx, false);
   const TCommandNames names(ctx.Dir, workspace.ProjectDir());
+  if (patch) {
+    AskHunkByHunk(ctx, workspace, NamedOrAll(args, workspace.StagedRows(), names, "staged change"),
+                  THunkVerb::Unstage, std::cin);
+    return 0;
+  }
   const auto rows = Chosen(args, workspace.StagedRows(), names, "staged change");
   ProgressLine progress(ctx);
   workspace.Unstage(rows, progress.Progress());
@@ -74,12 +122,23 @@ int RunReset(Context& ctx) {
 int RunRevert(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Flag("--yes");
+  DeclarePatch(args);
+  DeclareScanOptions(args);
   args.Parse();
-  if (args.Positional().empty()) throw EUsage("name the files to revert");
+  TakeScanOptions(ctx, args);
+  const bool patch = HunkByHunk(args, "--yes");
+  if (!patch && args.Positional().empty()) throw EUsage("name the files to revert");
   RequireRepository(ctx);
   TWorkspace workspace;
   OpenAndScan(workspace, ctx, false);
   const TCommandNames names(ctx.Dir, workspace.ProjectDir());
+  if (patch) {
+    // Each hunk's question is the asking.
+    AskHunkByHunk(ctx, workspace,
+                  NamedOrAll(args, workspace.UnstagedRows(), names, "unstaged change"),
+                  THunkVerb::Revert, std::cin);
+    return 0;
+  }
   const auto rows =
       SelectRows(workspace.UnstagedRows(), args.Positional(), names, "unstaged change");
   if (!args.Has("--yes")) {

@@ -106,8 +106,10 @@ int RunStatus(Context& ctx) {
   args.Flag("--porcelain");
   args.Flag("-z");
   DeclareOutputOptions(args);
+  DeclareScanOptions(args);
   args.Parse();
   TakeOutputOptions(ctx, args);
+  TakeScanOptions(ctx, args);
   if (!args.Positional().empty()) throw EUsage("status takes no file names");
   const bool nul = args.Has("-z");
   const bool porcelain = nul || args.Has("--porcelain");

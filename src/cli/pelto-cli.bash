@@ -15,7 +15,7 @@ _pelto_cli() {
         cword=$COMP_CWORD
     fi
 
-    local verbs="init status add reset revert ignore commit mv diff log show cat config verify rebuild-cache root help"
+    local verbs="init status add reset revert ignore commit shelve mv diff log show cat annotate import-git export-git config verify rebuild-cache root help"
     local globals="-C --color= --no-pager --help --version"
 
     # The verb is the first word that is neither a global option nor -C's folder.
@@ -47,14 +47,18 @@ _pelto_cli() {
 
     local options=""
     case "$verb" in
-        status) options="--amend --porcelain -z --color= --no-pager" ;;
-        add | reset) options="-A" ;;
-        revert) options="--yes" ;;
-        commit) options="-m --author --email --amend --allow-empty-message -A" ;;
-        diff) options="--staged -U --unified= --stat --side-by-side --width --tool --color= --no-pager" ;;
-        log) options="-n --oneline --color= --no-pager" ;;
-        show) options="--all --color= --no-pager" ;;
+        status) options="--amend --porcelain -z --verbose --color= --no-pager" ;;
+        add | reset) options="-A -p --patch --verbose" ;;
+        revert) options="--yes -p --patch --verbose" ;;
+        commit) options="-m --author --email --amend --allow-empty-message -A --verbose" ;;
+        diff) options="--staged -U --unified= --binary --stat --name-status --side-by-side --width --tool --verbose --color= --no-pager" ;;
+        log) options="-n --oneline -p --patch --stat --name-status -U --unified= --binary --follow --no-follow --color= --no-pager" ;;
+        show) options="-p --patch --stat --name-status -U --unified= --binary --raw --all --color= --no-pager" ;;
+        annotate) options="-L --color= --no-pager" ;;
         config) options="--unset --path" ;;
+        shelve) options="-m --include-new --force --color= --no-pager" ;;
+        import-git) options="--branch --limit" ;;
+        export-git) options="--since --branch" ;;
         help)
             COMPREPLY=($(compgen -W "$verbs" -- "$cur"))
             return ;;
@@ -70,11 +74,16 @@ _pelto_cli() {
                 COMPREPLY=($(compgen -W "UserName EMail ComparerType ComparerFileName ComparerParams" -- "$cur"))
             fi
             return ;;
-        init) COMPREPLY=($(compgen -d -- "$cur")); return ;;
-        log | show | verify | rebuild-cache | root) return ;;
+        init | import-git) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        shelve)
+            if ((cword == verbAt + 1)); then
+                COMPREPLY=($(compgen -W "list show apply drop pop" -- "$cur"))
+            fi
+            return ;;
+        verify | rebuild-cache | root | export-git) return ;;
     esac
     case "$prev" in
-        -m | --author | --email | -U | -n | --width) return ;;
+        -m | --author | --email | -U | -n | --width | -L | --branch | --limit | --since) return ;;
     esac
     COMPREPLY=($(compgen -f -- "$cur"))
 }

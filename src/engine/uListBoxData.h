@@ -109,6 +109,9 @@ class TListItemData {
   bool DigestsEqual() const { return BeforeDigest == AfterDigest; }
   // Whether the comparison found a line that differs; false without one.
   bool HasDifferences() const;
+  // Whether the row has a line comparison (CompareText since the last
+  // ClearComparison).
+  bool Compared() const { return differs_.load(std::memory_order_acquire) != kNotCompared; }
   // The changed blocks of lines, made on first use; empty without a
   // comparison. Safe from several threads at once; the sides must not
   // change meanwhile.

@@ -194,28 +194,9 @@ TJournal CommitJournal(std::string file, const TDigest& holds,
 
 }  // namespace
 
-TPelto_Engine::TCommitInfo TPelto_Engine::Commit(std::string_view comment,
-                                                 std::string_view userName, FileTime date,
-                                                 std::string_view eMail, TProgress& progress) {
-  if (Index->Files.Empty()) return {};
-  WriteLock lock(*this);
-  const std::int32_t v = Store->NextVersion();
-  TMyContaner* last = Store->Last();
-  std::unique_ptr<TMyContaner> next = Index->Duplicate();
-  TMyContaner& index = *next;
-
-  JoinStagedChangesToRenames(index, last, Renames);
-  std::vector<const TMyRenameItem*> consumed;
-  for (TMyFile& r : index.Files) {
-    r.LinkVersion = v;
-    if (r.Renamed && !r.Deleted) {
-      const TMyRenameItem* item = Renames.FindByNew(r.FileName());
-      if (!item)
-        throw EDamaged(Format("Rename item for '%s' is not founded", r.FileName().c_str()));
-      consumed.push_back(item);
-    }
-  }
-
+void TPelto_Engine::CompleteVersion(TMyContaner& index, const TMyContaner* last, std::int32_t v,
+                                    TProgress& progress) {
+  for (TMyFile& r : index.Files) r.LinkVersion = v;
   if (!last) {
     for (TMyFile& r : index.Files) {
       r.Revision = 1;
@@ -241,16 +222,39 @@ TPelto_Engine::TCommitInfo TPelto_Engine::Commit(std::string_view comment,
       if (index.Files.PositionOf(last->Files.NameAt(i)) < 0)
         index.Files.AddCopyOf(last->Files, i, false, ckCarried);
   }
-
-  index.Comment = std::string(comment);
-  index.UserName = userName.empty() ? kDefaultUserName : std::string(userName);
-  index.EMail = eMail.empty() ? kDefaultEMail : std::string(eMail);
   index.Version = v;
-  index.Date = date ? date : platform::NowFileTime();
   index.PrevVersion = last ? last->Version : 0;
   index.NextVersion = 0;
   index.SortFiles();
   PrepareHeldContents(index, progress);
+}
+
+TPelto_Engine::TCommitInfo TPelto_Engine::Commit(std::string_view comment,
+                                                 std::string_view userName, FileTime date,
+                                                 std::string_view eMail, TProgress& progress) {
+  if (Index->Files.Empty()) return {};
+  WriteLock lock(*this);
+  const std::int32_t v = Store->NextVersion();
+  TMyContaner* last = Store->Last();
+  std::unique_ptr<TMyContaner> next = Index->Duplicate();
+  TMyContaner& index = *next;
+
+  JoinStagedChangesToRenames(index, last, Renames);
+  std::vector<const TMyRenameItem*> consumed;
+  for (TMyFile& r : index.Files) {
+    if (r.Renamed && !r.Deleted) {
+      const TMyRenameItem* item = Renames.FindByNew(r.FileName());
+      if (!item)
+        throw EDamaged(Format("Rename item for '%s' is not founded", r.FileName().c_str()));
+      consumed.push_back(item);
+    }
+  }
+
+  index.Comment = std::string(comment);
+  index.UserName = userName.empty() ? kDefaultUserName : std::string(userName);
+  index.EMail = eMail.empty() ? kDefaultEMail : std::string(eMail);
+  index.Date = date ? date : platform::NowFileTime();
+  CompleteVersion(index, last, v, progress);
 
   // Writing. The previous version's link to the new one is harmless when
   // the commit goes no further: a link to a version that is not listed is

@@ -152,6 +152,17 @@ class TPelto_Engine {
   // holds too); after History.txt is written the commit counts.
   TCommitInfo Commit(std::string_view comment, std::string_view userName, FileTime date,
                      std::string_view eMail, TProgress& progress = NoProgress());
+  // Makes `staged` (a commit's changed records: added, modified, deleted,
+  // and both sides of each rename) the whole of version `version`, which
+  // follows `last` (none for the first): every changed record linked to the
+  // version, revisions counted on `last`'s records, the records `last`
+  // holds and `staged` does not carried over, the links to the neighbours
+  // set, the records sorted, and every content the version holds hashed
+  // and compressed. The comment, author and date are the caller's. Writes
+  // nothing; `progress` may cancel until it is done. Raises "Index '%s' is
+  // corrupted!" when a change counts on a record that `last` lacks.
+  static void CompleteVersion(TMyContaner& staged, const TMyContaner* last, std::int32_t version,
+                              TProgress& progress = NoProgress());
   // Rewrites the newest version `last` from `staged` (the loader's merged
   // snapshot, left as it is) in place: same number, same place in the
   // chain. Fails as Commit does; `last` changes only once it is written.

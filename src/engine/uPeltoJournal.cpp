@@ -1,5 +1,8 @@
 #include "engine/uPeltoJournal.h"
 
+#include <algorithm>
+
+#include "engine/Shelves.h"
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -13,14 +16,27 @@ namespace {
 
 // The point file names a journal may hold: nothing else is ever read on its
 // word.
-bool IsPointFile(std::string_view name) {
-  if (name == "History.txt") return true;
-  constexpr std::string_view kObjects = "Objects\\";
-  if (!name.starts_with(kObjects) || !name.ends_with(".dat")) return false;
-  const std::string_view digits = name.substr(kObjects.size(), name.size() - kObjects.size() - 4);
-  if (digits.empty() || digits.size() > 10 || digits[0] == '0') return false;
+bool IsNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || digits[0] == '0') return false;
   for (char c : digits)
     if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool IsPointFile(std::string_view name) {
+  if (name == "History.txt") return true;
+  constexpr std::string_view kObjects = "Objects\\", kShelves = "Shelves\\",
+                             kShelf = "\\Working.dat";
+  if (name.starts_with(kShelves) && name.ends_with(kShelf))
+    return IsNumber(name.substr(kShelves.size(), name.size() - kShelves.size() - kShelf.size()));
+  if (!name.starts_with(kObjects) || !name.ends_with(".dat")) return false;
+  return IsNumber(name.substr(kObjects.size(), name.size() - kObjects.size() - 4));
+}
+
+// A number after a word of the journal (a shelf's, a version's).
+bool ReadNumber(std::string_view text, int& id) {
+  if (!IsNumber(text)) return false;
+  id = std::stoi(std::string(text));
   return true;
 }
 
@@ -60,12 +76,21 @@ std::string TJournal::ToText() const {
   std::string t;
   if (Point == ptHolds)
     t += "holds " + File + " " + DigestToHex(Holds) + "\r\n";
-  else
+  else if (Point == ptMoved)
     t += "moved " + PairText(Move) + "\r\n";
+  else
+    t += "written\r\n";
   for (const TPair& p : Forget) t += "forget " + PairText(p) + "\r\n";
   for (const TPair& p : Record) t += "record " + PairText(p) + "\r\n";
   if (DeleteIndex) t += "index delete\r\n";
   for (const TPair& p : IndexMoves) t += "index move " + PairText(p) + "\r\n";
+  if (LastVersion)
+    t += "versions " + std::to_string(FirstVersion) + " " + std::to_string(LastVersion) + "\r\n";
+  if (ShelfReset) t += "shelf reset " + std::to_string(ShelfReset) + "\r\n";
+  if (ShelfApply)
+    t += "shelf apply" + std::string(ShelfForce ? " force " : " ") + std::to_string(ShelfApply) +
+         "\r\n";
+  if (ShelfDrop) t += "shelf drop " + std::to_string(ShelfDrop) + "\r\n";
   return t;
 }
 
@@ -94,8 +119,36 @@ std::optional<TJournal> TJournal::FromText(std::string_view text) {
         point = true;
         continue;
       }
+      if (!point && line == "written") {
+        j.Point = ptWritten;
+        point = true;
+        continue;
+      }
       if (line == "index delete") {
         j.DeleteIndex = true;
+        continue;
+      }
+      if (TakeWord(line, "versions ")) {
+        const auto space = line.find(' ');
+        int first = 0, last = 0;
+        if (space == std::string_view::npos || !ReadNumber(line.substr(0, space), first) ||
+            !ReadNumber(line.substr(space + 1), last) || first > last)
+          return std::nullopt;
+        j.FirstVersion = first;
+        j.LastVersion = last;
+        continue;
+      }
+      if (TakeWord(line, "shelf ")) {
+        bool ok = false;
+        if (TakeWord(line, "reset "))
+          ok = ReadNumber(line, j.ShelfReset);
+        else if (TakeWord(line, "drop "))
+          ok = ReadNumber(line, j.ShelfDrop);
+        else if (TakeWord(line, "apply force "))
+          ok = (j.ShelfForce = true, ReadNumber(line, j.ShelfApply));
+        else if (TakeWord(line, "apply "))
+          ok = ReadNumber(line, j.ShelfApply);
+        if (!ok) return std::nullopt;
         continue;
       }
       if (TakeWord(line, "forget "))
@@ -130,6 +183,7 @@ void TPelto_Engine::DropJournal() noexcept {
 }
 
 bool TPelto_Engine::Reached(const TJournal& j) const {
+  if (j.Point == TJournal::ptWritten) return true;
   if (j.Point == TJournal::ptHolds) {
     const std::string file = platform::HostPath(RepositoryDir(), j.File);
     return platform::FileExists(file) && FileSha256(file) == j.Holds;
@@ -158,6 +212,14 @@ void TPelto_Engine::ApplyJournal(const TJournal& j) {
   for (const auto& [from, to] : j.IndexMoves)
     if (TMyFile* record = Index->Files.Find(from); record && !record->Renamed)
       record->SetFileName(to);
+  if (j.ShelfApply) {
+    // Into a copy first: a shelf that cannot be read leaves the index as it is.
+    std::unique_ptr<TMyContaner> next = Index->Duplicate();
+    try {
+      if (MergeShelfIndex(*this, j.ShelfApply, *next)) Index = std::move(next);
+    } catch (const EPeltoError&) {
+    }
+  }
 }
 
 std::string TPelto_Engine::Tidy(const TJournal& journal) {
@@ -209,6 +271,21 @@ void TPelto_Engine::FinishJournal() {
       else
         SaveIndex();
     }
+    // The working files follow the shelf: each only while it is as the
+    // other side, so that doing it again changes nothing.
+    if (pending_->ShelfReset) MoveShelfFiles(*this, pending_->ShelfReset, false, false);
+    if (pending_->ShelfApply)
+      MoveShelfFiles(*this, pending_->ShelfApply, true, pending_->ShelfForce);
+    if (pending_->ShelfDrop) {
+      const std::string shelf = ShelvesDir(*this) + std::to_string(pending_->ShelfDrop);
+      if (platform::PathExists(shelf)) platform::RemoveFolderWhole(shelf);
+    }
+  } else {
+    // Containers put in place for versions that were never listed.
+    const std::int32_t listed = Store->Last() ? Store->Last()->Version : 0;
+    for (std::int32_t v = std::max(pending_->FirstVersion, listed + 1);
+         v > 0 && v <= pending_->LastVersion; ++v)
+      platform::RemoveFile(Store->VersionFile(v));
   }
   platform::RemoveFile(JournalFile);
   pending_.reset();

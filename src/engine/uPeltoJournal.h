@@ -13,6 +13,7 @@
 // engine that wrote it finishes a tidying that failed before its next
 // write.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,20 +27,33 @@ namespace pelto {
 struct TJournal {
   using TPair = std::pair<std::string, std::string>;  // old name, new name
 
-  enum TPoint { ptHolds, ptMoved };
+  // ptWritten: the journal itself; once it is written the write counts,
+  // and whoever comes next finishes it.
+  enum TPoint { ptHolds, ptMoved, ptWritten };
   TPoint Point = ptHolds;
-  std::string File;  // ptHolds: below the repository folder ("History.txt", "Objects\3.dat")
-  TDigest Holds{};   // ptHolds: what the file holds once the write counts
-  TPair Move;        // ptMoved: stored names, from and to
+  // ptHolds: below the repository folder ("History.txt", "Objects\3.dat",
+  // "Shelves\2\Working.dat")
+  std::string File;
+  TDigest Holds{};  // ptHolds: what the file holds once the write counts
+  TPair Move;       // ptMoved: stored names, from and to
 
   // The tidying after the point.
   std::vector<TPair> Forget;      // pending renames that leave Rename.txt
   std::vector<TPair> Record;      // pending renames that join it, or take a new name
   bool DeleteIndex = false;       // Index.dat goes
   std::vector<TPair> IndexMoves;  // staged records that take another name
+  // Versions FirstVersion..LastVersion whose containers the write puts in
+  // place before its point (an import's batch): when the point is not
+  // reached they are nobody's, and go.
+  std::int32_t FirstVersion = 0, LastVersion = 0;
+  // Shelves (engine/Shelves.h), by number; 0 none.
+  int ShelfReset = 0;       // its working files go back to its base
+  int ShelfApply = 0;       // its staged records join the index, its files come back
+  bool ShelfForce = false;  // ShelfApply over files that changed since
+  int ShelfDrop = 0;        // the shelf goes
 
   bool TouchesRenames() const { return !Forget.empty() || !Record.empty(); }
-  bool TouchesIndex() const { return DeleteIndex || !IndexMoves.empty(); }
+  bool TouchesIndex() const { return DeleteIndex || !IndexMoves.empty() || ShelfApply > 0; }
 
   std::string ToText() const;
   // None when the text is not a journal this program wrote (damaged, or a

@@ -41,7 +41,8 @@ struct TPeltoEngine_Loader::Job {
   struct Detail {
     TDigest Digest{};  // of the working file, once known
     TDigest BaseDigest{};
-    TContent Working;  // kept only where a row needs it
+    TContent Working;         // kept only where a row needs it
+    bool WorkingText = true;  // no NUL byte where the text rule looks (SniffText)
     std::exception_ptr Error;
     // The comparison phase's answer for a text whose digest differs from
     // the one it is compared with: whether its lines differ too.
@@ -131,7 +132,8 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   Engine.Index->Files.CheckIntact();
   if (Base) Base->Files.CheckIntact();
   platform::CheckNoTornMappingSince(torn);
-  if (!Engine.CacheWarning.empty()) Warnings.push_back(Engine.CacheWarning);
+  if (!Engine.CacheWarning.empty())
+    Warnings.emplace_back(TScanWarningKind::DamagedCache, Engine.CacheWarning);
   // Past the last chance to cancel: what the scan learnt is written (of a
   // part of the tree, the stat cache would learn to forget the rest).
   if (renamesChanged_) Engine.SaveRenames();
@@ -185,7 +187,8 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
                                                     : std::string_view();
         const bool replaces = !known.empty() && known == name && known != firstName;
         Job& dropped = replaces ? first : job;
-        Warnings.push_back(
+        Warnings.emplace_back(
+            TScanWarningKind::CaseClash,
             Format("Skipped \"%s\": its name differs only in letter case from \"%s\", which the "
                    "repository cannot tell apart",
                    (replaces ? firstName : name).c_str(), (replaces ? name : firstName).c_str()));
@@ -269,19 +272,23 @@ void TPeltoEngine_Loader::Read(Job& job, const TProgress& progress) {
   // Hashed as it streams by and held by no one: a row that needs the
   // content reads the file again (and finds it changed, should it be).
   const std::string path = job.File->FullPath();
+  // The bytes the text rule looks at are looked at as they stream by too.
   platform::FileInfo seen;
   std::optional<TSha256> sha;
   std::uint64_t size = 0;
+  bool text = true;
   platform::ReadWorkingFileChunks(
       path,
       [&] {
         sha.emplace();
         size = 0;
+        text = true;
       },
       [&](std::string_view chunk) {
         // A large file is not read to its end once the scan is cancelled.
         progress.CheckCancelled();
         sha->Update(chunk);
+        if (size < kTextSniffSize) text = text && SniffText(chunk.substr(0, kTextSniffSize - size));
         size += chunk.size();
       },
       &seen);
@@ -292,6 +299,7 @@ void TPeltoEngine_Loader::Read(Job& job, const TProgress& progress) {
   job.File->Identity = seen.Identity;
   Job::Detail& d = *job.More;
   d.Digest = sha->Final();
+  d.WorkingText = text;
   job.Clean = job.What == Job::kBase && d.Digest == d.BaseDigest;
   if (!job.Clean) d.Working = TContent::FromFile(path, size, d.Digest);
 }
@@ -322,6 +330,22 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   });
   for (Job& job : jobs)
     if (looked(job)) Decide(job);
+  // A file known by its digest is not read; where the text rule looks at
+  // its first bytes, they are read, on all cores.
+  std::vector<Job*> sniff;
+  for (Job& job : jobs)
+    if (job.More && !job.Read && !job.More->Working.Empty() &&
+        FileTypes().RuleFor(NameOf(job, names)) == TTextRule::ByContent)
+      sniff.push_back(&job);
+  ParallelFor(sniff.size(), [&](std::size_t k) {
+    Job::Detail& d = *sniff[k]->More;
+    try {
+      d.WorkingText = SniffText(d.Working);
+    } catch (const EPeltoError&) {
+      // Gone or changed meanwhile: reading the whole file, when the row is
+      // used, says so.
+    }
+  });
 
   std::uint64_t files = 0, bytes = 0;
   std::vector<std::size_t> toRead;
@@ -381,6 +405,15 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   }
 }
 
+bool TPeltoEngine_Loader::StagedIsText(std::string_view name, bool workingText, const TMyFile& base,
+                                       const TMyFile& staged, const TDigest& workingDigest) {
+  // Looked at besides the working file: the base, unless it is the staged
+  // record itself; the staged content, unless it is the working file's.
+  return FileTypes().IsText(name, workingText,
+                            {&base == &staged ? nullptr : &base.Content,
+                             staged.Digest == workingDigest ? nullptr : &staged.Content});
+}
+
 void TPeltoEngine_Loader::CompareLines(std::vector<Job>& jobs, const std::string& names,
                                        TProgress& progress) {
   // A text whose digest differs from the one it is compared with is a
@@ -401,16 +434,20 @@ void TPeltoEngine_Loader::CompareLines(std::vector<Job>& jobs, const std::string
     const std::string_view name = NameOf(job, names);
     if (job.What == Job::kBase && !job.Clean && !job.BaseDeleted) {
       TMyFile& b = Base->Files[job.B];
-      if (!b.IsText()) continue;
       if (Base->Version > b.LinkVersion) Engine.ReadContent(b, true);
+      if (!FileTypes().IsText(name, d.WorkingText, {&b.Content})) continue;
       pairs.push_back({&job, b.Content});
     } else if (job.What == Job::kStaged) {
-      // Against the staged content, when the base (or, without one, the
-      // snapshot itself) calls the file text; none is needed when the
-      // staged content has the working file's digest.
+      // Against the staged content, when the file is text as the staged
+      // rows decide it and the base (or, without one, the snapshot itself)
+      // holds it; none is needed when the staged content has the working
+      // file's digest.
+      if (job.S->Digest == d.Digest) continue;
       TMyContaner& source = Base ? *Base : *StagedSnapshot;
-      const TMyFile* b = source.Files.Find(name);
-      if (!b || !b->IsText() || job.S->Digest == d.Digest) continue;
+      TMyFile* b = source.Files.Find(name);
+      if (!b) continue;
+      if (source.Version > b->LinkVersion) Engine.ReadContent(*b, true);
+      if (!StagedIsText(name, d.WorkingText, *b, *job.S, d.Digest)) continue;
       pairs.push_back({&job, job.S->Content});
     } else {
       continue;
@@ -456,7 +493,7 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
         baseSeen_[static_cast<std::size_t>(b)] = 1;
     } else {
       CompareStagedWith(name, *job.S, r, Base ? *Base : *StagedSnapshot, working, d.Digest,
-                        d.Compared ? std::optional<bool>(d.Differs) : std::nullopt);
+                        d.WorkingText, d.Compared ? std::optional<bool>(d.Differs) : std::nullopt);
     }
     job.S->Seen = true;
     r.SetName(name);
@@ -465,7 +502,7 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   }
 
   if (job.What == Job::kNew) {
-    r.IsText = FileTypes().IsText(name);
+    r.IsText = FileTypes().IsText(name, d.WorkingText);
     r.Before.SetFromContent(working);
     r.BeforeDigest = d.Digest;
     r.SetName(name);
@@ -478,7 +515,7 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   // deleted record has the empty content's digest).
   const bool back = b.Deleted;
   if (Base->Version > b.LinkVersion) Engine.ReadContent(b, true);
-  r.IsText = b.IsText();
+  r.IsText = FileTypes().IsText(name, d.WorkingText, {&b.Content});
   r.Before.SetFromContent(b.Content);
   r.After.SetFromContent(working);
   r.BeforeDigest = job.Resolved ? d.BaseDigest : r.Before.Content().Sha256();
@@ -502,13 +539,23 @@ void TPeltoEngine_Loader::CompareStaged(const std::string& name, TMyFile& s, TLi
                                         TMyContaner& baseSource) {
   TContent working(platform::ReadWorkingFile(Engine.WorkingPath(name)));
   const TDigest digest = working.Sha256();
-  CompareStagedWith(name, s, row, baseSource, working, digest, std::nullopt);
+  CompareStagedWith(name, s, row, baseSource, working, digest, SniffText(working), std::nullopt);
 }
 
 void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s, TListItemData& row,
                                             TMyContaner& baseSource, const TContent& working,
-                                            const TDigest& workingDigest,
+                                            const TDigest& workingDigest, bool workingText,
                                             std::optional<bool> linesDiffer) {
+  if (auto companion =
+          StagedRows(name, s, row, baseSource, working, workingDigest, workingText, linesDiffer))
+    Unstaged.Add(std::move(companion));
+}
+
+std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(
+    const std::string& name, TMyFile& s, TListItemData& row, TMyContaner& baseSource,
+    const TContent& working, const TDigest& workingDigest, std::optional<bool> sniffed,
+    std::optional<bool> linesDiffer) {
+  const bool workingText = sniffed ? *sniffed : SniffText(working);
   // The companion row holds what changed in the working copy after staging.
   auto companion = std::make_unique<TListItemData>();
   TListItemData& c = *companion;
@@ -521,7 +568,9 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
   if (b) {
     row.Status = lsModified;
     if (baseSource.Version > b->LinkVersion) Engine.ReadContent(*b, true);
-    if (b->IsText()) {
+    // One answer for the three versions: the two rows compare alike. (A
+    // staged content with the working file's digest is the working file.)
+    if (StagedIsText(name, workingText, *b, s, workingDigest)) {
       row.IsText = true;
       row.Before.SetFromContent(b->Content);
       row.After.SetFromContent(s.Content);
@@ -543,7 +592,7 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
       if (c.HasDifferences()) {
         row.Status = c.Status = b->LinkVersion == 0 ? lsAdded : lsModifiedAfterStaging;
         c.SetName(name);
-        Unstaged.Add(std::move(companion));
+        return companion;
       } else if (b->LinkVersion == 0) {
         row.Status = lsNew;
       }
@@ -562,14 +611,15 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
       if (!c.DigestsEqual()) {
         row.Status = c.Status = uncommitted ? lsAdded : lsModifiedAfterStaging;
         c.SetName(name);
-        Unstaged.Add(std::move(companion));
+        return companion;
       }
     }
-    return;
+    return nullptr;
   }
 
   row.Status = lsAdded;
-  row.IsText = s.IsText();
+  row.IsText =
+      FileTypes().IsText(name, workingText, {s.Digest == workingDigest ? nullptr : &s.Content});
   row.Before.SetFromContent(s.Content);
   row.BeforeDigest = stagedDigest;
   c.IsText = row.IsText;
@@ -579,10 +629,9 @@ void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s,
   c.AfterDigest = workingDigest;
   c.Status = lsAdded;
   if (c.IsText) c.CompareText();
-  if (!c.DigestsEqual()) {
-    c.SetName(name);
-    Unstaged.Add(std::move(companion));
-  }
+  if (c.DigestsEqual()) return nullptr;
+  c.SetName(name);
+  return companion;
 }
 
 void TPeltoEngine_Loader::FindMissing() {

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "diff/LineChoice.h"
 #include "engine/uListBoxData.h"
 #include "store/Progress.h"
 #include "store/uMyFileObjects.h"
@@ -41,8 +42,8 @@ class TPeltoEngine_Loader {
   bool ChangingLastCommit = false;
   TFileIgnoreList IgnorePatterns;
 
-  // Entries the enumeration skipped, as messages the caller may show.
-  std::vector<std::string> Warnings;
+  // What the scan skipped or set right by itself, for the caller to show.
+  std::vector<TScanWarning> Warnings;
   // Rows taken out of the unstaged list by "Add To Ignore": kept until the
   // next scan, since other rows may still refer to them.
   TPeltoDataList Ignored;
@@ -86,6 +87,32 @@ class TPeltoEngine_Loader {
   // failing row's file and lists as they were.
   int Revert(std::vector<TListItemData*> selection);
 
+  // ---- part of a row ----
+  // Staging, unstaging or reverting some changed lines of a row leaves the
+  // file as a file staged and then changed leaves it: a staged row and its
+  // "modified after staging" companion, the staged content lying between
+  // the older content and the working file. Each call fails as the whole-row
+  // operations do, changing nothing; a choice that takes every change is the
+  // whole-row operation, one that takes none changes nothing and returns 0.
+
+  // Why only the whole row can be staged, unstaged (`stagedList`) or
+  // reverted: "a binary file", "a new file", "a deletion" or "part of a
+  // rename"; null when part of it can be.
+  static const char* WholeOnly(const TListItemData& row, bool stagedList);
+  // The blocks of a row's comparison cut as `cut`: its own comparison for
+  // View, the patch's for Patch (refused for a content holding a NUL byte).
+  static std::vector<TDiffBlock> PickBlocks(TListItemData& row, TLineCut cut);
+  // Stages the picked lines of a row of Unstaged; returns 1, or 0 when the
+  // pick takes no change. Raises ERefused when only the whole row can be
+  // staged.
+  int AddLinesToCommit(TListItemData& row, const TLinePick& pick, const TSaveSnapshot& save = {});
+  // Takes the picked lines of a row of Staged out of the staged content.
+  int RemoveLinesFromCommit(TListItemData& row, const TLinePick& pick,
+                            const TSaveSnapshot& save = {});
+  // Writes the working file of a row of Unstaged back with the picked lines
+  // as the row's older side has them, the rest as they are.
+  int RevertLines(TListItemData& row, const TLinePick& pick);
+
   // Sorts by FileName, bytes as unsigned values, case significant.
   static void SortLists(TPeltoDataList& list);
   void Clear();
@@ -124,11 +151,42 @@ class TPeltoEngine_Loader {
   // (progress: "Comparing", the files and their bytes).
   void CompareLines(std::vector<Job>& jobs, const std::string& names, TProgress& progress);
   void Place(Job& job, const std::string& name);
-  // CompareStaged with the working file already read, and, when known,
-  // whether its lines differ from the staged content's.
+  // The rows of a staged file (the staged one filled in `row`, the
+  // companion returned when the working file differs from what is staged),
+  // as the scan makes them. `workingText`: what the text rule's look at the
+  // working file found, when the caller looked as it read it; `linesDiffer`:
+  // whether the working file's lines differ from the staged content's, when
+  // the caller compared them.
+  std::unique_ptr<TListItemData> StagedRows(const std::string& name, TMyFile& staged,
+                                            TListItemData& row, TMyContaner& baseSource,
+                                            const TContent& working, const TDigest& workingDigest,
+                                            std::optional<bool> workingText = {},
+                                            std::optional<bool> linesDiffer = {});
+  // The text rule for a staged file, looking at no content it need not.
+  static bool StagedIsText(std::string_view name, bool workingText, const TMyFile& base,
+                           const TMyFile& staged, const TDigest& workingDigest);
+  // The checks of staging one row whole, for staging part of it: the staged
+  // row its change goes into (none when the file is not staged yet).
+  TListItemData* CheckStageOne(TListItemData& row) const;
+  // The checks of unstaging one row whole: the unstaged row of its file
+  // (none when the working file holds what is staged).
+  TListItemData* CheckUnstageOne(TListItemData& row) const;
+  // The staged row or record a change of the unstaged list belongs to is
+  // not there: the lists and the snapshot disagree, which the program's own
+  // steps never let happen.
+  [[noreturn]] static void NotInIndex(const std::string& name);
+  // Refuses a part of a row that can only be handled whole.
+  static void RequirePart(const TListItemData& row, bool stagedList, const char* done);
+  // Puts a staged file's new rows in the place of its old ones.
+  void ReplaceRows(TListItemData* oldStaged, TListItemData* oldUnstaged,
+                   std::unique_ptr<TListItemData> staged, std::unique_ptr<TListItemData> companion);
+  // CompareStaged with the working file already read.
+  // `workingText`: what the text rule's look at the working file found;
+  // `linesDiffer` as StagedRows takes it.
   void CompareStagedWith(const std::string& name, TMyFile& staged, TListItemData& row,
                          TMyContaner& baseSource, const TContent& working,
-                         const TDigest& workingDigest, std::optional<bool> linesDiffer);
+                         const TDigest& workingDigest, bool workingText,
+                         std::optional<bool> linesDiffer);
 
   // Moves a renamed file back to its old name and forgets the rename.
   void RevertRename(TListItemData& newSide, TListItemData& oldSide, TMyRenameItem& item);

@@ -24,7 +24,6 @@ struct RenameRows {
   RenameRows(const std::string& newName, const std::string& oldName) {
     NewSide->Status = lsRenamedNew;
     NewSide->IsRenamePair = true;
-    NewSide->IsText = FileTypes().IsText(newName);
     NewSide->SetName(newName);
     OldSide->Status = lsRenamedOld;
     OldSide->IsRenamePair = true;
@@ -33,6 +32,17 @@ struct RenameRows {
     OldSide->RenameLink = NewSide.get();
   }
 };
+
+// Whether the pair is text (by the new name and both contents), and for a
+// text file its line comparison, made when the row is shown. The digests
+// are the caller's: known, not computed here.
+void Compare(TListItemData& row) {
+  // Equal digests: one content is the other, looked at once.
+  row.IsText = FileTypes().IsText(
+      row.FileName, {&row.Before.Content(), row.DigestsEqual() ? nullptr : &row.After.Content()});
+  if (row.RenameLink) row.RenameLink->IsText = row.IsText;
+  if (row.IsText) row.CompareText();
+}
 
 }  // namespace
 
@@ -90,7 +100,6 @@ void TPeltoEngine_Loader::ScanStagedRenames() {
                             newRecord.LinkedFileName.c_str()));
     RenameRows rows(newRecord.FileName(), oldRecord->FileName());
     TListItemData& renamed = *rows.NewSide;
-    rows.OldSide->IsText = FileTypes().IsText(oldRecord->FileName());
     renamed.After.SetFromContent(newRecord.Content);
     renamed.BaseLinkVersion = rows.OldSide->BaseLinkVersion = newRecord.LinkVersion;
     // Compared with what the base holds under the old name.
@@ -102,7 +111,7 @@ void TPeltoEngine_Loader::ScanStagedRenames() {
     }
     // The staged record holds its content itself, with its digest.
     renamed.AfterDigest = newRecord.Digest;
-    if (renamed.IsText) renamed.CompareText();
+    Compare(renamed);
     Staged.Add(std::move(rows.NewSide));
     Staged.Add(std::move(rows.OldSide));
   }
@@ -138,7 +147,6 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
     // content the file had under its old name.
     RenameRows rows(rename.NewName, rename.OldName);
     rows.NewSide->After.SetFromContent(WorkingContent(rename.NewName, rows.NewSide->AfterDigest));
-    rows.OldSide->IsText = rows.NewSide->IsText;
     rows.NewSide->RenameItem = rows.OldSide->RenameItem = &rename;
     TListItemData& renamed = Unstaged.Add(std::move(rows.NewSide));
     TListItemData& left = Unstaged.Add(std::move(rows.OldSide));
@@ -169,7 +177,7 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
     // Told apart by digests: the record's resolved one, the working file's
     // known one; the lines are compared when the row is shown.
     renamed.BeforeDigest = Engine.ResolvedDigest(*origin);
-    if (renamed.IsText) renamed.CompareText();
+    Compare(renamed);
   }
   return indexChanged;
 }
@@ -185,11 +193,11 @@ bool TPeltoEngine_Loader::ForgetUndoneRenames() {
     if (platform::FileExists(Engine.WorkingPath(rename.NewName))) continue;
     if (!platform::FileExists(Engine.WorkingPath(rename.OldName))) continue;
     if (Engine.Index->Files.FindRenamed(rename.NewName, false)) continue;
-    Warnings.push_back(
-        Format("The rename of '%s' to '%s' was undone: '%s' is back and '%s' is "
-               "not there; the rename is forgotten",
-               rename.OldName.c_str(), rename.NewName.c_str(), rename.OldName.c_str(),
-               rename.NewName.c_str()));
+    Warnings.emplace_back(TScanWarningKind::UndoneRename,
+                          Format("The rename of '%s' to '%s' was undone: '%s' is back and '%s' is "
+                                 "not there; the rename is forgotten",
+                                 rename.OldName.c_str(), rename.NewName.c_str(),
+                                 rename.OldName.c_str(), rename.NewName.c_str()));
     undone.push_back(&rename);
   }
   bool indexChanged = false;
@@ -213,11 +221,14 @@ void TPeltoEngine_Loader::AddChangedAfterStaging(TListItemData& stagedNew) {
   auto changed = std::make_unique<TListItemData>();
   changed->Status = lsRenamedModified;
   changed->RenameLink = &stagedNew;
-  changed->IsText = FileTypes().IsText(stagedNew.FileName);
   changed->Before.Assign(stagedNew.After);
   changed->BeforeDigest = stagedNew.AfterDigest;
   changed->After.SetFromContent(WorkingContent(stagedNew.FileName, changed->AfterDigest));
   bool differs = !changed->DigestsEqual();
+  // Equal digests: the working file is the staged content, looked at once.
+  changed->IsText = FileTypes().IsText(
+      stagedNew.FileName,
+      {&changed->Before.Content(), differs ? &changed->After.Content() : nullptr});
   if (changed->IsText) {
     changed->CompareText(differs &&
                          !SameLines(changed->Before.Content(), changed->After.Content()));

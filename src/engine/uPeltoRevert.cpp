@@ -102,6 +102,42 @@ int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
   return count;
 }
 
+int TPeltoEngine_Loader::RevertLines(TListItemData& row, const TLinePick& pick) {
+  if (!RowsOf(Unstaged).contains(&row))
+    throw EInternalError(Format("File '%s' not founded in the source", row.FileName.c_str()));
+  RequirePart(row, false, "reverted");
+  const std::string_view older = row.Before.Content().Bytes();
+  const std::string_view newer = row.After.Content().Bytes();
+  const std::vector<TDiffBlock> blocks = PickBlocks(row, pick.Cut);
+  // The working file keeps the changes not picked.
+  std::string mixed = MixLines(older, newer, pick.Cut, blocks,
+                               OtherChangedLines(pick.Lines, blocks), TMatchedSide::Newer);
+  if (mixed == newer) return 0;
+  if (mixed == older) return Revert({&row});
+
+  TPelto_Engine::WriteLock lock(Engine);
+  const std::string path = Engine.WorkingPath(row.FileName);
+  if (platform::IsLink(path))
+    throw ERefused(Format("'%s' is a symbolic link; it was left as it is", row.FileName.c_str()));
+  TContent written(std::move(mixed));
+  WriteWorkingFile(path, written.Bytes());
+
+  // The row now compares the older side with what the file holds.
+  row.After.SetFromContent(written);
+  row.CalcAfterDigest();
+  row.CompareText();
+  if (!row.HasDifferences()) {
+    // Line ends alone tell them apart: no change the lists show, as a scan
+    // would find it.
+    if (TListItemData* staged = Staged.FindByName(row.FileName)) {
+      if (staged->Status == lsAdded) staged->Status = lsNew;
+      if (staged->Status == lsModifiedAfterStaging) staged->Status = lsModified;
+    }
+    Unstaged.Delete(Unstaged.IndexOf(&row));
+  }
+  return 1;
+}
+
 void TPeltoEngine_Loader::RevertRename(TListItemData& n, TListItemData& o, TMyRenameItem& item) {
   // The file goes back to its old name, as it is, and the rename is
   // forgotten; a change staged before the rename goes back with it. The

@@ -18,16 +18,9 @@
 
 namespace pelto {
 
-namespace {
-
-// The staged row or record a change of the unstaged list belongs to is not
-// there: the lists and the snapshot disagree, which the program's own
-// steps never let happen.
-[[noreturn]] void NotInIndex(const std::string& name) {
+void TPeltoEngine_Loader::NotInIndex(const std::string& name) {
   throw EInternalError(Format("File '%s' not founded in the index", name.c_str()));
 }
-
-}  // namespace
 
 // What one selected row does when staged or unstaged.
 struct TPeltoEngine_Loader::Step {
@@ -142,6 +135,14 @@ std::vector<TPeltoEngine_Loader::Step> TPeltoEngine_Loader::PlanAddToCommit(
     steps.push_back(step);
   }
   return steps;
+}
+
+TListItemData* TPeltoEngine_Loader::CheckStageOne(TListItemData& row) const {
+  return PlanAddToCommit({&row}).front().Target;
+}
+
+TListItemData* TPeltoEngine_Loader::CheckUnstageOne(TListItemData& row) const {
+  return PlanRemoveFromCommit({&row}).front().Kept;
 }
 
 void TPeltoEngine_Loader::CheckRenameCanBeStaged(const TListItemData& n) const {

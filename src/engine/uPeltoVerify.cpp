@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "engine/Shelves.h"
 #include "engine/uMyHistory.h"
 #include "engine/uMyRename.h"
 #include "engine/uPeltoEngine.h"
@@ -106,6 +107,7 @@ class Verifier {
     CheckCache();
     progress_.Advance(1, 0);
     CheckRenames();
+    CheckShelves();
     return std::move(report_);
   }
 
@@ -424,6 +426,9 @@ class Verifier {
       if (Summary(v) || listedWithoutFile_.count(v)) continue;
       if (v < newest_) continue;  // reported as a gap of History.txt
       if (v == newest_ + 1 && staged) continue;
+      // Put in place by a write that did not reach its point: the next
+      // writer takes them away.
+      if (unreached_ && v >= unreached_->FirstVersion && v <= unreached_->LastVersion) continue;
       Add(".Pelto/Objects/" + Shown(n), Format("version %d is not listed in History.txt", v));
     }
   }
@@ -463,7 +468,10 @@ class Verifier {
     try {
       auto journal =
           TJournal::FromText(platform::ReadFile(engine_.JournalFile, platform::kMaxTextFileSize));
-      if (journal && engine_.Reached(*journal)) journal_ = std::move(journal);
+      if (journal && engine_.Reached(*journal))
+        journal_ = std::move(journal);
+      else if (journal)
+        unreached_ = std::move(journal);
     } catch (const EPeltoError&) {
       // Unreadable: the next writer drops it, as one that did not count.
     }
@@ -538,6 +546,70 @@ class Verifier {
         Add(where, Format("lacks record '%s' of version %d", Shown(s.Name).c_str(), c.Version));
   }
 
+  // ---- shelves ----------------------------------------------------------------
+
+  void CheckShelves() {
+    const std::string dir = ShelvesDir(engine_);
+    if (!platform::DirectoryExists(dir)) return;
+    for (const platform::DirEntry& e : platform::ListDirectory(dir)) {
+      // What a write stopped half way left: nobody's, taken away by the next.
+      if (platform::IsTemporaryFileName(e.Name)) continue;
+      const std::string where = RepoFile("Shelves/" + Shown(e.Name));
+      const bool number =
+          !e.Name.empty() && e.Name.size() <= 9 && e.Name[0] != '0' &&
+          std::all_of(e.Name.begin(), e.Name.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+      if (!e.Info.IsDirectory || e.Info.IsSymlink || !number) {
+        Add(where, "is not a shelf");
+        continue;
+      }
+      CheckShelf(dir + e.Name + "/", where);
+    }
+  }
+
+  void CheckShelf(const std::string& dir, const std::string& where) {
+    std::map<std::string, std::unique_ptr<TMyContaner>> parts;
+    for (const char* file : {"Working.dat", "Base.dat", "Staged.dat"}) {
+      const std::string at = where + "/" + file;
+      if (!platform::FileExists(dir + file)) {
+        Add(where, Format("lacks %s", file));
+        continue;
+      }
+      auto loaded = Load(dir + file, at);
+      if (!loaded) continue;
+      const TMyContaner& c = *loaded->Container;
+      if (c.Version != 0) Add(at, Format("holds version %d, expected 0", c.Version));
+      CheckRecords(c, at);
+      std::vector<const TMyFile*> held;
+      for (const TMyFile& f : c.Files)
+        if (!f.Deleted && (f.LinkVersion == 0 || f.Renamed)) held.push_back(&f);
+      CheckContents(held, at, "content");
+      parts[file] = std::move(loaded->Container);
+    }
+    if (!parts.count("Working.dat") || !parts.count("Base.dat") || !parts.count("Staged.dat"))
+      return;
+    // The working copy goes back and forth between Base.dat and Working.dat
+    // file by file.
+    const TMyContaner &working = *parts["Working.dat"], &base = *parts["Base.dat"];
+    for (const TMyFile& w : working.Files)
+      if (!base.Files.Find(w.FileName()))
+        Add(where + "/Base.dat",
+            Format("lacks record '%s' of Working.dat", Shown(w.FileName()).c_str()));
+    for (const TMyFile& b : base.Files)
+      if (!working.Files.Find(b.FileName()))
+        Add(where + "/Working.dat",
+            Format("lacks record '%s' of Base.dat", Shown(b.FileName()).c_str()));
+    // A staged rename is committed with its pending rename, which the shelf
+    // keeps beside it.
+    for (const TMyFile& f : parts["Staged.dat"]->Files) {
+      if (!f.Renamed || f.Deleted) continue;
+      const TMyFile* w = working.Files.FindRenamed(f.FileName(), false);
+      if (!w || !SameText(w->LinkedFileName, f.LinkedFileName))
+        Add(where + "/Staged.dat",
+            Format("record '%s' is a staged rename without its pending rename in Working.dat",
+                   Shown(f.FileName()).c_str()));
+    }
+  }
+
   void CheckRenames() {
     LoadRenames();
     const std::string where = RepoFile("Rename.txt");
@@ -582,7 +654,8 @@ class Verifier {
   TMyRenameData renames_;
   bool renamesLoaded_ = false;
   bool renamesReadable_ = true;
-  std::optional<TJournal> journal_;  // a counted write whose tidying is left to do
+  std::optional<TJournal> journal_;    // a counted write whose tidying is left to do
+  std::optional<TJournal> unreached_;  // a write that did not count
   TProgress& progress_;
 };
 

@@ -26,7 +26,7 @@ struct TVerifyReport {
 // it holds, each inherited record against the version that holds its
 // content, the PrevVersion/NextVersion chain, History.txt against the
 // containers, renamed pairs, record names, Index.dat, Cache.dat against
-// the version it copies, and the pending renames. Reports each version, the
+// the version it copies, the pending renames and the shelves. Reports each version, the
 // index and the cache as done; ECancelled between them when asked.
 TVerifyReport VerifyRepository(std::string_view dir, TProgress& progress = NoProgress());
 

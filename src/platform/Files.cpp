@@ -412,7 +412,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
 
 AtomicFile::~AtomicFile() {
   // Given up before Commit: the temporary file goes.
-  if (fd_) {
+  if (fd_ || closed_) {
     fd_.Reset();
     ::unlink(tmp_.c_str());
   }
@@ -508,6 +508,39 @@ void AtomicFile::Commit() {
   SyncDirectory(ParentDirectory(path_));
 }
 
+void AtomicFile::Close() {
+  if (crashHere_) _exit(86);
+  fd_.Reset();
+  closed_ = true;
+}
+
+void AtomicFile::CommitTogether(std::span<AtomicFile* const> files) {
+  // One sync per file system (a working copy may hold a mount), where one
+  // fsync per file would wait for the disk once per file.
+  std::vector<dev_t> synced;
+  for (AtomicFile* f : files) {
+    struct stat st {};
+    if (!f->closed_ || ::stat(f->tmp_.c_str(), &st) != 0) Fail(kWriteError, f->path_, EIO);
+    if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+    const UniqueFd fd(::open(f->tmp_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd || ::syncfs(fd.Get()) != 0) Fail(kWriteError, f->path_, fd ? errno : EIO);
+    synced.push_back(st.st_dev);
+  }
+  std::vector<std::string> folders;
+  for (AtomicFile* f : files) {
+    if (Injected(fault::Op::Rename) || ::rename(f->tmp_.c_str(), f->path_.c_str()) != 0) {
+      const int err = errno ? errno : EIO;
+      for (const std::string& dir : folders) SyncDirectory(dir);
+      Fail(kCreateError, f->path_, err);
+    }
+    f->closed_ = false;
+    std::string dir = ParentDirectory(f->path_);
+    if (std::find(folders.begin(), folders.end(), dir) == folders.end())
+      folders.push_back(std::move(dir));
+  }
+  for (const std::string& dir : folders) SyncDirectory(dir);
+}
+
 void WriteFileAtomic(const std::string& path, std::string_view data) {
   AtomicFile file(path);
   file.Write(data);
@@ -599,15 +632,44 @@ void MovePath(const std::string& from, const std::string& to) {
   if (fromParent != toParent) SyncDirectory(fromParent);
 }
 
+std::string MakeTemporaryFolderBeside(const std::string& path) {
+  std::string bare = path;
+  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+  std::string templ =
+      ParentDirectory(bare) + "." + std::string(BaseName(bare)) + ".pelto-tmp-XXXXXX";
+  if (Injected(fault::Op::CreateDirectory) || !::mkdtemp(templ.data()))
+    throw EFileError(Format("Cannot create folder \"%s\". %s", templ.c_str(),
+                            SysMessage(errno ? errno : EIO).c_str()));
+  return templ;
+}
+
+void RemoveFolderWhole(const std::string& path) {
+  const std::string aside = MakeTemporaryFolderBeside(path);
+  ::rmdir(aside.c_str());
+  try {
+    MovePath(path, aside);
+  } catch (...) {
+    ::rmdir(aside.c_str());
+    throw;
+  }
+  RemoveTree(aside);
+}
+
 std::vector<DirEntry> ListDirectory(const std::string& path) {
+  std::vector<DirEntry> out;
+  ListDirectory(path, out);
+  return out;
+}
+
+void ListDirectory(const std::string& path, std::vector<DirEntry>& out) {
   auto fail = [&](int err) {
     throw EFileError(
         Format("Cannot read folder \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
   };
-  std::vector<DirEntry> out;
+  out.clear();
   DIR* d = ::opendir(path.c_str());
   if (!d) {
-    if (errno == ENOENT || errno == ENOTDIR) return out;  // gone, or never a folder
+    if (errno == ENOENT || errno == ENOTDIR) return;  // gone, or never a folder
     fail(errno);
   }
   struct Closer {
@@ -641,7 +703,6 @@ std::vector<DirEntry> ListDirectory(const std::string& path) {
     }
     out.push_back(std::move(entry));
   }
-  return out;
 }
 
 namespace fault {

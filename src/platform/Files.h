@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,10 +129,21 @@ class AtomicFile {
   void ReadBack(const std::function<void(std::string_view)>& sink) const;
   void Commit();
 
+  // For a writer of many files, which makes them durable with one sync of
+  // the file system instead of one each. Close ends the writing without a
+  // flush to disk: the file waits, still unseen at `path`, for
+  // CommitTogether, which syncs the file systems the files are on once,
+  // renames each over its path in order, and syncs each folder once. A
+  // failure leaves the files before it in place; those after it, and any
+  // file destroyed uncommitted, are given up.
+  void Close();
+  static void CommitTogether(std::span<AtomicFile* const> files);
+
  private:
   std::string path_;
   std::string tmp_;
-  UniqueFd fd_;  // the temporary file, until Commit
+  UniqueFd fd_;          // the temporary file, until Commit or Close
+  bool closed_ = false;  // written and closed, waiting for CommitTogether
   bool crashHere_ = false;
   std::uint64_t torn_ = 0;  // mappings torn before the write began (Mapping.h)
 };
@@ -155,6 +167,15 @@ bool RemoveFile(const std::string& path);
 // Moves a file or folder, durably (both folders are synced); fails when
 // `to` exists.
 void MovePath(const std::string& from, const std::string& to);
+// A new empty folder beside `path`, named as the atomic writers name their
+// temporary files (".NAME.pelto-tmp-XXXXXX"): a folder written whole and
+// then moved to `path` in one step, which a write stopped half way leaves
+// as nobody's.
+std::string MakeTemporaryFolderBeside(const std::string& path);
+// Removes folder `path` and everything in it in one step that counts: it
+// is moved to a temporary name beside it, then deleted (what a stop half
+// way leaves is nobody's, as above).
+void RemoveFolderWhole(const std::string& path);
 
 struct DirEntry {
   std::string Name;
@@ -165,6 +186,9 @@ struct DirEntry {
 // one (a dangling link is only marked). A folder that is not there gives
 // none; one that cannot be read raises EFileError naming it.
 std::vector<DirEntry> ListDirectory(const std::string& path);
+// The same into `out`, emptied first: a caller listing many folders keeps
+// its room from one to the next.
+void ListDirectory(const std::string& path, std::vector<DirEntry>& out);
 
 // Test seam: make the Nth operation of a kind fail, or end the process at
 // the Nth write, to prove that every writer survives a failure at any

@@ -1,6 +1,7 @@
 #include "platform/Signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -40,6 +41,13 @@ void AcknowledgeTermination() {
   char buffer[64];
   while (gPipe[0] >= 0 && read(gPipe[0], buffer, sizeof buffer) > 0) {
   }
+}
+
+bool WaitForTermination(int milliseconds) {
+  pollfd fd{TerminationRequests(), POLLIN, 0};
+  if (fd.fd < 0 || ::poll(&fd, 1, milliseconds) <= 0 || !(fd.revents & POLLIN)) return false;
+  AcknowledgeTermination();
+  return true;
 }
 
 }  // namespace pelto::platform

@@ -9,5 +9,8 @@ namespace pelto::platform {
 int TerminationRequests();
 // Reads what arrived on the descriptor so that it is quiet again.
 void AcknowledgeTermination();
+// Waits up to `milliseconds` for a request (installing the handlers when
+// needed); true, with the request acknowledged, when one came.
+bool WaitForTermination(int milliseconds);
 
 }  // namespace pelto::platform

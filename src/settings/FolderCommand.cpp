@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "settings/SettingsPaths.h"
 
 namespace pelto {
@@ -12,18 +13,6 @@ namespace {
 
 // Every file carries this, and only files that do are ever deleted.
 constexpr const char* kMarker = "Written by Pelto";
-
-// A word for sh: single quotes, each ' written as '\''.
-std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out.push_back(c);
-  }
-  return out + "'";
-}
 
 // A value in a desktop-entry style key file: backslashes and line breaks
 // escaped.
@@ -62,7 +51,7 @@ std::string WrapperScript(const std::string& exePath) {
          ": the folder command \"Run Pelto\" of the file managers.\n"
          "# \"Remove\" in Pelto's options deletes it.\n"
          "pelto=" +
-         ShellQuote(exePath) +
+         platform::ShellQuote(exePath) +
          "\n"
          "[ \"$#\" -gt 0 ] || set -- \"$PWD\"\n"
          "for folder in \"$@\"; do\n"
@@ -100,7 +89,7 @@ std::string NemoAction(const std::string& wrapper) {
          "Name=Run _Pelto\n"
          "Comment=Open the folder as a project in Pelto\n"
          "Exec=" +
-         KeyFileValue(ShellQuote(wrapper)) +
+         KeyFileValue(platform::ShellQuote(wrapper)) +
          " %F\n"
          "Selection=notnone\n"
          "Extensions=dir;\n"

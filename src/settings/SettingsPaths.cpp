@@ -1,9 +1,15 @@
 #include "settings/SettingsPaths.h"
 
-#include "platform/Access.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/UserDirs.h"
+
+// The shipped data's folder relative to the executables' folder of an
+// installed tree ("../share/pelto"), set by the build from its install
+// folders.
+#ifndef PELTO_DATA_FROM_BIN
+#define PELTO_DATA_FROM_BIN "../share/pelto"
+#endif
 
 namespace pelto {
 
@@ -22,18 +28,25 @@ std::string XdgDirectory(const EnvLookup& env, const char* variable, const char*
 
 }  // namespace
 
-SettingsLocation ResolveSettingsLocation(const std::string& exeDir, bool exeDirWritable,
+SettingsLocation ResolveSettingsLocation(const std::string& exeDir, bool portable,
                                          const EnvLookup& env, const std::string& homeDir) {
-  if (auto v = env("PELTO_SETTINGS_DIR"); v && !v->empty()) {
-    const std::string dir = platform::WithTrailingSeparator(platform::AbsolutePath(*v));
-    return {dir, dir};
+  SettingsLocation loc;
+  if (portable) {
+    loc.ConfigDir = loc.StateDir = loc.DataDir = platform::WithTrailingSeparator(exeDir);
+  } else {
+    loc.ConfigDir = XdgDirectory(env, "XDG_CONFIG_HOME", ".config/", homeDir) + "pelto/";
+    loc.StateDir = XdgDirectory(env, "XDG_STATE_HOME", ".local/state/", homeDir) + "pelto/";
+    loc.DataDir = platform::WithTrailingSeparator(
+        platform::AbsolutePath(platform::WithTrailingSeparator(exeDir) + PELTO_DATA_FROM_BIN));
   }
-  if (exeDirWritable && !exeDir.empty()) {
-    const std::string dir = platform::WithTrailingSeparator(exeDir);
-    return {dir, dir};
-  }
-  return {XdgDirectory(env, "XDG_CONFIG_HOME", ".config/", homeDir) + "pelto/",
-          XdgDirectory(env, "XDG_STATE_HOME", ".local/state/", homeDir) + "pelto/"};
+  if (auto v = env("PELTO_SETTINGS_DIR"); v && !v->empty())
+    loc.ConfigDir = loc.StateDir = platform::WithTrailingSeparator(platform::AbsolutePath(*v));
+  return loc;
+}
+
+bool IsPortableFolder(const std::string& exeDir) {
+  return !exeDir.empty() &&
+         platform::FileExists(platform::WithTrailingSeparator(exeDir) + kPortableMarker);
 }
 
 EnvLookup ProcessEnvironment() {
@@ -42,8 +55,8 @@ EnvLookup ProcessEnvironment() {
 
 SettingsLocation CurrentSettingsLocation() {
   const std::string exeDir = platform::ExecutableDirectory();
-  return ResolveSettingsLocation(exeDir, platform::IsDirectoryWritable(exeDir),
-                                 ProcessEnvironment(), platform::HomeDirectory());
+  return ResolveSettingsLocation(exeDir, IsPortableFolder(exeDir), ProcessEnvironment(),
+                                 platform::HomeDirectory());
 }
 
 std::string OptionsFilePath() {
@@ -57,8 +70,9 @@ std::string RecentProjectsFilePath() {
 }
 
 std::string FileTypesFileToRead() {
-  const std::string own = FileTypesFilePath();
-  return platform::FileExists(own) ? own : platform::ExecutableDirectory() + "FileTypes.list";
+  const SettingsLocation loc = CurrentSettingsLocation();
+  const std::string own = loc.ConfigDir + "FileTypes.list";
+  return platform::FileExists(own) ? own : loc.DataDir + "FileTypes.list";
 }
 
 std::string DataHomeDirectory(const EnvLookup& env, const std::string& homeDir) {

@@ -225,6 +225,21 @@ void TContent::ReadPieces(const std::function<void(std::string_view)>& sink) con
   for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next()) sink(piece);
 }
 
+std::string TContent::Head(std::size_t count) const {
+  if (!plain_.View.empty() || Empty()) return std::string(plain_.View.substr(0, count));
+  if (std::shared_ptr<Made> cell = ReadyPlain())
+    return std::string(cell->Plain.View.substr(0, count));
+  // Only the first bytes, inflated or read as far as they go: a working
+  // file is not checked against its digest, which needs them all; a use of
+  // the whole content still is.
+  std::string head;
+  TContentReader reader(*this);
+  for (std::string_view piece = reader.Next(); !piece.empty() && head.size() < count;
+       piece = reader.Next())
+    head.append(piece.substr(0, count - head.size()));
+  return head;
+}
+
 TDigest TContent::Sha256() const {
   if (Empty()) return TDigest{};
   if (!plain_.View.empty()) {

@@ -110,6 +110,9 @@ class TContent {
   // SHA-256 of the uncompressed bytes (all zero when empty), read piece by
   // piece as ReadPieces does.
   TDigest Sha256() const;
+  // The first `count` uncompressed bytes (fewer when the content is
+  // shorter), inflating a stored block only as far as they go.
+  std::string Head(std::size_t count) const;
 
   // Whether the content is empty, without reading anything.
   bool Empty() const { return plain_.View.empty() && zlib_.View.empty() && !source_; }

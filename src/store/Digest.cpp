@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <array>
 #include <memory>
 #include <stdexcept>
 
@@ -21,6 +22,17 @@ const EVP_MD* Sha256Algorithm() {
 struct CtxFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
+
+std::string Hex(const std::uint8_t* bytes, std::size_t count) {
+  static const char* kHex = "0123456789abcdef";
+  std::string s;
+  s.reserve(2 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    s.push_back(kHex[bytes[i] >> 4]);
+    s.push_back(kHex[bytes[i] & 15]);
+  }
+  return s;
+}
 
 }  // namespace
 
@@ -66,14 +78,7 @@ bool IsZeroDigest(const TDigest& d) {
 }
 
 std::string DigestToHex(const TDigest& d) {
-  static const char* kHex = "0123456789abcdef";
-  std::string s;
-  s.reserve(64);
-  for (auto b : d) {
-    s.push_back(kHex[b >> 4]);
-    s.push_back(kHex[b & 15]);
-  }
-  return s;
+  return Hex(d.data(), d.size());
 }
 
 bool DigestFromHex(std::string_view hex, TDigest& d) {
@@ -90,6 +95,34 @@ bool DigestFromHex(std::string_view hex, TDigest& d) {
     d[i] = static_cast<std::uint8_t>(hi * 16 + lo);
   }
   return true;
+}
+
+TGitBlobId::TGitBlobId(std::uint64_t size) : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+  const std::string head = "blob " + std::to_string(size) + std::string(1, '\0');
+  if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha1(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx_.get(), head.data(), head.size()) != 1)
+    throw EInternalError("SHA-1 digest failed");
+}
+
+TGitBlobId::~TGitBlobId() = default;
+
+void TGitBlobId::Update(std::string_view data) {
+  if (!data.empty() && EVP_DigestUpdate(ctx_.get(), data.data(), data.size()) != 1)
+    throw EInternalError("SHA-1 digest failed");
+}
+
+std::string TGitBlobId::Final() {
+  std::array<std::uint8_t, 20> out{};
+  unsigned len = 0;
+  if (EVP_DigestFinal_ex(ctx_.get(), out.data(), &len) != 1 || len != out.size())
+    throw EInternalError("SHA-1 digest failed");
+  return Hex(out.data(), out.size());
+}
+
+std::string GitBlobId(std::string_view data) {
+  TGitBlobId id(data.size());
+  id.Update(data);
+  return id.Final();
 }
 
 }  // namespace pelto

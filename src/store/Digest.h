@@ -1,5 +1,6 @@
 #pragma once
-// SHA-256 digests of whole contents (FIPS 180-4, through OpenSSL's EVP).
+// SHA-256 digests of whole contents (FIPS 180-4, through OpenSSL's EVP),
+// and git's name of a content.
 
 #include <array>
 #include <cstdint>
@@ -34,5 +35,23 @@ bool IsZeroDigest(const TDigest& d);
 std::string DigestToHex(const TDigest& d);
 // Reads 64 hexadecimal digits; false, leaving `d` undefined, otherwise.
 bool DigestFromHex(std::string_view hex, TDigest& d);
+
+// The name git gives a file's content (SHA-1 of "blob <size>\0" and the
+// bytes), as 40 hexadecimal digits: what a patch's "index" line carries,
+// and what git apply checks a binary change against.
+std::string GitBlobId(std::string_view data);
+// The same for bytes handed over piece by piece, `size` of them in all.
+class TGitBlobId {
+ public:
+  explicit TGitBlobId(std::uint64_t size);
+  ~TGitBlobId();
+  TGitBlobId(const TGitBlobId&) = delete;
+  TGitBlobId& operator=(const TGitBlobId&) = delete;
+  void Update(std::string_view data);
+  std::string Final();
+
+ private:
+  std::unique_ptr<::evp_md_ctx_st, void (*)(::evp_md_ctx_st*)> ctx_;
+};
 
 }  // namespace pelto

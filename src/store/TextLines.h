@@ -25,6 +25,10 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 bool SameLines(const TContent& a, const TContent& b, TProgress* progress = nullptr,
                std::uint64_t* readOfB = nullptr);
 
+// `text` without the blanks and control characters (every byte up to
+// ' ') at its start and end.
+std::string_view TrimBlanks(std::string_view text);
+
 // Reads a text file as lines. Raises EFileError when it cannot be read.
 std::vector<std::string> ReadTextLines(const std::string& path);
 

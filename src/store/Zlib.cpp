@@ -211,6 +211,21 @@ void ZlibInflateStream(std::string_view block, std::string_view origin, const TB
   for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next()) sink(piece);
 }
 
+std::string ZlibInflateHead(std::string_view block, std::string_view origin, std::size_t count) {
+  std::string head;
+  head.reserve(std::min(count, kPiece));
+  // An exception thrown from the sink stops the inflating once enough came.
+  struct Enough {};
+  try {
+    ZlibInflateStream(block, origin, [&](std::string_view piece) {
+      head.append(piece.substr(0, count - head.size()));
+      if (head.size() == count) throw Enough{};
+    });
+  } catch (const Enough&) {
+  }
+  return head;
+}
+
 namespace {
 
 // An inflate stream over one whole block, ended with its owner.

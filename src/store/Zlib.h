@@ -44,6 +44,10 @@ std::string ZlibInflate(std::string_view block, std::string_view origin,
 // holding them.
 void ZlibInflateStream(std::string_view block, std::string_view origin, const TByteSink& sink,
                        std::size_t limit = kMaxContentSize);
+// The first `count` inflated bytes of a block (fewer when it inflates to
+// fewer), inflating no further. Raises EDamaged as ZlibInflate does for
+// what it reads; the rest of the block is not checked.
+std::string ZlibInflateHead(std::string_view block, std::string_view origin, std::size_t count);
 
 // Inflates one zlib stream a piece at a time, as the caller asks for the
 // pieces: for a reader that compares two contents as they go and stops at

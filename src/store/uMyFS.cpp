@@ -30,7 +30,7 @@ const TMyContaner* TMyFile::Container() const {
 }
 
 bool TMyFile::IsText() const {
-  return FileTypes().IsText(fileName_);
+  return FileTypes().IsText(fileName_, {&Content});
 }
 
 bool TMyFile::IsInherited() const {

@@ -79,7 +79,9 @@ class TMyFile {
   // content lives in an older container.
   bool IsInherited() const;
   const TMyContaner* Container() const;
-  // Whether the name has a text extension (the run's file types).
+  // Whether the record is a text file by the run's file types and, for a
+  // name they do not decide, its content (resolved first, for an inherited
+  // record).
   bool IsText() const;
   // Copies the persistent fields; not the content, nor the rename marks.
   void AssignTo(TMyFile& target) const;

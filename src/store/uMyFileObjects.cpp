@@ -1,13 +1,16 @@
 #include "store/uMyFileObjects.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/Names.h"
-#include "store/Parallel.h"
 #include "store/TextLines.h"
 
 namespace pelto {
@@ -68,9 +71,10 @@ bool MaskMatches(std::string_view mask, std::string_view name) {
   return MaskMatches(mask.substr(1), name.substr(1));
 }
 
-// What listing one folder tells: its warnings, and (as empty strings) the
-// places where its sub-folders' own warnings come in a depth-first listing.
-using Notes = std::vector<std::string>;
+// What listing one folder tells: its warnings, and (as warnings with empty
+// texts) the places where its sub-folders' own warnings come in a
+// depth-first listing.
+using Notes = std::vector<TScanWarning>;
 
 // Adds entry `e` of `folder` to it, unless a rule keeps it out; true when
 // it was added.
@@ -80,8 +84,9 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
   if (!e.Info.IsDirectory && !MaskMatches(mask, e.Name)) return false;
   if (e.Name.find('\\') != std::string::npos) {
     if (warnings)
-      warnings->push_back(Format("Skipped \"%s\": a name holding '\\' cannot be stored",
-                                 (folder.FullPath() + "/" + e.Name).c_str()));
+      warnings->emplace_back(TScanWarningKind::UnstorableName,
+                             Format("Skipped \"%s\": a name holding '\\' cannot be stored",
+                                    (folder.FullPath() + "/" + e.Name).c_str()));
     return false;
   }
   // What a write stopped half way left behind belongs to nobody.
@@ -91,15 +96,17 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
     // (and a revert) outside the working copy, a link to a file would
     // commit what lies there, and a revert would replace the link.
     if (warnings)
-      warnings->push_back(Format("Skipped \"%s\": a symbolic link is not followed",
-                                 (folder.FullPath() + "/" + e.Name).c_str()));
+      warnings->emplace_back(TScanWarningKind::SymbolicLink,
+                             Format("Skipped \"%s\": a symbolic link is not followed",
+                                    (folder.FullPath() + "/" + e.Name).c_str()));
     return false;
   }
   if (!e.Info.IsDirectory && !e.Info.IsRegular) {
     // Reading a pipe would wait forever, and a device is no content.
     if (warnings)
-      warnings->push_back(Format("Skipped \"%s\": not a regular file",
-                                 (folder.FullPath() + "/" + e.Name).c_str()));
+      warnings->emplace_back(
+          TScanWarningKind::SpecialFile,
+          Format("Skipped \"%s\": not a regular file", (folder.FullPath() + "/" + e.Name).c_str()));
     return false;
   }
   std::unique_ptr<TFileObject> obj;
@@ -118,7 +125,7 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
   obj->Identity = e.Info.Identity;
   if (e.Info.IsDirectory) {
     folder.Folders.Add(std::unique_ptr<TFolderObject>(static_cast<TFolderObject*>(obj.release())));
-    if (warnings) warnings->emplace_back();
+    if (warnings) warnings->emplace_back(std::string());
   } else {
     folder.Files.Add(std::move(obj));
   }
@@ -128,7 +135,10 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
 // Lists one folder: its files, and its sub-folders without their entries.
 void ListFolder(TFolderObject& folder, std::string_view mask, const TFileIgnoreList* ignore,
                 Notes* warnings) {
-  auto entries = platform::ListDirectory(folder.FullPath());
+  // One list per thread, kept from folder to folder: a listing of many
+  // folders does not make and free its room for each.
+  thread_local std::vector<platform::DirEntry> entries;
+  platform::ListDirectory(folder.FullPath(), entries);
   // Bytes as unsigned values, a prefix first (CompareOrdinal's order).
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.Name < b.Name; });
@@ -137,37 +147,69 @@ void ListFolder(TFolderObject& folder, std::string_view mask, const TFileIgnoreL
 
 // The warnings of `folder` and those below it, in depth-first order.
 void Collect(const TFolderObject& folder, std::unordered_map<const TFolderObject*, Notes>& notes,
-             std::vector<std::string>& warnings) {
+             std::vector<TScanWarning>& warnings) {
   auto it = notes.find(&folder);
   if (it == notes.end()) return;
   int sub = 0;
-  for (std::string& note : it->second) {
-    if (!note.empty())
+  for (TScanWarning& note : it->second) {
+    if (!note.Text.empty())
       warnings.push_back(std::move(note));
     else if (sub < folder.Folders.Count())
       Collect(folder.Folders[sub++], notes, warnings);
   }
 }
 
-// Lists the tree level by level, the folders of a level on all cores: the
-// stat calls of a large working copy are most of its scan.
+// Lists the tree on all cores: the stat calls of a large working copy are
+// most of its scan. Each worker takes the next folder there is, lists it
+// and hands its sub-folders on, so that no core waits for a level of the
+// tree to end while another still lists it.
 void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFileIgnoreList* ignore,
-          std::vector<std::string>* warnings) {
+          std::vector<TScanWarning>* warnings) {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<TFolderObject*> waiting{&root};
+  std::size_t busy = 0;
+  std::exception_ptr error;
   std::unordered_map<const TFolderObject*, Notes> notes;
-  std::vector<TFolderObject*> level{&root};
-  while (!level.empty()) {
-    std::vector<Notes> found(level.size());
-    ParallelFor(level.size(), [&](std::size_t i) {
-      ListFolder(*level[i], mask, ignore, warnings ? &found[i] : nullptr);
-    });
-    std::vector<TFolderObject*> next;
-    for (std::size_t i = 0; i < level.size(); ++i) {
-      if (!found[i].empty()) notes.emplace(level[i], std::move(found[i]));
-      if (recursive)
-        for (TFolderObject& sub : level[i]->Folders) next.push_back(&sub);
+
+  auto work = [&] {
+    Notes found;
+    std::unique_lock<std::mutex> held(lock);
+    for (;;) {
+      changed.wait(held, [&] { return !waiting.empty() || busy == 0 || error; });
+      if (error || waiting.empty()) break;  // an error, or nothing left and nobody listing
+      TFolderObject* folder = waiting.back();
+      waiting.pop_back();
+      ++busy;
+      held.unlock();
+      found.clear();
+      std::exception_ptr failed;
+      try {
+        ListFolder(*folder, mask, ignore, warnings ? &found : nullptr);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      held.lock();
+      --busy;
+      if (failed && !error) error = failed;
+      if (!failed) {
+        if (!found.empty()) notes.emplace(folder, std::move(found));
+        if (recursive)
+          for (TFolderObject& sub : folder->Folders) waiting.push_back(&sub);
+      }
+      changed.notify_all();
     }
-    level = std::move(next);
-  }
+    changed.notify_all();
+  };
+
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> helpers;
+  // A folder alone, or a single core, is listed here.
+  if (recursive)
+    for (unsigned t = 1; t < cores; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& t : helpers) t.join();
+  if (error) std::rethrow_exception(error);
   if (warnings) Collect(root, notes, *warnings);
 }
 
@@ -176,7 +218,7 @@ void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFil
 std::unique_ptr<TFolderObject> TFolderObject::Enumerate(const std::string& rootPath,
                                                         std::string_view mask, bool recursive,
                                                         const TFileIgnoreList* ignore,
-                                                        std::vector<std::string>* warnings) {
+                                                        std::vector<TScanWarning>* warnings) {
   auto root = std::make_unique<TFolderObject>();
   root->SetName(rootPath);
   root->Attributes = platform::kAttrDirectory;
@@ -187,7 +229,7 @@ std::unique_ptr<TFolderObject> TFolderObject::Enumerate(const std::string& rootP
 std::unique_ptr<TFolderObject> TFolderObject::EnumerateNames(const std::string& rootPath,
                                                              std::vector<std::string> names,
                                                              const TFileIgnoreList* ignore,
-                                                             std::vector<std::string>* warnings) {
+                                                             std::vector<TScanWarning>* warnings) {
   auto root = std::make_unique<TFolderObject>();
   root->SetName(rootPath);
   root->Attributes = platform::kAttrDirectory;
@@ -240,8 +282,8 @@ std::unique_ptr<TFolderObject> TFolderObject::EnumerateNames(const std::string& 
     }
   }
   if (warnings)
-    for (std::string& n : notes)
-      if (!n.empty()) warnings->push_back(std::move(n));
+    for (TScanWarning& n : notes)
+      if (!n.Text.empty()) warnings->push_back(std::move(n));
   // Entries in the order a listing gives them.
   std::vector<TFolderObject*> pending{root.get()};
   while (!pending.empty()) {

@@ -10,6 +10,7 @@
 
 #include "platform/Time.h"
 #include "store/OwningList.h"
+#include "store/ScanWarnings.h"
 
 namespace pelto {
 
@@ -59,14 +60,14 @@ class TFolderObject : public TFileObject {
   static std::unique_ptr<TFolderObject> Enumerate(const std::string& rootPath,
                                                   std::string_view mask, bool recursive,
                                                   const TFileIgnoreList* ignore,
-                                                  std::vector<std::string>* warnings = nullptr);
+                                                  std::vector<TScanWarning>* warnings = nullptr);
   // The same for the entries `names` (stored names below `rootPath`, files
   // or folders, matched ignoring letter case) and what is below the
   // folders among them: the tree a whole listing gives, less everything
   // else. A name that is no file or folder adds nothing.
   static std::unique_ptr<TFolderObject> EnumerateNames(
       const std::string& rootPath, std::vector<std::string> names, const TFileIgnoreList* ignore,
-      std::vector<std::string>* warnings = nullptr);
+      std::vector<TScanWarning>* warnings = nullptr);
 };
 
 enum TIgnoreKind : std::uint8_t { ikExact = 0, ikEndsWith = 1, ikStartsWith = 2, ikContains = 3 };

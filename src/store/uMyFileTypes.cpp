@@ -1,10 +1,21 @@
 #include "store/uMyFileTypes.h"
 
+#include <algorithm>
+
 #include "platform/Files.h"
+#include "store/Content.h"
 #include "store/Names.h"
 #include "store/TextLines.h"
 
 namespace pelto {
+
+bool SniffText(std::string_view bytes) {
+  return bytes.substr(0, kTextSniffSize).find('\0') == std::string_view::npos;
+}
+
+bool SniffText(const TContent& content) {
+  return SniffText(content.Head(kTextSniffSize));
+}
 
 TMyFileTypes::TMyFileTypes()
     : TextExtensions{".bat", ".pas", ".dpr",   ".dpk", ".dfm",
@@ -33,14 +44,40 @@ void TMyFileTypes::LoadFromText(std::string_view text) {
   }
 }
 
-bool TMyFileTypes::IsText(std::string_view fileName) const {
+TTextRule TMyFileTypes::RuleFor(std::string_view fileName) const {
   const auto sep = fileName.find_last_of("\\/:");
   const auto dot = fileName.rfind('.');
-  if (dot == std::string_view::npos || (sep != std::string_view::npos && dot < sep)) return false;
+  if (dot == std::string_view::npos || (sep != std::string_view::npos && dot < sep))
+    return TTextRule::ByContent;
   const std::string_view ext = fileName.substr(dot);
-  for (const std::string& e : TextExtensions)
-    if (SameText(e, ext)) return true;
-  return false;
+  auto names = [ext](const std::vector<std::string>& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [ext](const std::string& e) { return SameText(e, ext); });
+  };
+  if (names(TextExtensions)) return TTextRule::Text;
+  if (names(BinaryExtensions)) return TTextRule::Binary;
+  return TTextRule::ByContent;
+}
+
+bool TMyFileTypes::IsText(std::string_view fileName,
+                          std::initializer_list<std::string_view> contents) const {
+  const TTextRule rule = RuleFor(fileName);
+  if (rule != TTextRule::ByContent) return rule == TTextRule::Text;
+  return std::all_of(contents.begin(), contents.end(),
+                     [](std::string_view c) { return SniffText(c); });
+}
+
+bool TMyFileTypes::IsText(std::string_view fileName,
+                          std::initializer_list<const TContent*> contents) const {
+  return IsText(fileName, true, contents);
+}
+
+bool TMyFileTypes::IsText(std::string_view fileName, bool sniffedText,
+                          std::initializer_list<const TContent*> others) const {
+  const TTextRule rule = RuleFor(fileName);
+  if (rule != TTextRule::ByContent) return rule == TTextRule::Text;
+  return sniffedText && std::all_of(others.begin(), others.end(),
+                                    [](const TContent* c) { return !c || SniffText(*c); });
 }
 
 TMyFileTypes& FileTypes() {

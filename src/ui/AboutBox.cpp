@@ -62,9 +62,13 @@ class TLinkLabel : public QLabel {
 
 }  // namespace
 
+TProgramVersion ProgramVersion() {
+  return {PELTO_VERSION_MAJOR, PELTO_VERSION_MINOR, PELTO_VERSION_RELEASE, PELTO_VERSION_BUILD};
+}
+
 QString VersionLine() {
-  return QString::asprintf("Version %d.%d (build %d)", PELTO_VERSION_MAJOR, PELTO_VERSION_MINOR,
-                           PELTO_VERSION_BUILD);
+  const TProgramVersion v = ProgramVersion();
+  return QString::asprintf("Version %d.%d (build %d)", v.Major, v.Minor, v.Build);
 }
 
 TfrmAbout::TfrmAbout(QWidget* parent, IPrompts& prompts) : QDialog(parent) {

@@ -4,11 +4,17 @@
 
 #include <QDialog>
 
+#include "workspace/UpdateCheck.h"
+
 namespace pelto::ui {
 
 class IPrompts;
 
-// "Version %d.%d (build %d)" with the version the program was built as.
+// The version the program was built as (CMake's project version: major,
+// minor, patch as the release, tweak as the build); the update check
+// compares it too.
+TProgramVersion ProgramVersion();
+// "Version %d.%d (build %d)" with it.
 QString VersionLine();
 
 class TfrmAbout : public QDialog {

@@ -508,7 +508,7 @@ void TfrmMain::Execute(TAction action) {
       Guarded([this] { UpdateCache(); }, true);
       break;
     case TAction::CheckUpdate:
-      Guarded([this] { CheckForUpdate(this, *prompts_); });
+      Guarded([this] { CheckForUpdate(this, *prompts_, *longWork_); });
       break;
     case TAction::About: {
       TfrmAbout about(this, *prompts_);

@@ -29,20 +29,33 @@ QString MessageText(const std::string& text) {
   return s;
 }
 
+namespace {
+
+QMessageBox::Icon IconOf(TMessageKind kind) {
+  return kind == TMessageKind::Warning ? QMessageBox::Warning
+         : kind == TMessageKind::Error ? QMessageBox::Critical
+                                       : QMessageBox::Information;
+}
+
+}  // namespace
+
 void TQtPrompts::Message(TMessageKind kind, const std::string& text) {
-  const QMessageBox::Icon icon = kind == TMessageKind::Warning ? QMessageBox::Warning
-                                 : kind == TMessageKind::Error ? QMessageBox::Critical
-                                                               : QMessageBox::Information;
-  QMessageBox box(icon, QString::fromLatin1(MessageCaption(kind)), MessageText(text),
-                  QMessageBox::Ok, parent_);
+  Notice(kind, MessageCaption(kind), text);
+}
+
+void TQtPrompts::Notice(TMessageKind kind, const std::string& caption, const std::string& text) {
+  QMessageBox box(IconOf(kind), DecodeBytes(caption), MessageText(text), QMessageBox::Ok, parent_);
   box.exec();
 }
 
+bool TQtPrompts::Ask(TMessageKind kind, const std::string& caption, const std::string& text) {
+  return QuestionBox(parent_, caption, text, kind)->exec() == QMessageBox::Yes;
+}
+
 std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, const std::string& caption,
-                                         const std::string& text) {
-  auto box =
-      std::make_unique<QMessageBox>(QMessageBox::Warning, DecodeBytes(caption), MessageText(text),
-                                    QMessageBox::Yes | QMessageBox::No, parent);
+                                         const std::string& text, TMessageKind kind) {
+  auto box = std::make_unique<QMessageBox>(IconOf(kind), DecodeBytes(caption), MessageText(text),
+                                           QMessageBox::Yes | QMessageBox::No, parent);
   box->setDefaultButton(QMessageBox::No);
   box->setEscapeButton(QMessageBox::No);
   return box;

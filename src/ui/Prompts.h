@@ -28,6 +28,16 @@ class IPrompts {
   // A question with the warning icon, the buttons Yes and No and No as the
   // default; true for Yes.
   virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+  // The same boxes with a caption of their own: the kind gives the icon.
+  // By default they are the boxes above.
+  virtual void Notice(TMessageKind kind, const std::string& caption, const std::string& text) {
+    (void)caption;
+    Message(kind, text);
+  }
+  virtual bool Ask(TMessageKind kind, const std::string& caption, const std::string& text) {
+    (void)kind;
+    return AskYesNo(caption, text);
+  }
   // A folder picker starting in `start`; none when the user cancels.
   virtual std::optional<std::string> ChooseFolder(const std::string& caption,
                                                   const std::string& start) = 0;
@@ -48,6 +58,8 @@ class TQtPrompts : public IPrompts {
 
   void Message(TMessageKind kind, const std::string& text) override;
   bool AskYesNo(const std::string& caption, const std::string& text) override;
+  void Notice(TMessageKind kind, const std::string& caption, const std::string& text) override;
+  bool Ask(TMessageKind kind, const std::string& caption, const std::string& text) override;
   std::optional<std::string> ChooseFolder(const std::string& caption,
                                           const std::string& start) override;
   std::optional<std::string> ChooseFile(const std::string& caption, const std::string& start,
@@ -60,7 +72,8 @@ class TQtPrompts : public IPrompts {
 
 // The question box AskYesNo shows (for pictures of it, too).
 std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, const std::string& caption,
-                                         const std::string& text);
+                                         const std::string& text,
+                                         TMessageKind kind = TMessageKind::Warning);
 
 // A message's line breaks (CR LF, LF CR, CR) as one line feed each, as a
 // message box shows them.

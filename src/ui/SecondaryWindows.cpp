@@ -1,6 +1,13 @@
 #include "ui/SecondaryWindows.h"
 
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include "ui/LongWork.h"
+#include "ui/OptionsWindow.h"
 #include "ui/Prompts.h"
+#include "ui/UpdateChecker.h"
+#include "workspace/OptionsState.h"
 
 namespace pelto::ui {
 
@@ -26,13 +33,32 @@ bool ShowRenameWizard(QWidget*, IPrompts& prompts, TWorkspace&) {
   return false;
 }
 
-bool ShowOptionsWindow(QWidget*, IPrompts& prompts, TOptions&) {
-  NotYet(prompts, "The options window");
-  return false;
+bool ShowOptionsWindow(QWidget* parent, IPrompts& prompts, TOptions& options) {
+  TOptionsState form(options);
+  TfrmOptions window(parent, prompts, form);
+  if (window.exec() != QDialog::Accepted) return false;
+  form.Edited().AssignTo(options);
+  return true;
 }
 
-void CheckForUpdate(QWidget*, IPrompts& prompts) {
-  NotYet(prompts, "The update check");
+void CheckForUpdate(QMainWindow* window, IPrompts& prompts, TLongWork& longWork) {
+  auto* checker = window->findChild<TUpdateChecker*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!checker) {
+    TUpdateChecker::TWiring wiring;
+    wiring.Prompts = &prompts;
+    QStatusBar* bar = window->statusBar();
+    wiring.ShowStatus = [bar](const QString& line) {
+      if (line.isEmpty())
+        bar->clearMessage();
+      else
+        bar->showMessage(line);
+    };
+    wiring.Run = [&longWork](const QString& what, const std::function<void(TProgress&)>& work) {
+      longWork.Run(what, work);
+    };
+    checker = new TUpdateChecker(TUpdateChecker::ProgramSetup(), std::move(wiring), window);
+  }
+  checker->Start();
 }
 
 bool ShowSideBySideWindow(QWidget*, IPrompts& prompts, const TInternalComparer&) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+class QMainWindow;
 class QWidget;
 
 namespace pelto {
@@ -19,6 +20,7 @@ class TWorkspace;
 namespace pelto::ui {
 
 class IPrompts;
+class TLongWork;
 
 // The history window of the working copy at `projectDir`, modal.
 void ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& projectDir);
@@ -29,8 +31,10 @@ void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace,
 bool ShowRenameWizard(QWidget* parent, IPrompts& prompts, TWorkspace& workspace);
 // The options window editing `options`; true when it closed with OK.
 bool ShowOptionsWindow(QWidget* parent, IPrompts& prompts, TOptions& options);
-// Looks for a newer version of the program.
-void CheckForUpdate(QWidget* parent, IPrompts& prompts);
+// Looks for a newer version of the program, in the background: the window
+// keeps one check (a click while it runs does nothing), reports in its
+// status bar and installs through its long work.
+void CheckForUpdate(QMainWindow* window, IPrompts& prompts, TLongWork& longWork);
 // The side-by-side window for a comparison the comparer has prepared,
 // modal; true when it closed with OK.
 bool ShowSideBySideWindow(QWidget* parent, IPrompts& prompts, const TInternalComparer& comparer);

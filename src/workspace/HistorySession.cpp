@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/Names.h"
+#include "workspace/Lookback.h"
 
 namespace pelto {
 
@@ -86,6 +87,51 @@ void THistorySession::EditCommit(TMyContaner& version, std::string_view comment,
                                  std::string_view userName, std::string_view eMail, FileTime date) {
   engine_->EditCommit(version, TrimControls(comment), TrimControls(userName), TrimControls(eMail),
                       date);
+}
+
+std::int32_t THistorySession::NewestVersion() const {
+  const TMyContaner* c = engine_->Store->Last();
+  return c ? c->Version : 0;
+}
+
+TVersionInfo THistorySession::Info(std::int32_t version) {
+  return VersionInfo(*engine_, version);
+}
+
+std::vector<TVersionInfo> THistorySession::Infos() {
+  std::vector<TVersionInfo> infos;
+  for (const TMyContaner* c : Versions())
+    infos.push_back({c->Version, c->Date, c->UserName, c->EMail, c->Comment});
+  return infos;
+}
+
+std::vector<TFileChange> THistorySession::Changes(std::int32_t version,
+                                                  const std::vector<std::string>* only) {
+  return VersionChanges(*engine_, version, only);
+}
+
+std::vector<TFileChange> THistorySession::Compare(std::int32_t from, std::int32_t to) {
+  return CompareVersions(*engine_, from, to);
+}
+
+std::vector<TFileLogEntry> THistorySession::FileLog(const std::vector<std::string>& names,
+                                                    bool follow) {
+  return pelto::FileLog(*engine_, names, follow);
+}
+
+TAnnotation THistorySession::Annotate(std::string_view name, std::int32_t version) {
+  return AnnotateFile(*engine_, name, version);
+}
+
+bool THistorySession::Knows(std::string_view name) const {
+  TMyContaner* newest = engine_->Store->Last();
+  if (!newest) return false;
+  if (!newest->Loaded) newest = engine_->Store->LoadedContainer(newest->Version);
+  if (newest->Files.PositionOf(name) >= 0) return true;
+  const std::string prefix = name.empty() ? std::string() : UpperCase(name) + "\\";
+  for (int i = 0; i < newest->Files.Count(); ++i)
+    if (UpperCase(newest->Files.NameAt(i)).starts_with(prefix)) return true;
+  return false;
 }
 
 std::string THistorySession::Information(const TMyContaner& version, const TMyFile& record) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Time.h"
+#include "workspace/History.h"
 
 namespace pelto {
 
@@ -62,6 +63,30 @@ class THistorySession {
   // ends dropped), author, e-mail and date.
   void EditCommit(TMyContaner& version, std::string_view comment, std::string_view userName,
                   std::string_view eMail, FileTime date);
+
+  // ---- looking back (History.h) ------------------------------------------------
+
+  // The newest version's number; 0 without one.
+  std::int32_t NewestVersion() const;
+  // A version's header; raises ENotFound "Version %d not found".
+  TVersionInfo Info(std::int32_t version);
+  // Every version's header, newest first.
+  std::vector<TVersionInfo> Infos();
+  // What `version` changed against the version before it; with `only`, the
+  // changes of those files (stored names) alone.
+  std::vector<TFileChange> Changes(std::int32_t version,
+                                   const std::vector<std::string>* only = nullptr);
+  // What differs from version `from` to version `to`.
+  std::vector<TFileChange> Compare(std::int32_t from, std::int32_t to);
+  // The versions that changed the named files or folders (stored names),
+  // newest first, each file followed back through its renames unless
+  // `follow` is false.
+  std::vector<TFileLogEntry> FileLog(const std::vector<std::string>& names, bool follow = true);
+  // Every line of `name` in `version` with the version that last changed it.
+  TAnnotation Annotate(std::string_view name, std::int32_t version);
+  // Whether the newest version has a record (of a file there now or once)
+  // named `name` or below it as a folder; the root "" when it has any.
+  bool Knows(std::string_view name) const;
 
   // The "Show Information" text of a record.
   static std::string Information(const TMyContaner& version, const TMyFile& record);

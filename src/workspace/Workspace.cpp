@@ -1,5 +1,7 @@
 #include "workspace/Workspace.h"
 
+#include <map>
+
 #include "compare/uCompareUtils.h"
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
@@ -9,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/Names.h"
+#include "workspace/Lookback.h"
 
 namespace pelto {
 
@@ -118,9 +121,19 @@ std::vector<TListItemData*> TWorkspace::StagedRows() const {
   return rows;
 }
 
-const std::vector<std::string>& TWorkspace::Warnings() const {
-  static const std::vector<std::string> none;
-  return loader_ ? loader_->Warnings : none;
+std::span<const TScanWarning> TWorkspace::ScanWarnings() const {
+  if (!loader_) return {};
+  return loader_->Warnings;
+}
+
+std::string TWorkspace::WarningSummary() const {
+  return SummarizeScanWarnings(ScanWarnings());
+}
+
+std::vector<std::string> TWorkspace::Warnings() const {
+  std::vector<std::string> texts;
+  for (const TScanWarning& w : ScanWarnings()) texts.push_back(w.Text);
+  return texts;
 }
 
 std::string TWorkspace::LastCommitComment() const {
@@ -249,6 +262,25 @@ int TWorkspace::Unstage(std::span<TListItemData* const> rows, TProgress& progres
 int TWorkspace::Revert(std::span<TListItemData* const> rows) {
   RequireLoaded();
   return loader_->Revert(Selection(rows));
+}
+
+const char* TWorkspace::WholeOnly(const TListItemData& row, bool stagedList) {
+  return TPeltoEngine_Loader::WholeOnly(row, stagedList);
+}
+
+int TWorkspace::StageLines(TListItemData& row, const TLinePick& pick, TProgress& progress) {
+  RequireLoaded();
+  return loader_->AddLinesToCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+}
+
+int TWorkspace::UnstageLines(TListItemData& row, const TLinePick& pick, TProgress& progress) {
+  RequireLoaded();
+  return loader_->RemoveLinesFromCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+}
+
+int TWorkspace::RevertLines(TListItemData& row, const TLinePick& pick) {
+  RequireLoaded();
+  return loader_->RevertLines(row, pick);
 }
 
 int TWorkspace::Ignore(std::span<TListItemData* const> rows) {
@@ -422,6 +454,46 @@ std::string TWorkspace::Move(std::string_view oldName, std::string_view newName)
   return target;
 }
 
+// ---- shelves ------------------------------------------------------------------------
+
+TShelveOutcome TWorkspace::Shelve(const std::string& comment, bool includeNew,
+                                  TProgress& progress) {
+  RequireLoaded();
+  if (loader_->ChangingLastCommit)
+    throw ERefused("Shelving puts aside the changes of a new commit: choose New Commit first");
+  TShelveOutcome outcome =
+      pelto::Shelve(*engine_, *loader_, std::string(TrimControls(comment)), includeNew, progress);
+  loader_.reset();  // its lists show what went into the shelf
+  return outcome;
+}
+
+std::vector<TShelfInfo> TWorkspace::Shelves() {
+  RequireEngine();
+  return ListShelves(*engine_);
+}
+
+TShelfInfo TWorkspace::Shelf(int id) {
+  RequireEngine();
+  return ReadShelfInfo(*engine_, id);
+}
+
+std::vector<TShelfChange> TWorkspace::ShelfChanges(int id) {
+  RequireEngine();
+  return pelto::ShelfChanges(*engine_, id);
+}
+
+std::vector<std::string> TWorkspace::ApplyShelf(int id, bool force, bool drop) {
+  RequireEngine();
+  std::vector<std::string> warnings = pelto::ApplyShelf(*engine_, id, force, drop);
+  loader_.reset();  // its lists are stale
+  return warnings;
+}
+
+void TWorkspace::DropShelf(int id) {
+  RequireEngine();
+  pelto::DropShelf(*engine_, id);
+}
+
 // ---- comparing ----------------------------------------------------------------------
 
 bool TWorkspace::ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options) {
@@ -472,6 +544,40 @@ TRowVersions TWorkspace::Versions(const TListItemData& row, bool stagedList) {
       v.New = r.After.Content();
   }
   return v;
+}
+
+std::vector<TFileChange> TWorkspace::CompareWithVersion(std::int32_t version, bool staged) {
+  RequireLoaded();
+  // The state: the newest version, then what is staged, then (for the
+  // working copy) what changed since.
+  TStateOverlay state;
+  std::map<std::string, std::size_t> at;  // upper-cased name -> state.Files
+  auto set = [&](const std::string& name, std::optional<TContent> content) {
+    const auto [it, added] = at.emplace(UpperCase(name), state.Files.size());
+    if (added)
+      state.Files.emplace_back(name, std::move(content));
+    else
+      state.Files[it->second] = {name, std::move(content)};
+  };
+  auto apply = [&](const std::vector<TListItemData*>& rows, bool stagedList) {
+    for (const TListItemData* row : rows) {
+      if (row->Status == lsRenamedOld && row->RenameLink) continue;  // its new name's row
+      TFileChange v = Versions(*row, stagedList);
+      if (v.Renamed()) {
+        set(v.OldName, std::nullopt);
+        state.Renames.emplace_back(v.NewName, v.OldName);
+      }
+      if (stagedList && !staged && row->Status == lsMissing) {
+        // A deletion is staged, but the file is back on disk.
+        set(v.NewName, TContent(platform::ReadWorkingFile(engine_->WorkingPath(v.NewName))));
+        continue;
+      }
+      set(v.NewName, std::move(v.New));
+    }
+  };
+  apply(StagedRows(), true);
+  if (!staged) apply(UnstagedRows(), false);
+  return CompareWithState(*engine_, version, state);
 }
 
 }  // namespace pelto

@@ -29,10 +29,14 @@
 #include <string_view>
 #include <vector>
 
+#include "diff/LineChoice.h"
+#include "engine/Shelves.h"
 #include "engine/uListBoxData.h"
 #include "platform/Time.h"
 #include "store/Content.h"
 #include "store/Progress.h"
+#include "store/ScanWarnings.h"
+#include "workspace/History.h"
 
 namespace pelto {
 
@@ -85,14 +89,9 @@ std::string FindWorkingCopy(std::string_view dir);
 // one's files as its own.
 bool InitRepository(std::string_view dir);
 
-// The two versions of a row's file that a patch carries. A rename pair is
-// one change, whichever of its rows is asked for.
-struct TRowVersions {
-  std::string OldName;  // stored names; they differ for a rename
-  std::string NewName;
-  std::optional<TContent> Old;  // none: the file does not exist on that side
-  std::optional<TContent> New;
-};
+// The two versions of a row's file that a patch carries (History.h). A
+// rename pair is one change, whichever of its rows is asked for.
+using TRowVersions = TFileChange;
 
 struct TCommitRequest {
   std::string Comment;   // blanks and control characters at both ends are dropped
@@ -144,8 +143,15 @@ class TWorkspace {
   // the loader's order. Empty when nothing is loaded.
   std::vector<TListItemData*> UnstagedRows() const;
   std::vector<TListItemData*> StagedRows() const;
-  // Entries the last scan skipped, as messages to show.
-  const std::vector<std::string>& Warnings() const;
+  // What the last scan skipped or set right by itself (symbolic links,
+  // special files, names the repository cannot store, ...), each with its
+  // kind; empty when nothing is loaded. An ignored path is never among them.
+  std::span<const TScanWarning> ScanWarnings() const;
+  // Those warnings in one line, for a status bar or a terminal ("96
+  // symbolic links skipped"); empty when there are none.
+  std::string WarningSummary() const;
+  // Their messages, one each, for the list behind that line.
+  std::vector<std::string> Warnings() const;
   // The comment of the last commit, shown while it is being changed.
   std::string LastCommitComment() const;
 
@@ -199,6 +205,27 @@ class TWorkspace {
   // Writes the older side of each unstaged row over its working file (a
   // pending rename moves back) and drops the row.
   int Revert(std::span<TListItemData* const> rows);
+  // ---- part of a file ------------------------------------------------------
+  // Some changed lines of one row (see diff/LineChoice.h): the staged
+  // content made lies between the older side and the working file, and the
+  // file shows in both lists as a file staged and then changed. A pick of
+  // every change is the whole-row operation; a pick of none changes nothing
+  // and returns 0, else 1. Binary files, rename pairs, deletions and new
+  // files (rows without an older side) are refused with ERefused saying
+  // so; WholeOnly tells beforehand.
+
+  // Why only the whole row can be staged, unstaged (`stagedList`) or
+  // reverted: "a binary file", "a new file", "a deletion" or "part of a
+  // rename"; null when part of it can be.
+  static const char* WholeOnly(const TListItemData& row, bool stagedList);
+  // Stages the picked lines of an unstaged row and saves the staged snapshot.
+  int StageLines(TListItemData& row, const TLinePick& pick, TProgress& progress = NoProgress());
+  // Takes the picked lines of a staged row out of what is staged.
+  int UnstageLines(TListItemData& row, const TLinePick& pick, TProgress& progress = NoProgress());
+  // Writes the working file of an unstaged row with the picked changes
+  // undone, the rest as it is.
+  int RevertLines(TListItemData& row, const TLinePick& pick);
+
   // Adds the rows' names to the ignore list, saves it once, and takes the
   // rows out of the unstaged list (they stay away until the next rescan).
   int Ignore(std::span<TListItemData* const> rows);
@@ -237,6 +264,28 @@ class TWorkspace {
   // neither. Returns the name it was moved to.
   std::string Move(std::string_view oldName, std::string_view newName);
 
+  // ---- shelves ------------------------------------------------------------------------
+  // Work put aside for a while (engine/Shelves.h). Each needs an engine;
+  // Shelve needs a scan in New Commit mode. The ones that change the
+  // working copy leave no scan loaded (the lists would be stale): the
+  // front end rescans before it shows them.
+
+  // Puts what the scan lists as staged or changed aside (new files only
+  // with `includeNew`) as a new shelf, and takes the working copy and the
+  // staged snapshot back to the newest version. Raises ERefused "No local
+  // changes to shelve" when there is nothing.
+  TShelveOutcome Shelve(const std::string& comment, bool includeNew,
+                        TProgress& progress = NoProgress());
+  // The shelves, newest first.
+  std::vector<TShelfInfo> Shelves();
+  TShelfInfo Shelf(int id);
+  // What applying shelf `id` changes, file by file.
+  std::vector<TShelfChange> ShelfChanges(int id);
+  // Brings shelf `id` back (engine/Shelves.h ApplyShelf); with `drop` it
+  // goes once applied. Returns warnings worth telling.
+  std::vector<std::string> ApplyShelf(int id, bool force, bool drop);
+  void DropShelf(int id);
+
   // ---- comparing -----------------------------------------------------------------
 
   // "Show Changes" of a row (of the staged list when `stagedList`) with the
@@ -247,6 +296,12 @@ class TWorkspace {
   // The old and the new version of a row's file (of the staged list when
   // `stagedList`): a deletion's old content is read from the base.
   TRowVersions Versions(const TListItemData& row, bool stagedList);
+  // What differs from committed version `version` to the working copy as
+  // the last scan saw it (every file a commit of all changes would hold),
+  // or to the staged snapshot with `staged`; renames paired, those recorded
+  // since the version and those pending or staged. Raises ENotFound for a
+  // version that does not exist.
+  std::vector<TFileChange> CompareWithVersion(std::int32_t version, bool staged);
 
  private:
   void RequireLoaded() const;

@@ -40,6 +40,8 @@ TEST_F(CliDiff, EveryChangeAsAPatch) {
             "-four\n"
             " five\n"
             "+six\n"
+            "diff --git a/b.bin b/b.bin\n"
+            "index bdc955b..8835708 100644\n"
             "Binary files a/b.bin and b/b.bin differ\n"
             "diff --git a/gone.txt b/gone.txt\n"
             "deleted file mode 100644\n"
@@ -112,9 +114,11 @@ TEST_F(CliDiff, StagedChangesAndWrongNames) {
   EXPECT_EQ(wc.Ok({"diff", "--staged", "--stat"}).Out,
             " a.txt | 4 ++--\n 1 file changed, 2 insertions(+), 2 deletions(-)\n");
   EXPECT_EQ(wc.Fails({"diff", "a.txt"}), "'a.txt' has no unstaged change");
-  EXPECT_EQ(wc.Fails({"diff", "--staged", "nothing.txt"}), "'nothing.txt' has no staged change");
+  EXPECT_EQ(wc.Fails({"diff", "--staged", "--", "nothing.txt"}),
+            "'nothing.txt' has no staged change");
   EXPECT_EQ(wc.Fails({"diff", "--stat", "--side-by-side"}, 2),
-            "give one of --stat, --side-by-side and --tool (see 'pelto-cli help diff')");
+            "give one of --stat, --name-status, --side-by-side and --tool (see 'pelto-cli help "
+            "diff')");
 }
 
 }  // namespace
@@ -172,6 +176,47 @@ TEST(CliDiffTool, StartsTheChosenProgramWithBothVersions) {
                             "{\"ComparerType\":1,\"ComparerFileName\":\"/no/such/program\"}\r\n");
   EXPECT_NE(wc.Fails({"diff", "--tool", "a.txt"}).find("/no/such/program"), std::string::npos);
   platform::RemoveFile(settings + "/Options.json");
+}
+
+}  // namespace
+}  // namespace pelto
+
+namespace pelto {
+namespace {
+
+// One rule for the status lists, the views and the patch: FileTypes.list
+// decides for the extensions it names, the first bytes for the rest.
+TEST(CliTextOrBinary, TheListDecidesWhatItNamesTheContentTheRest) {
+  test::WorkingCopy wc;
+  wc.Write("README", "one\r\ntwo\r\n");            // no extension, no NUL: text
+  wc.Write("tool.exe", "one\r\ntwo\r\n");          // listed as binary
+  wc.Write("data.xyz", std::string("a\0b\n", 4));  // not listed, a NUL
+  wc.CommitAll("base");
+  // Line ends alone: no change for a text file, which compares by lines;
+  // a change of bytes for a binary one.
+  wc.Write("README", "one\ntwo\n");
+  wc.Write("tool.exe", "one\ntwo\n");
+  EXPECT_EQ(wc.Status(), test::Lines{"unstaged | lsModified | tool.exe"});
+
+  wc.Write("README", "one\nTWO\n");
+  wc.Write("data.xyz", std::string("a\0c\n", 4));
+  EXPECT_EQ(wc.Ok({"diff"}).Out,
+            "diff --git a/README b/README\n"
+            "--- a/README\n"
+            "+++ b/README\n"
+            "@@ -1,2 +1,2 @@\n"
+            "-one\r\n"
+            "-two\r\n"
+            "+one\n"
+            "+TWO\n"
+            "diff --git a/data.xyz b/data.xyz\n"
+            "index 1a23e4b..659b724 100644\n"
+            "Binary files a/data.xyz and b/data.xyz differ\n"
+            "diff --git a/tool.exe b/tool.exe\n"
+            "index 4e349b5..814f4a4 100644\n"
+            "Binary files a/tool.exe and b/tool.exe differ\n");
+  EXPECT_NE(wc.Ok({"diff", "--side-by-side", "tool.exe"}).Out.find("Binary file: no lines"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(CliHistory, LogListsNewestFirst) {
 }
 
 TEST_F(CliHistory, ShowListsChangedOrAllRecords) {
-  auto r = RunCliIn(dir.Path(), {"show", "2"});
+  auto r = RunCliIn(dir.Path(), {"show", "2", "--raw"});
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_NE(r.Out.find("rev 2  link 2  1 modified  a.txt"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("rev 1  link 2  2 added  c.txt"), std::string::npos) << r.Out;
@@ -80,10 +80,19 @@ TEST_F(CliHistory, ErrorsAreOneLineWithTheirStatus) {
       {{"cat", "9", "a.txt"}, 1, "Version 9 not found"},
       {{"cat", "1", "zzz"}, 1, "File 'zzz' not found in version 1"},
       {{"cat", "3", "c.txt"}, 1, "File 'c.txt' is deleted in version 3"},
-      {{"show", "x"}, 2, "invalid version number 'x' (see 'pelto-cli help show')"},
-      {{"show", "1", "2"}, 2, "show takes one VERSION at most (see 'pelto-cli help show')"},
-      {{"show", "1", "--bad"}, 2, "unknown option --bad (see 'pelto-cli help show')"},
-      {{"log", "extra"}, 2, "log takes no arguments (see 'pelto-cli help log')"},
+      {{"show", "x"},
+       2,
+       "'x' is neither a version nor a file or folder: versions are numbers ('pelto-cli log "
+       "--oneline' lists them), and a name that is not there goes after '--' (see 'pelto-cli "
+       "help show')"},
+      {{"show", "0"}, 2, "invalid version number '0' (see 'pelto-cli help show')"},
+      {{"show", "1", "--bogus"}, 2, "unknown option --bogus (see 'pelto-cli help show')"},
+      {{"show", "4"}, 1, "Version 4 not found"},
+      {{"log", "HEAD"},
+       2,
+       "'HEAD' is neither a version nor a file or folder: versions are numbers ('pelto-cli log "
+       "--oneline' lists them), and a name that is not there goes after '--' (see 'pelto-cli "
+       "help log')"},
       {{"log", "-n", "x"}, 2, "-n needs a number, not 'x' (see 'pelto-cli help log')"},
       {{"log", "--onelin"},
        2,
@@ -145,12 +154,14 @@ TEST(CliHistoryVerbs, ShowTheNewestLogInShortAndCatAfterARename) {
   EXPECT_EQ(wc.Ok({"log", "-n", "1", "--oneline"}).Out.find('\n'), log.find('\n'));
   EXPECT_EQ(wc.Ok({"log", "-n1"}).Out.find("Version 2"), std::string::npos);
   EXPECT_EQ(wc.Ok({"log", "-n", "0"}).Out, "");
-  // show: the header of the newest, then its records.
+  // show: the header of the newest, then what it changed.
   const std::string show = wc.Ok({"show"}).Out;
   EXPECT_EQ(show.rfind("Version 3\nDate:    ", 0), 0u) << show;
-  EXPECT_NE(show.find("\n\n    third\n\n"), std::string::npos) << show;
-  EXPECT_NE(show.find("  rev 1  link 3  2 added  c.txt\n"), std::string::npos) << show;
-  EXPECT_NE(wc.Ok({"show", "2"}).Out.find("a.txt  (renamed to \"b.txt\")\n"), std::string::npos);
+  EXPECT_NE(show.find("\n\n    third\n\ndiff --git a/c.txt b/c.txt\n"), std::string::npos) << show;
+  EXPECT_NE(wc.Ok({"show", "--raw"}).Out.find("  rev 1  link 3  2 added  c.txt\n"),
+            std::string::npos);
+  EXPECT_NE(wc.Ok({"show", "2", "--raw"}).Out.find("a.txt  (renamed to \"b.txt\")\n"),
+            std::string::npos);
   // The old name in the version that renamed it says where the file went.
   EXPECT_EQ(wc.Fails({"cat", "2", "a.txt"}),
             "File 'a.txt' was renamed to 'b.txt' in version 2: pelto-cli cat 2 b.txt");

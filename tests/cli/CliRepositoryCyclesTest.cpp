@@ -73,7 +73,7 @@ TEST_F(Cycles, ChangingTheLastCommitTakesWhatIsStaged) {
   EXPECT_EQ(Cat("2", "c.txt"), "charlie three\n");
   EXPECT_EQ(Cat("1", "c.txt"), "charlie\n");
   EXPECT_EQ(Status(), "");
-  const std::string shown = RunCliIn(dir.Path(), {"show", "2"}).Out;
+  const std::string shown = RunCliIn(dir.Path(), {"show", "2", "--raw"}).Out;
   EXPECT_NE(shown.find("rev 2  link 2  1 modified  c.txt"), std::string::npos) << shown;
 }
 
@@ -86,7 +86,7 @@ TEST_F(Cycles, ChangingALastCommitThatRenamedKeepsTheRename) {
   Ok({"add", "b.txt"});
   Ok({"commit", "--amend", "-m", "renamed and edited"});
   EXPECT_EQ(Cat("2", "b.txt"), "alpha, edited after the rename\n");
-  const std::string shown = RunCliIn(dir.Path(), {"show", "2"}).Out;
+  const std::string shown = RunCliIn(dir.Path(), {"show", "2", "--raw"}).Out;
   EXPECT_NE(shown.find("b.txt  (renamed from \"a.txt\")"), std::string::npos) << shown;
   EXPECT_NE(shown.find("a.txt  (renamed to \"b.txt\")"), std::string::npos) << shown;
   EXPECT_EQ(Status(), "");

@@ -82,6 +82,14 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
            "pelto-cli: '../elsewhere.txt' is outside the working copy {dir}/" + see + "add')"},
           {{"add", "nothing.txt"}, 1, "pelto-cli: 'nothing.txt' has no unstaged change"},
           {{"reset", "a.txt"}, 1, "pelto-cli: 'a.txt' has no staged change"},
+          {{"add", "-p", "-A"}, 2, "pelto-cli: give either -p or -A, not both" + see + "add')"},
+          {{"reset", "--patch", "-A"},
+           2,
+           "pelto-cli: give either -p or -A, not both" + see + "reset')"},
+          {{"reset", "-p", "a.txt"}, 1, "pelto-cli: 'a.txt' has no staged change"},
+          {{"revert", "-p", "--yes", "a.txt"},
+           2,
+           "pelto-cli: give either -p or --yes, not both" + see + "revert')"},
           {{"revert", "a.txt"},
            2,
            "pelto-cli: revert asks before it writes: run it on a terminal or give --yes" + see +
@@ -117,6 +125,41 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
           {{"init", "sub"},
            1,
            "pelto-cli: '{dir}/sub/' is inside the working copy '{dir}/' already"},
+          {{"shelve", "lsit"},
+           2,
+           "pelto-cli: unknown shelve command 'lsit' (did you mean 'list'?)" + see + "shelve')"},
+          {{"shelve", "apply"},
+           2,
+           "pelto-cli: shelve apply needs the number of one shelf ('pelto-cli shelve list' shows "
+           "them)" +
+               see + "shelve')"},
+          {{"shelve", "drop", "x"},
+           2,
+           "pelto-cli: 'x' is not the number of a shelf" + see + "shelve')"},
+          {{"shelve", "list", "-m", "x"},
+           2,
+           "pelto-cli: -m and --include-new go with a new shelf: pelto-cli shelve [-m COMMENT]" +
+               see + "shelve')"},
+          {{"shelve", "--force"},
+           2,
+           "pelto-cli: --force goes with apply and pop" + see + "shelve')"},
+          {{"shelve", "show", "3"}, 1, "pelto-cli: Shelf 3 not found"},
+          {{"shelve", "pop"}, 1, "pelto-cli: There is no shelf to pop"},
+          {{"import-git"},
+           2,
+           "pelto-cli: import-git needs the git repository to read: import-git GIT_REPO" + see +
+               "import-git')"},
+          {{"import-git", "--limit", "0", "x"},
+           2,
+           "pelto-cli: --limit needs a number above 0" + see + "import-git')"},
+          {{"import-git", "x"},
+           1,
+           "pelto-cli: The repository in '{dir}/' holds versions or staged changes already; a "
+           "git history is imported into a folder without one"},
+          {{"export-git", "--since", "0"},
+           2,
+           "pelto-cli: invalid version number '0'" + see + "export-git')"},
+          {{"export-git", "--since", "9"}, 1, "pelto-cli: Version 9 not found"},
       });
   // -C must name a folder.
   const auto r = test::RunCli({"-C", wc / "missing", "status"});
@@ -143,6 +186,9 @@ TEST(CliUsage, VerbsThatReadARepositorySayThereIsNone) {
            {"commit", "-m", "x"},
            {"rebuild-cache"},
            {"root"},
+           {"shelve"},
+           {"shelve", "list"},
+           {"export-git"},
        })
     cases.push_back({args, 1, none});
   Check(dir.Path(), cases);
@@ -171,9 +217,9 @@ std::string Complete(const std::string& words, int index) {
   const std::string script =
       std::string(PELTO_CLI).substr(0, std::string(PELTO_CLI).rfind('/')) + "/pelto-cli.bash";
   const auto r = test::RunProcess({"bash", "--norc", "--noprofile", "-c",
-                                       "source '" + script + "'; COMP_WORDS=(" + words +
-                                           "); COMP_CWORD=" + std::to_string(index) +
-                                           "; _pelto_cli; echo \"${COMPREPLY[*]}\""});
+                                   "source '" + script + "'; COMP_WORDS=(" + words +
+                                       "); COMP_CWORD=" + std::to_string(index) +
+                                       "; _pelto_cli; echo \"${COMPREPLY[*]}\""});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   return FirstLine(r.Out);
 }
@@ -185,8 +231,11 @@ TEST(CliUsage, BashCompletionKnowsTheVerbsAndTheirOptions) {
   EXPECT_EQ(Complete("pelto-cli st", 1), "status");
   EXPECT_EQ(Complete("pelto-cli -C /tmp re", 3), "reset revert rebuild-cache");
   EXPECT_EQ(Complete("pelto-cli log --o", 2), "--oneline");
+  EXPECT_EQ(Complete("pelto-cli add --p", 2), "--patch");
   EXPECT_EQ(Complete("pelto-cli config Comp", 2), "ComparerType ComparerFileName ComparerParams");
   EXPECT_EQ(Complete("pelto-cli help di", 2), "diff");
+  EXPECT_EQ(Complete("pelto-cli shelve p", 2), "pop");
+  EXPECT_EQ(Complete("pelto-cli import-git --l", 2), "--limit");
 }
 
 }  // namespace

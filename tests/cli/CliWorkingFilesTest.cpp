@@ -89,7 +89,7 @@ TEST(WorkingFiles, SymbolicLinksAreSkippedNeverFollowed) {
   };
   for (const auto& [target, name] : links)
     ASSERT_EQ(test::RunProcess({"ln", "-s", target, wc / name}).ExitCode, 0);
-  auto r = test::RunCliIn(wc.Path(), {"status", "--porcelain"});
+  auto r = test::RunCliIn(wc.Path(), {"status", "--porcelain", "--verbose"});
   EXPECT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out, "unstaged\tlsNew\ta.txt\n");
   for (const auto& [target, name] : links)
@@ -108,6 +108,35 @@ TEST(WorkingFiles, SymbolicLinksAreSkippedNeverFollowed) {
   EXPECT_NE(wc.Ok({"cat", "1", "a.txt"}).Out, "outside\n");
   EXPECT_NE(test::RunCliIn(wc.Path(), {"cat", "2", "a.txt"}).Out, "outside\n");
   EXPECT_EQ(outside.Read("secret.txt"), "outside\n");
+}
+
+TEST(WorkingFiles, WhatAScanSkipsIsOneLineAndListedWithVerbose) {
+  WorkingCopy wc;
+  wc.Write("a.txt", "a\n");
+  wc.Write("odd\\name.txt", "a name the repository cannot store\n");
+  wc.Write("sub/b.txt", "b\n");
+  wc.Write(".Pelto/Ignore.txt", "ignored-link\r\n");
+  for (const char* name : {"l1", "l2", "sub/l3", "ignored-link"})
+    ASSERT_EQ(test::RunProcess({"ln", "-s", "a.txt", wc / name}).ExitCode, 0);
+  ASSERT_EQ(test::RunProcess({"mkfifo", wc / "pipe"}).ExitCode, 0);
+  const std::string summary =
+      "warning: 3 symbolic links skipped, 1 special file skipped, 1 name holding '\\' skipped "
+      "(--verbose lists them)\n";
+  for (const std::vector<std::string>& verb :
+       {std::vector<std::string>{"status"}, {"diff"}, {"add", "-A"}, {"reset", "-A"}}) {
+    SCOPED_TRACE(verb[0]);
+    const auto r = test::RunCliIn(wc.Path(), verb);
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Err, summary);
+  }
+  const auto r = test::RunCliIn(wc.Path(), {"status", "--verbose"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  const std::string quote = "warning: Skipped \"";
+  EXPECT_EQ(r.Err, quote + wc / "l1" + "\": a symbolic link is not followed\n" + quote + wc / "l2" +
+                       "\": a symbolic link is not followed\n" + quote + wc / "odd\\name.txt" +
+                       "\": a name holding '\\' cannot be stored\n" + quote + wc / "pipe" +
+                       "\": not a regular file\n" + quote + wc / "sub/l3" +
+                       "\": a symbolic link is not followed\n");
 }
 
 // A file rewritten again and again, whole and in place, while it is staged:

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "diff/GitBinaryPatch.h"
 #include "diff/UnifiedDiff.h"
 #include "diff/WordDiff.h"
 
@@ -58,10 +59,22 @@ TEST(UnifiedDiff, CaseTable) {
       {"rename with a change", "a\n", "b\n", "o", "n",
        "diff --git a/o b/n\nrename from o\nrename to n\n--- a/o\n+++ b/n\n@@ -1 +1 @@\n-a\n+b\n", 1,
        1},
-      {"binary", std::string_view("\0a", 2), std::string_view("\0b", 2), "b.bin", "b.bin",
-       "Binary files a/b.bin and b/b.bin differ\n", 0, 0},
+      {"binary: its own header, git's short index", std::string_view("\0a", 2),
+       std::string_view("\0b", 2), "b.bin", "b.bin",
+       "diff --git a/b.bin b/b.bin\nindex daa8f61..10f50c4 100644\n"
+       "Binary files a/b.bin and b/b.bin differ\n",
+       0, 0},
       {"new binary", std::nullopt, std::string_view("\0", 1), "", "b.bin",
-       "Binary files /dev/null and b/b.bin differ\n", 0, 0},
+       "diff --git a/b.bin b/b.bin\nnew file mode 100644\nindex 0000000..f76dd23\n"
+       "Binary files /dev/null and b/b.bin differ\n",
+       0, 0},
+      {"renamed binary with a change", std::string_view("\0a", 2), std::string_view("\0b", 2),
+       "o.bin", "n.bin",
+       "diff --git a/o.bin b/n.bin\nrename from o.bin\nrename to n.bin\n"
+       "index daa8f61..10f50c4 100644\nBinary files a/o.bin and b/n.bin differ\n",
+       0, 0},
+      {"renamed binary alone", std::string_view("\0a", 2), std::string_view("\0a", 2), "o.bin",
+       "n.bin", "diff --git a/o.bin b/n.bin\nrename from o.bin\nrename to n.bin\n", 0, 0},
       {"unchanged", "a\n", "a\n", "f", "f", "", 0, 0},
       {"name with a blank: a TAB ends it", "a\n", "b\n", "my file", "my file",
        "diff --git a/my file b/my file\n--- a/my file\t\n+++ b/my file\t\n@@ -1 +1 @@\n-a\n+b\n", 1,
@@ -109,6 +122,33 @@ TEST(UnifiedDiff, ChangesShareAHunkWhenTheirContextsMeet) {
   // No context: one hunk per change, with the counts of what it holds.
   EXPECT_EQ(Patch({"f", "f", "a\nb\nc\n", "a\nc\nd\n"}, 0),
             "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -2 +1,0 @@\n-b\n@@ -3,0 +3 @@\n+d\n");
+}
+
+TEST(UnifiedDiff, BinaryPatchInGitsForm) {
+  // git's own encoding of its zlib stream of nothing, "literal 0" in every
+  // patch git writes for a new or deleted binary file.
+  EXPECT_EQ(GitBase85(std::string("\x78\x01\x03\x00\x00\x00\x00\x01", 8)), "cmV?d00001");
+  std::string patch;
+  const TPatchCounts counts =
+      WriteUnifiedDiff({"", "b.bin", std::nullopt, std::string_view("\0", 1)}, {3, true},
+                       [&](TPatchLineKind, std::string_view text) { patch += text; });
+  EXPECT_TRUE(counts.Binary);
+  // The full index line git apply insists on, the new content, then the
+  // old (empty) one; each hunk ends with an empty line.
+  const std::string head =
+      "diff --git a/b.bin b/b.bin\nnew file mode 100644\nindex "
+      "0000000000000000000000000000000000000000..f76dd238ade08917e6712764a16a22005a50573d\n"
+      "GIT binary patch\nliteral 1\n";
+  ASSERT_EQ(patch.substr(0, head.size()), head);
+  EXPECT_NE(patch.find("\n\nliteral 0\n"), std::string::npos);
+  EXPECT_EQ(patch.substr(patch.size() - 2), "\n\n");
+  // Lines hold 52 bytes at most: 'z' leads a full line, 'A' one byte.
+  std::string random;
+  for (int i = 0; i < 300; ++i) random += static_cast<char>((i * 7919) % 251);
+  const std::string literal = GitBinaryLiteral(random);
+  EXPECT_EQ(literal.rfind("literal 300\n", 0), 0u);
+  EXPECT_EQ(literal[12], 'z');
+  EXPECT_EQ(literal.find('\n', 13) - 13, 65u);  // 52 bytes: 13 groups of five characters
 }
 
 TEST(WordDiff, WholeWordsAreMarked) {

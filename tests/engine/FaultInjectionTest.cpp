@@ -158,6 +158,20 @@ const std::vector<Case>& Cases() {
        [](TWorkspace& w, THistorySession&) {
          w.Revert(std::vector{Row(w.UnstagedRows(), "b.txt")});
        }},
+      // Part of a file: the line added to b.txt staged alone; the line
+      // a.txt's staged change removes put back; b.txt's removed line back.
+      {"stage lines", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) {
+         w.StageLines(*Row(w.UnstagedRows(), "b.txt"), {TLineCut::View, {{}, {0}}});
+       }},
+      {"unstage lines", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) {
+         w.UnstageLines(*Row(w.StagedRows(), "a.txt"), {TLineCut::View, {{0}, {}}});
+       }},
+      {"revert lines", TCommitMode::NewCommit, nullptr,
+       [](TWorkspace& w, THistorySession&) {
+         w.RevertLines(*Row(w.UnstagedRows(), "b.txt"), {TLineCut::View, {{0}, {}}});
+       }},
       {"revert rename", TCommitMode::NewCommit,
        [](TWorkspace& w) { w.RenameFile("src\\x.txt", "moved\\x.txt"); },
        [](TWorkspace& w, THistorySession&) {
@@ -171,6 +185,17 @@ const std::vector<Case>& Cases() {
        [](TWorkspace& w, THistorySession&) { w.RenameFile("src\\x.txt", "moved\\x.txt"); }},
       {"rename folder", TCommitMode::NewCommit, nullptr,
        [](TWorkspace& w, THistorySession&) { w.RenameFolder("src", "lib"); }},
+      {"shelve", TCommitMode::NewCommit,
+       // A pending rename goes aside too.
+       [](TWorkspace& w) { w.RenameFile("src\\x.txt", "moved\\x.txt"); },
+       [](TWorkspace& w, THistorySession&) { w.Shelve("aside", false); }, true},
+      {"shelve pop", TCommitMode::NewCommit,
+       [](TWorkspace& w) {
+         w.RenameFile("src\\x.txt", "moved\\x.txt");
+         w.Shelve("aside", false);
+         w.Rescan();
+       },
+       [](TWorkspace& w, THistorySession&) { w.ApplyShelf(1, false, true); }, true},
       {"cache rebuild", TCommitMode::NewCommit, nullptr,
        [](TWorkspace& w, THistorySession&) { w.RebuildCacheOnly(); }},
       {"revert record", TCommitMode::NewCommit, nullptr,

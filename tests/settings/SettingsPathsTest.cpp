@@ -21,42 +21,73 @@ EnvLookup Env(std::map<std::string, std::string> vars) {
 TEST(SettingsPaths, Rule) {
   struct Case {
     const char* what;
-    bool writable;
+    bool portable;
     std::map<std::string, std::string> env;
     const char* config;
     const char* state;
+    const char* data;
   };
   const Case cases[] = {
       {"portable",
        true,
        {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg"}},
-       "/opt/pelto/",
-       "/opt/pelto/"},
-      {"defaults",
+       "/opt/pelto/bin/",
+       "/opt/pelto/bin/",
+       "/opt/pelto/bin/"},
+      {"installed",
        false,
        {{"HOME", "/home/ann"}},
        "/home/ann/.config/pelto/",
-       "/home/ann/.local/state/pelto/"},
+       "/home/ann/.local/state/pelto/",
+       "/opt/pelto/share/pelto/"},
       {"xdg",
        false,
        {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg/"}, {"XDG_STATE_HOME", "/st"}},
        "/cfg/pelto/",
-       "/st/pelto/"},
+       "/st/pelto/",
+       "/opt/pelto/share/pelto/"},
       {"relative xdg is ignored",
        false,
        {{"HOME", "/home/ann/"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_STATE_HOME", ""}},
        "/home/ann/.config/pelto/",
-       "/home/ann/.local/state/pelto/"},
-      {"no HOME", false, {}, "/fallback/.config/pelto/", "/fallback/.local/state/pelto/"},
-      {"override", true, {{"PELTO_SETTINGS_DIR", "/tmp/s"}}, "/tmp/s/", "/tmp/s/"},
+       "/home/ann/.local/state/pelto/",
+       "/opt/pelto/share/pelto/"},
+      {"no HOME",
+       false,
+       {},
+       "/fallback/.config/pelto/",
+       "/fallback/.local/state/pelto/",
+       "/opt/pelto/share/pelto/"},
+      // The settings move; the shipped data stays where the program is.
+      {"override",
+       true,
+       {{"PELTO_SETTINGS_DIR", "/tmp/s"}},
+       "/tmp/s/",
+       "/tmp/s/",
+       "/opt/pelto/bin/"},
+      {"override installed",
+       false,
+       {{"PELTO_SETTINGS_DIR", "/tmp/s/"}},
+       "/tmp/s/",
+       "/tmp/s/",
+       "/opt/pelto/share/pelto/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const SettingsLocation loc =
-        ResolveSettingsLocation("/opt/pelto/", c.writable, Env(c.env), "/fallback");
+        ResolveSettingsLocation("/opt/pelto/bin/", c.portable, Env(c.env), "/fallback");
     EXPECT_EQ(loc.ConfigDir, c.config);
     EXPECT_EQ(loc.StateDir, c.state);
+    EXPECT_EQ(loc.DataDir, c.data);
   }
+}
+
+TEST(SettingsPaths, APortableFolderIsToldByItsMarker) {
+  test::TempDir dir;
+  EXPECT_FALSE(IsPortableFolder(dir.Path()));
+  dir.Write(kPortableMarker, "");
+  EXPECT_TRUE(IsPortableFolder(dir.Path()));
+  EXPECT_TRUE(IsPortableFolder(dir.Path() + "/"));
 }
 
 TEST(SettingsPaths, DataHome) {

@@ -75,14 +75,15 @@ TEST(Enumeration, DepthFirstWithoutIgnoredEntries) {
   platform::CreateDirectories(dir / "empty");
   TFileIgnoreList ignore;
   for (const char* p : {".Pelto", "*.obj", "Backup*"}) ignore.Add(p);
-  std::vector<std::string> warnings;
+  std::vector<TScanWarning> warnings;
   auto root = TFolderObject::Enumerate(dir.Path(), "*.*", true, &ignore, &warnings);
   EXPECT_EQ(root->Name, dir.Path());
   EXPECT_EQ(Walk(*root),
             (std::vector<std::string>{"A.txt", "b.txt", "empty\\", "src\\", "src\\main.c",
                                       "src\\deep\\", "src\\deep\\x.c"}));
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("odd\\name.txt"), std::string::npos);
+  EXPECT_EQ(warnings[0].Kind, TScanWarningKind::UnstorableName);
+  EXPECT_NE(warnings[0].Text.find("odd\\name.txt"), std::string::npos);
   EXPECT_EQ(root->Folders[1].Files[0].FullPath(), dir / "src/main.c");
   EXPECT_EQ(root->Files[0].Attributes & platform::kAttrArchive, platform::kAttrArchive);
 
@@ -96,10 +97,30 @@ TEST(Enumeration, LinksToFoldersAreNotFollowed) {
   outside.Write("secret.txt", "s");
   dir.Write("f.txt", "f");
   ASSERT_EQ(test::RunProcess({"ln", "-s", outside.Path(), dir / "link"}).ExitCode, 0);
-  std::vector<std::string> warnings;
+  std::vector<TScanWarning> warnings;
   auto root = TFolderObject::Enumerate(dir.Path(), "*.*", true, nullptr, &warnings);
   EXPECT_EQ(Walk(*root), std::vector<std::string>{"f.txt"});
-  EXPECT_EQ(warnings.size(), 1u);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].Kind, TScanWarningKind::SymbolicLink);
+}
+
+TEST(ScanWarnings, SummaryCountsEachKindInOneLine) {
+  using K = TScanWarningKind;
+  const TScanWarning link(K::SymbolicLink, "l"), pipe(K::SpecialFile, "p"),
+      cache(K::DamagedCache, "c"), other("something else happened");
+  const struct {
+    std::vector<TScanWarning> warnings;
+    std::string summary;
+  } cases[] = {
+      {{}, ""},
+      {{link}, "1 symbolic link skipped"},
+      // Kinds in a fixed order, whatever the order of the warnings.
+      {{pipe, link, link, pipe, link}, "3 symbolic links skipped, 2 special files skipped"},
+      {{cache, cache}, "status cache damaged (rebuilding it repairs it)"},
+      {{other}, "something else happened"},
+      {{other, other, link}, "1 symbolic link skipped, 2 other warnings"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SummarizeScanWarnings(c.warnings), c.summary);
 }
 
 TEST(Enumeration, EmptyFolderAndTempNames) {

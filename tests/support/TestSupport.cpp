@@ -10,6 +10,23 @@
 
 namespace pelto::test {
 
+void UseOwnTemporaryFolder() {
+#ifdef PELTO_TEST_TMP
+  struct Folder {
+    std::string Path;
+    ~Folder() { platform::RemoveTree(Path); }
+  };
+  platform::CreateDirectories(PELTO_TEST_TMP);
+  // The folder lies in the build folder, often inside the source tree's git
+  // repository: git run by a test in a folder of the run never looks above
+  // it for a repository.
+  ::setenv("GIT_CEILING_DIRECTORIES", PELTO_TEST_TMP, 1);
+  ::setenv("TMPDIR", PELTO_TEST_TMP, 1);
+  static const Folder run{platform::MakeTempDirectory("run")};
+  ::setenv("TMPDIR", run.Path.c_str(), 1);
+#endif
+}
+
 TempDir::TempDir() : path_(platform::MakeTempDirectory("pelto-test")) {}
 TempDir::~TempDir() {
   platform::RemoveTree(path_);

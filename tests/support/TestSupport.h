@@ -8,6 +8,14 @@
 
 namespace pelto::test {
 
+// Points TMPDIR at a folder of this run's own, made in the build's folder
+// for tests (PELTO_TEST_TMP) and removed with everything in it when the
+// program ends: temporary files of the tests and of the programs they run
+// (the comparers' files among them) never land in the system's temporary
+// folder. git run in such a folder never looks above it for a repository
+// (GIT_CEILING_DIRECTORIES). Called first thing in a test program's main.
+void UseOwnTemporaryFolder();
+
 // A temporary folder, deleted with everything in it at the end of the test.
 class TempDir {
  public:

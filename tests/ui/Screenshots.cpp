@@ -5,6 +5,8 @@
 //   main-staged.png     the staged list with the focus
 //   main-inline.png     the inline view of a modified file at its second change
 //   main-revert.png     the revert question
+//   options.png         the options window, the folder menu's entry just added
+//   update-question.png the update check's question over the main window
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,8 +21,11 @@
 #include "ui/DiffView.h"
 #include "ui/FileChangesListBox.h"
 #include "ui/MainWindow.h"
+#include "ui/OptionsWindow.h"
 #include "ui/Resources.h"
 #include "ui/Scale.h"
+#include "workspace/OptionsState.h"
+#include "workspace/UpdateCheck.h"
 #include "workspace/Workspace.h"
 
 using namespace pelto;
@@ -30,15 +35,66 @@ namespace {
 
 std::string gOut;
 
-void Save(QWidget& w, const char* name) {
-  QApplication::processEvents();
-  const QPixmap picture = w.grab();
+void SavePicture(const QPixmap& picture, const char* name) {
   const std::string path = gOut + "/" + name;
   if (!picture.save(QString::fromStdString(path))) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     std::exit(1);
   }
   std::printf("%s\n", path.c_str());
+}
+
+void Save(QWidget& w, const char* name) {
+  QApplication::processEvents();
+  SavePicture(w.grab(), name);
+}
+
+// Offscreen windows have no frame: `content` drawn onto `onto` at `at`
+// with a plain frame and a caption bar.
+constexpr int kCaption = 24;
+void DrawFramed(QPainter& p, QPoint at, const QPixmap& content, const QString& title) {
+  const QSize size = content.deviceIndependentSize().toSize();
+  const QRect frame(at.x() - 1, at.y() - kCaption - 1, size.width() + 2,
+                    size.height() + kCaption + 2);
+  p.fillRect(frame, QColor(80, 80, 80));
+  const QRect caption(at.x(), at.y() - kCaption, size.width(), kCaption);
+  p.fillRect(caption, QColor(225, 225, 225));
+  p.setPen(Qt::black);
+  p.drawText(caption.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
+  p.drawPixmap(at, content);
+}
+
+// A message box over the window, as it appears there.
+void SaveWithBox(QWidget& window, QMessageBox& box, const char* name) {
+  QPixmap picture = window.grab();
+  box.show();
+  QApplication::processEvents();
+  const QPixmap shown = box.grab();
+  {
+    QPainter p(&picture);
+    const QPoint at((picture.width() - shown.width()) / 2,
+                    (picture.height() - shown.height() + kCaption) / 2);
+    DrawFramed(p, at, shown, box.windowTitle());
+  }
+  box.hide();
+  SavePicture(picture, name);
+}
+
+// A dialog alone, in its frame.
+void SaveFramed(QWidget& dialog, const char* name) {
+  dialog.show();
+  QApplication::processEvents();
+  const QPixmap shown = dialog.grab();
+  QPixmap picture(QSize(shown.width() + 2, shown.height() + kCaption + 2) *
+                  shown.devicePixelRatio());
+  picture.setDevicePixelRatio(shown.devicePixelRatio());
+  picture.fill(Qt::white);
+  {
+    QPainter p(&picture);
+    DrawFramed(p, QPoint(1, kCaption + 1), shown, dialog.windowTitle());
+  }
+  dialog.hide();
+  SavePicture(picture, name);
 }
 
 std::string Lines(int n, std::initializer_list<int> changed = {}) {
@@ -157,30 +213,25 @@ int main(int argc, char** argv) {
 
   // The revert question over the window, as it appears there.
   Select(window.SourceFiles(), "src\\main.cpp");
-  QPixmap picture = window.grab();
-  auto box =
+  auto revert =
       QuestionBox(&window, "Warning", "Are you shure to revert changes from:\r\n\r\nsrc\\main.cpp");
-  box->show();
-  QApplication::processEvents();
-  const QPixmap question = box->grab();
-  {
-    // Offscreen windows have no frame: a plain one with the box's caption.
-    constexpr int kCaption = 24;
-    QPainter p(&picture);
-    const QPoint at((picture.width() - question.width()) / 2,
-                    (picture.height() - question.height() + kCaption) / 2);
-    const QRect frame(at.x() - 1, at.y() - kCaption - 1, question.width() + 2,
-                      question.height() + kCaption + 2);
-    p.fillRect(frame, QColor(80, 80, 80));
-    const QRect caption(at.x(), at.y() - kCaption, question.width(), kCaption);
-    p.fillRect(caption, QColor(225, 225, 225));
-    p.setPen(Qt::black);
-    p.drawText(caption.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, box->windowTitle());
-    p.drawPixmap(at, question);
-  }
-  box->hide();
-  const std::string path = gOut + "/main-revert.png";
-  picture.save(QString::fromStdString(path));
-  std::printf("%s\n", path.c_str());
+  SaveWithBox(window, *revert, "main-revert.png");
+
+  // The options window, just after "Add / Update" (in the scratch home).
+  TOptions options;
+  options.UserName = "Ann Smith";
+  options.EMail = "ann@example.org";
+  options.ComparerType = ctBeyondCompare4;
+  options.ComparerFileName = "/usr/bin/bcompare";
+  TOptionsState form(options, {"/usr/bin/pelto", home.Path() + "/data/"});
+  TfrmOptions optionsWindow(&window, prompts, form);
+  optionsWindow.show();
+  optionsWindow.AddUpdateFolderCommand().click();
+  SaveFramed(optionsWindow, "options.png");
+
+  // The update check's question.
+  auto update =
+      QuestionBox(&window, kQuestionCaption, DownloadQuestion("0.2.0"), TMessageKind::Information);
+  SaveWithBox(window, *update, "update-question.png");
   return 0;
 }

@@ -17,18 +17,28 @@ class ScriptedPrompts : public IPrompts {
   struct Shown {
     TMessageKind Kind;
     std::string Text;
+    std::string Caption;
   };
   std::vector<Shown> Messages;
   std::vector<std::string> Questions;
   std::deque<bool> Answers;  // Yes or No, in order; a question without one is answered No
+  std::vector<std::string> QuestionCaptions;
   std::deque<std::optional<std::string>> Folders;
+  // Files chosen in file dialogs, in order (none: cancelled), and the
+  // filters the dialogs were given.
+  std::deque<std::optional<std::string>> Files;
+  std::vector<std::string> FileFilters;
   std::vector<std::string> Opened;  // what was handed to the desktop
 
   void Message(TMessageKind kind, const std::string& text) override {
-    Messages.push_back({kind, text});
+    Messages.push_back({kind, text, MessageCaption(kind)});
   }
-  bool AskYesNo(const std::string&, const std::string& text) override {
+  void Notice(TMessageKind kind, const std::string& caption, const std::string& text) override {
+    Messages.push_back({kind, text, caption});
+  }
+  bool AskYesNo(const std::string& caption, const std::string& text) override {
     Questions.push_back(text);
+    QuestionCaptions.push_back(caption);
     if (Answers.empty()) return false;
     const bool yes = Answers.front();
     Answers.pop_front();
@@ -41,8 +51,12 @@ class ScriptedPrompts : public IPrompts {
     return folder;
   }
   std::optional<std::string> ChooseFile(const std::string&, const std::string&,
-                                        const std::string&) override {
-    return std::nullopt;
+                                        const std::string& filter) override {
+    FileFilters.push_back(filter);
+    if (Files.empty()) return std::nullopt;
+    auto file = Files.front();
+    Files.pop_front();
+    return file;
   }
   bool OpenUrl(const std::string& url) override {
     Opened.push_back(url);

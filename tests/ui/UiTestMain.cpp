@@ -9,6 +9,7 @@
 
 #include "UiTest.h"
 #include "support/TestSupport.h"
+#include "support/UpdateTestSource.h"
 #include "ui/Scale.h"
 
 namespace pelto::ui::test {
@@ -28,6 +29,7 @@ SuiteRegistration::SuiteRegistration(const char* name, SuiteFactory factory) {
 
 int main(int argc, char** argv) {
   using namespace pelto::ui::test;
+  pelto::test::UseOwnTemporaryFolder();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Settings never reach the real home.
   static pelto::test::TempDir home;
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_STATE_HOME", (home.Path() + "/state").c_str());
   qputenv("XDG_RUNTIME_DIR", home.Path().c_str());
   qputenv("TZ", "UTC");
+  // The update check of this program may be pointed at a test's server.
+  pelto::test::HonourTestUpdateSource();
 
   std::vector<char*> args(argv, argv + argc);
   std::string only;

@@ -1,0 +1,15 @@
+# cmake -P: the build number of each fourth version field.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Version.cmake)
+foreach(case "-:0" "0:0" "8:8" "9:9" "10:10" "010:10" "0009:9" "100:100")
+  string(REPLACE ":" ";" pair "${case}")
+  list(GET pair 0 tweak)
+  list(GET pair 1 expected)
+  if(tweak STREQUAL "-")  # no fourth field
+    set(tweak "")
+  endif()
+  pelto_build_number(number "${tweak}")
+  if(NOT number STREQUAL expected)
+    message(FATAL_ERROR "build number of '${tweak}': '${number}', not '${expected}'")
+  endif()
+endforeach()
