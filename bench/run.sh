@@ -40,11 +40,11 @@ done
 # tree (about 480 MB, its first commit at level 9 takes minutes) and the
 # two large files (400 MB) run with PELTO_BENCH_LARGE=1; they need about
 # 3 GB of free disk under the temporary folder.
-run "whole commands, 5,000 generated files, and a history of 1,000 versions" \
+run "whole commands, 5,000 generated files, a history of 1,000 versions, and a git history of 1,000 commits" \
     "$BUILD_DIR/workflow_bench" "$BUILD_DIR/pelto-cli" "$BUILD_DIR/hash_tree" --files 5000
 run "whole commands, /usr/include" \
     "$BUILD_DIR/workflow_bench" "$BUILD_DIR/pelto-cli" "$BUILD_DIR/hash_tree" --source /usr/include \
-    --log-versions 0
+    --log-versions 0 --git-commits 0
 # Large inputs (scale_bench): a one-line change in a 100 MB text against
 # git status, status right after add -A of many files against git, the scan
 # of 300 changed texts on two cores against one, cat, verify and diff of a
@@ -60,10 +60,10 @@ fi
 if [ "${PELTO_BENCH_LARGE:-0}" = 1 ]; then
     run "whole commands, 50,000 generated files" \
         "$BUILD_DIR/workflow_bench" "$BUILD_DIR/pelto-cli" "$BUILD_DIR/hash_tree" --files 50000 \
-        --runs 3 --log-versions 0
+        --runs 3 --log-versions 0 --git-commits 0
     run "two large files" \
         "$BUILD_DIR/workflow_bench" "$BUILD_DIR/pelto-cli" "$BUILD_DIR/hash_tree" --no-tree \
-        --log-versions 0 --large
+        --log-versions 0 --git-commits 0 --large
 fi
 if [ -s "$LOGS/over" ]; then
     echo "bench/run.sh: over target:"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "SourceGen.h"
-#include "support/RunProcess.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "support/RunProcess.h"
 #include "ui/DiffView.h"
 #include "ui/FileChangesListBox.h"
 #include "ui/MainWindow.h"
@@ -86,6 +86,17 @@ class SilentPrompts : public ui::IPrompts {
   bool OpenUrl(const std::string&) override { return false; }
 };
 
+// Waits until the window's long work has completed.
+void WaitIdle(const ui::TfrmMain& window) {
+  while (window.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+bool Open(ui::TfrmMain& window, const std::string& dir) {
+  window.OpenProject(dir);
+  WaitIdle(window);
+  return window.Workspace().IsLoaded();
+}
+
 void ShowWindow(QWidget& w) {
   w.resize(1200, 800);
   w.show();
@@ -102,7 +113,7 @@ void RescanTarget(const std::string& work, int runs) {
   SilentPrompts prompts;
   ui::TfrmMain window({}, &prompts);
   ShowWindow(window);
-  if (!window.OpenProject(tree)) std::exit(1);
+  if (!Open(window, tree)) std::exit(1);
   std::vector<double> cli, rescan;
   for (int i = 0; i < runs; ++i) {
     Sh(touch, tree);
@@ -111,6 +122,7 @@ void RescanTarget(const std::string& work, int runs) {
     QElapsedTimer t;
     t.start();
     window.Rescan();
+    WaitIdle(window);
     window.repaint();
     rescan.push_back(Seconds(t));
   }
@@ -130,10 +142,9 @@ void FillTarget(const std::string& work, int runs) {
   std::vector<double> scan, fill;
   for (int i = 0; i < runs; ++i) {
     TWorkspace workspace;
-    workspace.ChooseProject(tree + "/");
     QElapsedTimer t;
     t.start();
-    workspace.Apply(ScanProject(workspace.PrepareRescan()));
+    workspace.OpenProject(tree + "/");
     scan.push_back(Seconds(t));
     t.restart();
     list.Fill(workspace.UnstagedRows());
@@ -172,7 +183,7 @@ void InlineTarget(const std::string& work, int runs) {
   SilentPrompts prompts;
   ui::TfrmMain window({}, &prompts);
   ShowWindow(window);
-  if (!window.OpenProject(dir)) std::exit(1);
+  if (!Open(window, dir)) std::exit(1);
   ui::TFileChangesListBox& list = window.SourceFiles();
   const QPoint row = list.visualRect(list.Model().index(0)).center();
   std::vector<double> cli, show;

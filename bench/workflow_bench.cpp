@@ -7,7 +7,10 @@
 //     --source DIR      a copy of DIR instead of a generated tree
 //     --runs R          runs of each quick command (default 5)
 //     --first-runs R    runs of the first add -A and commit (default 3, 1 from 20,000 files)
-//     --log-versions V  a repository of V versions for log (default 1000; 0 leaves it out)
+//     --log-versions V  a history of V versions for log, log of a file, annotate
+//                       and show (default 1000; 0 leaves it out)
+//     --git-commits C   a generated git history of C commits brought in and taken out
+//                       again (default 1000; 0 leaves it out)
 //     --large           the two large files as well (100 MB text, 300 MB random)
 //     --no-tree         only the parts that do not need the tree (log, large files)
 //     --keep DIR        work in DIR and leave it there (for a closer look)
@@ -26,6 +29,7 @@
 
 #include "SourceGen.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "support/RunProcess.h"
 
 namespace {
@@ -36,8 +40,9 @@ using pelto::test::RunProcess;
 std::string pelto_cli, hash_tree;
 int over = 0;
 
-ProcessResult Run(const std::vector<std::string>& argv, const std::string& dir = {}) {
-  ProcessResult r = RunProcess(argv, {}, {{"TZ", "UTC"}}, dir);
+ProcessResult Run(const std::vector<std::string>& argv, const std::string& dir = {},
+                  const std::string& input = {}) {
+  ProcessResult r = RunProcess(argv, input, {{"TZ", "UTC"}}, dir);
   if (r.ExitCode != 0) {
     std::fprintf(stderr, "failed (%d): %s %s\n%s\n", r.ExitCode, argv[0].c_str(),
                  argv.size() > 1 ? argv[1].c_str() : "", r.Err.c_str());
@@ -256,6 +261,25 @@ void TreeWork(const std::string& work, const std::string& source, int files, int
     gTouch.Add({Run(Git({"status", "--porcelain"}), gdir)});
   }
 
+  // Work put aside and brought back: 100 changed files of the tree, each
+  // run changed again; the caches of both trust the rest by their times.
+  Sh("sleep 2.5");
+  Run(Pelto({"status"}), pdir);
+  Run(Git({"status"}), gdir);
+  Sample pShelve, gStash, pPop, gPop;
+  for (int i = 0; i < runs; ++i) {
+    std::string edit;
+    for (std::size_t k = 0; k < 100; ++k)
+      edit += "echo '// aside " + std::to_string(i) + "' >> " +
+              Quoted(names[k * names.size() / 100]) + "; ";
+    Sh(edit, pdir);
+    Sh(edit, gdir);
+    pShelve.Add({Run(Pelto({"shelve", "-m", "aside"}), pdir)});
+    gStash.Add({Run(Git({"stash", "push", "-q", "-m", "aside"}), gdir)});
+    pPop.Add({Run(Pelto({"shelve", "pop"}), pdir)});
+    gPop.Add({Run(Git({"stash", "pop", "-q"}), gdir)});
+  }
+
   Header("the tree, against git on a copy of it");
   Versus("clean status", pClean, gClean, 0.8, 2.0);
   CpuVersus("  (processor time, user + system)", pClean, gClean);
@@ -267,6 +291,8 @@ void TreeWork(const std::string& work, const std::string& source, int files, int
   Versus("  right after the first commit: add + commit", pOneFirst, gOneFirst, 0, 0);
   Versus("first add -A + commit (git default compression)", pFirst, gFirst, 1.3, 0);
   Versus("first add -A + commit (git core.compression=9)", pFirst, g9First, 0.7, 0);
+  Versus("shelve of 100 changed files (git stash)", pShelve, gStash, 1.5, 0);
+  Versus("shelve pop of them (git stash pop)", pPop, gPop, 1.5, 0);
   const double boundKb = static_cast<double>(compressed) / 1024.0 + 64 * 1024;
   Sample addOnly, commitOnly;
   addOnly.Seconds = commitOnly.Seconds = {0};
@@ -289,33 +315,194 @@ void TreeWork(const std::string& work, const std::string& source, int files, int
               static_cast<unsigned long long>(FileSize(pdir + "/.Pelto/Stat.dat")));
 }
 
-// ---- log ---------------------------------------------------------------------------------
+// ---- history ---------------------------------------------------------------------------
 
-void LogWork(const std::string& work, int versions, int runs) {
+// Writes `lines` as the file `name` of both working copies.
+void WriteBoth(const std::string& pdir, const std::string& gdir, const std::string& name,
+               const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  pelto::platform::CreateDirectories(pelto::platform::ParentDirectory(pdir + "/" + name));
+  pelto::platform::CreateDirectories(pelto::platform::ParentDirectory(gdir + "/" + name));
+  pelto::platform::WriteFileAtomic(pdir + "/" + name, text);
+  pelto::platform::WriteFileAtomic(gdir + "/" + name, text);
+}
+
+// The same history of `versions` versions in Pelto and in git: 120 small
+// files and one of 2,000 lines. Each version changes one small file; every
+// fifth changes a few lines of the large one instead (200 of 1,000), the
+// middle one renames the large one into a folder, and the one at seven
+// tenths changes 100 small files. Then log, log of the large file through
+// its rename, annotate of it, and show of the version of 100 files.
+void HistoryWork(const std::string& work, int versions, int runs) {
   const std::string pdir = work + "/log-pelto", gdir = work + "/log-git";
   pelto::platform::CreateDirectories(pdir);
   pelto::platform::CreateDirectories(gdir);
   Run(Git({"init", "-q"}), gdir);
   pelto::bench::SourceGen gen(7);
-  for (int v = 1; v <= versions; ++v) {
-    const std::string name = "file" + std::to_string(v % 20) + ".c";
-    const std::string text = gen.Text(2000);
-    pelto::platform::WriteFileAtomic(pdir + "/" + name, text);
-    pelto::platform::WriteFileAtomic(gdir + "/" + name, text);
-    const std::string comment = "version " + std::to_string(v);
-    Run(Pelto({"add", name}), pdir);
-    Run(Pelto({"commit", "-m", comment}), pdir);
-    Run(Git({"add", name}), gdir);
-    Run(Git({"commit", "-q", "-m", comment}), gdir);
+  std::vector<std::vector<std::string>> small(120);
+  for (std::size_t i = 0; i < small.size(); ++i) {
+    for (int l = 0; l < 60; ++l) small[i].push_back(gen.Line());
+    WriteBoth(pdir, gdir, "src/f" + std::to_string(i) + ".c", small[i]);
   }
-  Sample p, g;
+  std::vector<std::string> big;
+  for (int l = 0; l < 2000; ++l) big.push_back(gen.Line());
+  std::string bigName = "blame.c";
+  WriteBoth(pdir, gdir, bigName, big);
+  const int renameAt = versions / 2, manyAt = versions * 7 / 10;
+  std::string manySha;
+  for (int v = 1; v <= versions; ++v) {
+    std::vector<std::string> named;  // what Pelto stages; git stages all
+    if (v == 1) {
+      named = {"."};
+    } else if (v == renameAt) {
+      Run(Pelto({"mv", bigName, "lib/blame.c"}), pdir);
+      pelto::platform::CreateDirectories(gdir + "/lib");  // git mv makes no folder
+      Run(Git({"mv", bigName, "lib/blame.c"}), gdir);
+      bigName = "lib/blame.c";
+      named = {bigName};
+    } else if (v == manyAt) {
+      for (std::size_t i = 0; i < 100; ++i) {
+        small[i].push_back("// version " + std::to_string(v));
+        WriteBoth(pdir, gdir, "src/f" + std::to_string(i) + ".c", small[i]);
+      }
+      named = {"src"};
+    } else if (v % 5 == 0) {
+      // Three lines changed and one added, spread over the file.
+      const std::uint32_t r = gen.Next();
+      for (int k = 0; k < 3; ++k)
+        big[(r / (k + 1) + static_cast<std::uint32_t>(k) * 677) % big.size()] = gen.Line();
+      big.insert(big.begin() + static_cast<long>(r % big.size()), gen.Line());
+      WriteBoth(pdir, gdir, bigName, big);
+      named = {bigName};
+    } else {
+      const std::size_t i = static_cast<std::size_t>(v) % small.size();
+      small[i].push_back("// version " + std::to_string(v));
+      const std::string name = "src/f" + std::to_string(i) + ".c";
+      WriteBoth(pdir, gdir, name, small[i]);
+      named = {name};
+    }
+    const std::string comment = "version " + std::to_string(v);
+    std::vector<std::string> add = {"add"};
+    add.insert(add.end(), named.begin(), named.end());
+    Run(Pelto(add), pdir);
+    Run(Pelto({"commit", "-m", comment}), pdir);
+    Run(Git({"add", "-A"}), gdir);
+    Run(Git({"commit", "-q", "-m", comment}), gdir);
+    if (v == manyAt) {
+      manySha = Run(Git({"rev-parse", "HEAD"}), gdir).Out;
+      manySha.resize(manySha.find('\n'));
+    }
+  }
+  Sample pLog, gLog, pFile, gFile, pBlame, gBlame, pShow, gShow;
   for (int i = 0; i < runs; ++i) {
-    p.Add({Run(Pelto({"log"}), pdir)});
-    g.Add({Run(Git({"log"}), gdir)});
+    pLog.Add({Run(Pelto({"log"}), pdir)});
+    gLog.Add({Run(Git({"log"}), gdir)});
+    pFile.Add({Run(Pelto({"log", "--", bigName}), pdir)});
+    gFile.Add({Run(Git({"log", "--follow", "--", bigName}), gdir)});
+    pBlame.Add({Run(Pelto({"annotate", bigName}), pdir)});
+    gBlame.Add({Run(Git({"blame", bigName}), gdir)});
+    pShow.Add({Run(Pelto({"show", "-p", std::to_string(manyAt)}), pdir)});
+    gShow.Add({Run(Git({"show", manySha}), gdir)});
   }
   Header("history");
-  const std::string label = "log of " + std::to_string(versions) + " versions";
-  Versus(label.c_str(), p, g, 1.5, 0);
+  const std::string all = "log of " + std::to_string(versions) + " versions";
+  Versus(all.c_str(), pLog, gLog, 1.5, 0);
+  Versus("log -- FILE through a rename (git log --follow)", pFile, gFile, 1.5, 0);
+  Versus("annotate of 2,000 lines, 200 changes (git blame)", pBlame, gBlame, 2.0, 0);
+  Versus("show -p of 100 changed files (git show)", pShow, gShow, 1.5, 0);
+}
+
+// ---- a git history in and out ------------------------------------------------------------
+
+// A fast-import stream of `commits` commits over a few hundred source-like
+// files: each changes three files, every seventh renames one (with a line
+// more, as git's rename detection still finds it), every twentieth deletes
+// one and adds two.
+std::string GeneratedHistory(int commits) {
+  pelto::bench::SourceGen gen(23);
+  std::vector<std::string> names;
+  std::vector<std::string> texts;
+  int made = 0;
+  auto newFile = [&]() {
+    names.push_back("src/d" + std::to_string(made % 15) + "/file" + std::to_string(made) + ".c");
+    texts.push_back(gen.Text(3000));
+    ++made;
+  };
+  std::string s;
+  auto modify = [&](std::size_t i) {
+    s += "M 100644 inline " + names[i] + "\ndata " + std::to_string(texts[i].size()) + "\n" +
+         texts[i] + "\n";
+  };
+  for (int i = 0; i < 300; ++i) newFile();
+  for (int c = 1; c <= commits; ++c) {
+    const std::string message = "Change " + std::to_string(c) + "\n";
+    const std::string who =
+        "Bench <bench@example.org> " + std::to_string(1600000000 + c * 600) + " +0000\n";
+    s += "commit refs/heads/main\nmark :" + std::to_string(c) + "\nauthor " + who + "committer " +
+         who + "data " + std::to_string(message.size()) + "\n" + message;
+    if (c > 1) s += "from :" + std::to_string(c - 1) + "\n";
+    if (c == 1) {
+      for (std::size_t i = 0; i < names.size(); ++i) modify(i);
+      continue;
+    }
+    for (int j = 0; j < 3; ++j) {
+      const std::size_t i =
+          (static_cast<std::size_t>(c) * 7 + static_cast<std::size_t>(j) * 13) % names.size();
+      texts[i] += gen.Line() + "\n";
+      modify(i);
+    }
+    if (c % 7 == 0) {
+      const std::size_t i = (static_cast<std::size_t>(c) * 11) % names.size();
+      const std::string to = "src/moved/renamed" + std::to_string(c) + ".c";
+      s += "R " + names[i] + " " + to + "\n";
+      names[i] = to;
+      texts[i] += gen.Line() + "\n";
+      modify(i);
+    }
+    if (c % 20 == 0) {
+      const std::size_t i = (static_cast<std::size_t>(c) * 5) % names.size();
+      s += "D " + names[i] + "\n";
+      names.erase(names.begin() + static_cast<long>(i));
+      texts.erase(texts.begin() + static_cast<long>(i));
+      newFile();
+      modify(names.size() - 1);
+      newFile();
+      modify(names.size() - 1);
+    }
+    s += "\n";
+  }
+  return s;
+}
+
+void GitWork(const std::string& work, int commits, int runs) {
+  const std::string original = work + "/git-original", gi = work + "/git-import",
+                    pi = work + "/pelto-import";
+  pelto::platform::CreateDirectories(original);
+  Run(Git({"init", "-q"}), original);
+  Run(Git({"fast-import", "--quiet"}), original, GeneratedHistory(commits));
+  // The stream import-git reads, as git writes it for import-git.
+  const std::string stream = Run(Git({"fast-export", "-M", "--first-parent", "--reencode=yes",
+                                      "--signed-tags=strip", "--use-done-feature", "main"}),
+                                 original)
+                                 .Out;
+  Sample pImport, gImport, pExport, gExport;
+  for (int i = 0; i < std::max(1, std::min(runs, 3)); ++i) {
+    for (const auto& d : {gi, pi}) Sh("rm -rf " + Quoted(d) + " && mkdir -p " + Quoted(d));
+    Run(Git({"init", "-q"}), gi);
+    Sh("sync");
+    gImport.Add({Run(Git({"fast-import", "--quiet"}), gi, stream)});
+    pImport.Add({Run(Pelto({"import-git", "--branch", "main", original}), pi)});
+  }
+  for (int i = 0; i < runs; ++i) {
+    pExport.Add({Run(Pelto({"export-git"}), pi)});
+    gExport.Add({Run(Git({"fast-export", "-M", "main"}), original)});
+  }
+  Header(("a generated git history of " + std::to_string(commits) +
+          " commits with renames, in and out")
+             .c_str());
+  Versus("import-git (git fast-import of the same stream)", pImport, gImport, 2.0, 0);
+  Versus("export-git (git fast-export -M of the original)", pExport, gExport, 1.5, 0);
 }
 
 // ---- large files -----------------------------------------------------------------------
@@ -389,12 +576,12 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: workflow_bench PELTO_CLI HASH_TREE [--files N] [--source DIR] [--runs R] "
-                 "[--first-runs R] [--log-versions V] [--large] [--no-tree]\n");
+                 "[--first-runs R] [--log-versions V] [--git-commits C] [--large] [--no-tree]\n");
     return 2;
   }
   pelto_cli = argv[1];
   hash_tree = argv[2];
-  int files = 5000, runs = 5, firstRuns = -1, logVersions = 1000;
+  int files = 5000, runs = 5, firstRuns = -1, logVersions = 1000, gitCommits = 1000;
   bool large = false, tree = true;
   std::string source, keep;
   for (int i = 3; i < argc; ++i) {
@@ -416,6 +603,8 @@ int main(int argc, char** argv) {
       firstRuns = std::atoi(next().c_str());
     else if (a == "--log-versions")
       logVersions = std::atoi(next().c_str());
+    else if (a == "--git-commits")
+      gitCommits = std::atoi(next().c_str());
     else if (a == "--large")
       large = true;
     else if (a == "--no-tree")
@@ -434,7 +623,8 @@ int main(int argc, char** argv) {
   if (!keep.empty()) pelto::platform::CreateDirectories(work);
   std::printf("runs: %d of each quick command, %d of the first commit\n", runs, firstRuns);
   if (tree) TreeWork(work, source, files, runs, firstRuns);
-  if (logVersions > 0) LogWork(work, logVersions, runs);
+  if (logVersions > 0) HistoryWork(work, logVersions, runs);
+  if (gitCommits > 0) GitWork(work, gitCommits, runs);
   if (large) LargeWork(work);
   if (keep.empty()) pelto::platform::RemoveTree(work);
   std::printf("\n%d figure%s over target\n", over, over == 1 ? "" : "s");

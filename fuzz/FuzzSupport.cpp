@@ -23,6 +23,7 @@ const std::vector<Target>& Targets() {
       {"command_line", FuzzCommandLine},
       {"text_comparer", FuzzTextComparer},
       {"char_diff", FuzzCharDiff},
+      {"git_stream", FuzzGitStream},
   };
   return targets;
 }

@@ -85,6 +85,7 @@ void FuzzRecentProjects(std::string_view data);
 void FuzzCommandLine(std::string_view data);
 void FuzzTextComparer(std::string_view data);
 void FuzzCharDiff(std::string_view data);
+void FuzzGitStream(std::string_view data);
 
 // The engine target's input: the repository files in this order, cut at
 // kEngineSeparator. A missing or empty part leaves that file out.

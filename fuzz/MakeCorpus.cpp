@@ -23,6 +23,7 @@
 #include "settings/uOptions.h"
 #include "settings/uRecentProjects.h"
 #include "store/uMyFS.h"
+#include "workspace/GitHistory.h"
 #include "workspace/Workspace.h"
 
 namespace pelto::fuzz {
@@ -104,6 +105,7 @@ class Repo {
   }
 
   std::string File(const std::string& rel) { return platform::ReadFile(root_ + rel); }
+  const std::string& Root() const { return root_; }
 
  private:
   std::string base_;
@@ -142,6 +144,9 @@ void RepositorySeeds() {
   WriteSeed("history", "history", repo.File(".Pelto/History.txt"));
   WriteSeed("ignore", "ignore", repo.File(".Pelto/Ignore.txt"));
   WriteSeed("rename", "rename", repo.File(".Pelto/Rename.txt"));
+  std::string stream;
+  ExportGit(repo.Root(), {}, [&](std::string_view bytes) { stream += bytes; });
+  WriteSeed("git_stream", "export", stream);
 
   Repo empty;
   empty.Write("a.txt", "only a working file\n");
@@ -178,6 +183,21 @@ void ContainerSeeds() {
   add("small.txt", 4, "small").ChangeKind = ckModified;
   c.SortFiles();
   WriteSeed("container", "kinds", c.SaveToBuffer());
+}
+
+void GitStreamSeeds() {
+  // What git fast-export writes that an export does not: blobs and marks,
+  // quoted and bare paths, a rename whose source holds a space, a copy, a
+  // submodule, a link, a note, a tag.
+  WriteSeed("git_stream", "fast-export",
+            "feature done\nblob\nmark :1\ndata 6\nhello\n\nblob\nmark :2\ndata 5\ntargetreset "
+            "refs/heads/main\ncommit refs/heads/main\nmark :3\nauthor J\xc3\xb6rg <j@x> 1600000000 "
+            "+0200\ncommitter C <c@x> 1600000077 -0500\ndata 6\nfirst\nM 100644 :1 \"\\303\\244 "
+            "x\\t.txt\"\nM 120000 :2 link\nM 160000 0123456789abcdef0123456789abcdef01234567 "
+            "module\n\ncommit refs/heads/main\nmark :4\ncommitter C <c@x> 1600000100 +0000\ndata "
+            "<<EOT\nsecond\nEOT\nfrom :3\nR \"\\303\\244 x\\t.txt\" \"new name.txt\"\nC link "
+            "copy\nM 100755 inline run.sh\ndata 3\nrun\nN inline :3\ndata 4\nnote\nD module\n\ntag "
+            "v1\nfrom :4\ntagger T <t@x> 1 +0000\ndata 3\ntagdone\n");
 }
 
 void TextSeeds() {
@@ -280,6 +300,7 @@ int main(int argc, char** argv) {
     SettingsSeeds();
     CommandLineSeeds();
     DiffSeeds();
+    GitStreamSeeds();
   } catch (const std::exception& e) {
     std::cerr << "pelto_fuzz_corpus: " << e.what() << "\n";
     return 1;

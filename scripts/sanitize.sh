@@ -42,7 +42,7 @@ cmake --build "$TSAN_DIR" ${PELTO_BUILD_JOBS:+-j "$PELTO_BUILD_JOBS"} --target p
 echo "sanitize: the threaded tests under TSan"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
     "$TSAN_DIR/pelto_tests" --gtest_brief=1 \
-    --gtest_filter='Threads.*:Workspace.*:StatusDigest.*:Engine.*:FaultInjection.Every*'
+    --gtest_filter='Threads.*:Workspace.*:WorkspaceRunner.*:StatusDigest.*:Engine.*:FaultInjection.Every*'
 
 [ "$FUZZ_SECONDS" -gt 0 ] || exit 0
 WORK="$(cd "$BUILD_DIR" && pwd)/fuzz-work"

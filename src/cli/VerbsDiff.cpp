@@ -97,7 +97,7 @@ int RunDiff(Context& ctx) {
       TExternalComparer* comparer = GetComparer(&options);
       if (!comparer)
         throw EPeltoError(Format("No comparer of type %d", static_cast<int>(options.ComparerType)));
-      if (!dynamic_cast<TInternalComparer*>(comparer)) {
+      if (!comparer->Internal()) {
         workspace.ShowChanges(*rows[0], staged, options);
         return 0;
       }

@@ -43,12 +43,11 @@ bool IsBlank(char c) {
 // ---- kinds ------------------------------------------------------------------
 
 bool TInternalComparer::Compare() {
-  return ShowWindow ? ShowWindow(*this) : false;
+  return false;
 }
 
 void TInternalComparer::Launch() {
-  if (!ShowWindow) throw EComparerError("The comparison window is not available here.");
-  ShowWindow(*this);
+  throw EComparerError("The comparison window is not available here.");
 }
 
 std::vector<std::string> TOutsideComparer::CommandLine() const {

@@ -40,6 +40,9 @@ class TExternalComparer : public TComparison {
   }
 
   virtual std::string GetName() const = 0;
+  // The program's own side-by-side view, which the front end shows, rather
+  // than an outside program.
+  virtual bool Internal() const { return false; }
   // Runs the comparison. Failures stay silent: the result is false when
   // nothing could be started.
   virtual bool Compare() = 0;
@@ -48,15 +51,12 @@ class TExternalComparer : public TComparison {
   virtual void Launch() = 0;
 };
 
-// The side-by-side window. The GUI installs the window: `ShowWindow` shows
-// the two files modally and returns whether it closed with OK. Without one
-// there is nothing to show.
+// The side-by-side view. Nothing is started here: the workspace hands the
+// comparison to the front end, which shows it in its own view.
 class TInternalComparer : public TExternalComparer {
  public:
-  using TWindowFactory = std::function<bool(const TInternalComparer&)>;
-  TWindowFactory ShowWindow;
-
   std::string GetName() const override { return "Internal"; }
+  bool Internal() const override { return true; }
   bool Compare() override;
   void Launch() override;
 };

@@ -9,8 +9,7 @@
 // commits.
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <vector>
 
 #include "engine/GitHistory.h"
 #include "engine/GitStream.h"
@@ -70,7 +69,7 @@ class TExporter {
     if (wholeTree || !previous) {
       if (wholeTree) text_ += "deleteall\n";
       for (int i = 0; i < version.Files.Count(); ++i)
-        if (!version.Files.ViewAt(i).Deleted) Modify(version, i);
+        if (!version.Files.KeyAt(i).Deleted) Modify(version, i);
     } else {
       Changes(version, *previous);
     }
@@ -85,28 +84,35 @@ class TExporter {
 
  private:
   void Changes(TMyContaner& version, TMyContaner& previous) {
-    // Present files of each side by upper-cased name.
-    const std::map<std::string, TFile> now = Present(version), before = Present(previous);
-    std::vector<std::string> deleted;  // names of the version before
-    std::vector<int> written;          // positions in the version
-    std::map<std::string, int> added;  // name -> position, for renames
-    auto b = before.begin();
-    auto n = now.begin();
-    while (b != before.end() || n != now.end()) {
-      if (n == now.end() || (b != before.end() && b->first < n->first)) {
-        deleted.emplace_back(b->second.Name);
+    // The files present on each side, in name order; the version's become
+    // the next one's "before".
+    if (presentOf_ != &previous) Present(previous, now_);
+    std::swap(before_, now_);
+    Present(version, now_);
+    presentOf_ = &version;
+    std::vector<std::string_view> deleted;                // names of the version before
+    std::vector<int> written;                             // positions in the version
+    std::vector<std::pair<std::string_view, int>> added;  // name and position
+    auto b = before_.begin();
+    auto n = now_.begin();
+    while (b != before_.end() || n != now_.end()) {
+      const int order = n == now_.end()      ? -1
+                        : b == before_.end() ? 1
+                                             : CompareUpper(b->Name, n->Name);
+      if (order < 0) {
+        deleted.push_back(b->Name);
         ++b;
-      } else if (b == before.end() || n->first < b->first) {
-        added[std::string(n->second.Name)] = n->second.Position;
-        written.push_back(n->second.Position);
+      } else if (order > 0) {
+        added.emplace_back(n->Name, n->Position);
+        written.push_back(n->Position);
         ++n;
       } else {
-        if (b->second.Name != n->second.Name) {
+        if (b->Name != n->Name) {
           // The letter case changed: git tells the two names apart.
-          deleted.emplace_back(b->second.Name);
-          written.push_back(n->second.Position);
-        } else if (!Same(version, n->second.Position, previous, b->second.Position)) {
-          written.push_back(n->second.Position);
+          deleted.push_back(b->Name);
+          written.push_back(n->Position);
+        } else if (!Same(version, n->Position, previous, b->Position)) {
+          written.push_back(n->Position);
         }
         ++b;
         ++n;
@@ -114,38 +120,53 @@ class TExporter {
     }
     // The renames the version committed, where the old name went and the
     // new one came: one command instead of two, and the content again
-    // only when it changed too.
+    // only when it changed too. Only names that came can be such.
     std::vector<std::pair<std::string, std::string>> renames;
-    for (int i = 0; i < version.Files.Count(); ++i) {
-      const TRecordView r = version.Files.ViewAt(i);
+    for (const auto& [name, position] : added) {
+      const TRecordView r = version.Files.ViewAt(position);
       if (!r.Renamed || r.Deleted || r.LinkVersion != version.Version) continue;
-      const auto came = added.find(std::string(r.Name));
       const auto gone = std::find(deleted.begin(), deleted.end(), r.LinkedFileName);
-      if (came == added.end() || gone == deleted.end()) continue;
+      if (gone == deleted.end()) continue;
       const int old = previous.Files.PositionOf(r.LinkedFileName);
-      renames.emplace_back(std::string(r.LinkedFileName), std::string(r.Name));
+      renames.emplace_back(std::string(r.LinkedFileName), std::string(name));
       deleted.erase(gone);
-      if (old >= 0 && Same(version, i, previous, old))
-        written.erase(std::find(written.begin(), written.end(), came->second));
+      if (old >= 0 && Same(version, position, previous, old))
+        written.erase(std::find(written.begin(), written.end(), position));
     }
-    for (const std::string& d : deleted) text_ += "D " + GitQuotedPath(GitPath(d)) + "\n";
+    for (const std::string_view d : deleted) text_ += "D " + GitQuotedPath(GitPath(d)) + "\n";
     for (const auto& [from, to] : renames)
       text_ += "R " + GitQuotedPath(GitPath(from)) + " " + GitQuotedPath(GitPath(to)) + "\n";
     for (int i : written) Modify(version, i);
   }
 
-  static std::map<std::string, TFile> Present(const TMyContaner& c) {
-    std::map<std::string, TFile> files;
-    for (int i = 0; i < c.Files.Count(); ++i) {
-      const TRecordView r = c.Files.ViewAt(i);
-      if (!r.Deleted) files.emplace(UpperCase(r.Name), TFile{r.Name, i});
+  // Names compared as the repository compares them: ASCII letters
+  // upper-cased, bytes as unsigned values.
+  static int CompareUpper(std::string_view x, std::string_view y) {
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto a = static_cast<unsigned char>(UpperAscii(x[i]));
+      const auto b = static_cast<unsigned char>(UpperAscii(y[i]));
+      if (a != b) return a < b ? -1 : 1;
     }
-    return files;
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+  }
+
+  // The present files of `c` in name order (a version is written sorted;
+  // one that is not is sorted here).
+  static void Present(const TMyContaner& c, std::vector<TFile>& files) {
+    files.clear();
+    for (int i = 0; i < c.Files.Count(); ++i)
+      if (!c.Files.KeyAt(i).Deleted) files.push_back(TFile{c.Files.NameAt(i), i});
+    const auto less = [](const TFile& x, const TFile& y) {
+      return CompareUpper(x.Name, y.Name) < 0;
+    };
+    if (!std::is_sorted(files.begin(), files.end(), less))
+      std::stable_sort(files.begin(), files.end(), less);
   }
 
   // Whether two records stand for the same bytes.
   bool Same(TMyContaner& a, int i, TMyContaner& b, int j) {
-    const TRecordView x = a.Files.ViewAt(i), y = b.Files.ViewAt(j);
+    const TRecordKey x = a.Files.KeyAt(i), y = b.Files.KeyAt(j);
     if (x.LinkVersion == y.LinkVersion && x.Digest == y.Digest) return true;
     return engine_.ResolvedDigest(a, i) == engine_.ResolvedDigest(b, j);
   }
@@ -172,7 +193,7 @@ class TExporter {
   }
 
   TContent ContentOf(TMyContaner& version, int i) {
-    if (version.Files.ViewAt(i).LinkVersion == version.Version) return version.Files.ContentAt(i);
+    if (version.Files.KeyAt(i).LinkVersion == version.Version) return version.Files.ContentAt(i);
     TMyFile& f = version.Files[i];
     if (!engine_.ReadContent(f, false))
       throw ENotFound(
@@ -195,6 +216,8 @@ class TExporter {
   const std::function<void(std::string_view)>& out_;
   std::string ref_;
   std::string text_;
+  std::vector<TFile> before_, now_;
+  const TMyContaner* presentOf_ = nullptr;  // whose files now_ holds
 };
 
 }  // namespace

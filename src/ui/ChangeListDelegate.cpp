@@ -3,43 +3,11 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "store/uMyFileObjects.h"
 #include "ui/ChangeListModel.h"
 #include "ui/Resources.h"
 #include "ui/TextDecode.h"
 
 namespace pelto::ui {
-
-int StatusImageIndex(const TListItemData& row) {
-  switch (row.Status) {
-    case lsNew:
-      return 0;
-    case lsAdded:
-      return 3;
-    case lsMissing:
-      return 2;
-    case lsDeleted:
-      return 5;
-    case lsModified:
-      return 1;
-    case lsModifiedAfterStaging:
-      return 4;
-    case lsRenamedNew:
-      return row.RenamedModifiedLink ? 8 : 6;
-    case lsRenamedOld:
-      return 7;
-    case lsRenamedModified:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
-std::size_t NamePartLength(const TListItemData& row) {
-  if (row.Owner) return row.Owner->Name.size();
-  const std::size_t cut = row.FileName.find_last_of("\\:");
-  return cut == std::string::npos ? row.FileName.size() : row.FileName.size() - cut - 1;
-}
 
 void DrawFocusRect(QPainter& p, const QRect& rect) {
   p.save();
@@ -80,15 +48,16 @@ void TChangeListDelegate::PaintRow(QPainter& p, const QRect& rect, const QFont& 
                : (rowIndex % 2 == 0 ? colors::kEvenRow : colors::kOddRow);
   p.fillRect(rect, background);
 
-  const QPixmap& icon = images_.Pixmap(StatusImageIndex(row));
+  const TRowLook look = LookOf(row);
+  const QPixmap& icon = images_.Pixmap(look.Picture);
   if (!icon.isNull()) p.drawPixmap(QPointF(rect.left() + kImageLeft, rect.top()), icon);
 
   QFont bold = font;
   bold.setBold(true);
   const QFontMetricsF normalMetrics(font, p.device());
   const QFontMetricsF boldMetrics(bold, p.device());
-  const std::string_view name = row.FileName;
-  const std::size_t namePart = NamePartLength(row);
+  const std::string_view name = look.Name;
+  const std::size_t namePart = look.NamePart;
   const double top = rect.top() + kTextTop;
   double x = rect.left() + kTextLeft;
   p.setPen(Qt::black);
@@ -104,10 +73,10 @@ void TChangeListDelegate::PaintRow(QPainter& p, const QRect& rect, const QFont& 
     x += 1;
     draw(DecodeBytes(name.substr(name.size() - namePart)), bold, boldMetrics);
   }
-  if (const std::string annotation = RenameAnnotation(row); !annotation.empty()) {
+  if (!look.Annotation.empty()) {
     x += normalMetrics.horizontalAdvance(QLatin1Char(' '));
     p.setPen(selected ? colors::kAnnotationSelected : colors::kAnnotation);
-    draw(DecodeBytes(annotation), font, normalMetrics);
+    draw(DecodeBytes(look.Annotation), font, normalMetrics);
   }
   if (hasFocusRect) DrawFocusRect(p, rect);
   p.restore();

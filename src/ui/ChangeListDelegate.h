@@ -6,19 +6,12 @@
 
 #include <QColor>
 #include <QStyledItemDelegate>
-#include <cstddef>
 
-#include "engine/uListBoxData.h"
+#include "workspace/Rows.h"
 
 namespace pelto::ui {
 
 class TImageList;
-
-// The status picture of a row (an index into the status image list).
-int StatusImageIndex(const TListItemData& row);
-// The length of the part of the row's name drawn in bold: the name of its
-// working file when it has one, else what follows the last '\' or ':'.
-std::size_t NamePartLength(const TListItemData& row);
 
 namespace colors {
 inline const QColor kSelectedFocused{0x87, 0xCE, 0xFA};

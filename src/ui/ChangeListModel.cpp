@@ -1,6 +1,5 @@
 #include "ui/ChangeListModel.h"
 
-#include "ui/ChangeListDelegate.h"
 #include "ui/TextDecode.h"
 
 namespace pelto::ui {
@@ -32,7 +31,7 @@ QVariant TChangeListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       // Typing a name's first letters finds the row.
-      return DecodeBytes(row->FileName);
+      return DecodeBytes(LookOf(*row).Name);
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
       return RowText(*row);
@@ -44,8 +43,9 @@ QVariant TChangeListModel::data(const QModelIndex& index, int role) const {
 }
 
 QString TChangeListModel::RowText(const TListItemData& row) {
-  return QString::fromLatin1(StatusDescription(row.Status)) + QStringLiteral(": ") +
-         DecodeBytes(row.FileName) + DecodeBytes(RenameAnnotation(row));
+  const TRowLook look = LookOf(row);
+  return QString::fromLatin1(look.Status) + QStringLiteral(": ") + DecodeBytes(look.Name) +
+         DecodeBytes(look.Annotation);
 }
 
 }  // namespace pelto::ui

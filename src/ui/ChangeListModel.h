@@ -1,12 +1,13 @@
 #pragma once
 // The rows of one change list (unstaged or staged) as a list model. The
-// rows belong to the workspace's loader; the model only points at them and
-// is refilled whenever the loader's lists change.
+// rows belong to the workspace; the model only points at them, is emptied
+// when the workspace is about to replace them and refilled once it has
+// (the main window hears both, workspace/Listener.h).
 
 #include <QAbstractListModel>
 #include <vector>
 
-#include "engine/uListBoxData.h"
+#include "workspace/Rows.h"
 
 namespace pelto::ui {
 

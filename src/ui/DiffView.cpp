@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "diff/uMyDiff.h"
-#include "engine/uListBoxData.h"
 #include "ui/ChangeListDelegate.h"
 #include "ui/FileChangesListBox.h"
 #include "ui/Fonts.h"
@@ -17,25 +16,6 @@
 namespace pelto::ui {
 
 namespace {
-
-// The rows a change row shows: a rename's old name shows its pair; a
-// missing or deleted file shows nothing.
-const TListItemData* ShownRow(const TListItemData& row) {
-  switch (row.Status) {
-    case lsNew:
-    case lsAdded:
-    case lsModified:
-    case lsModifiedAfterStaging:
-    case lsRenamedNew:
-    case lsRenamedOld:
-    case lsRenamedModified:
-      break;
-    default:
-      if (!row.IsRenamePair) return nullptr;
-  }
-  if (row.Status == lsRenamedOld) return row.RenameLink;
-  return &row;
-}
 
 class TCodeDelegate : public QStyledItemDelegate {
  public:
@@ -119,6 +99,9 @@ TfrmDiffView::TfrmDiffView(QWidget* parent)
   lbNotice_->setObjectName("lbNotice");
   lbNotice_->setContentsMargins(6, 4, 6, 4);
   lbNotice_->setAccessibleName(QStringLiteral("Notice"));
+  lbNotice_->setTextFormat(Qt::RichText);
+  lbNotice_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  connect(lbNotice_, &QLabel::linkActivated, this, &TfrmDiffView::RescanRequested);
   lbNotice_->hide();
   layout->addWidget(lbNotice_);
 
@@ -157,14 +140,11 @@ void TfrmDiffView::ShowItem(const TFileChangesListBox& list, bool /*staged*/) {
 void TfrmDiffView::ShowRow(const void* list, int index, int count, const TListItemData* row) {
   if (list == lastList_ && index == lastIndex_) return;
   lbCode_->setUpdatesEnabled(false);
-  view_.Navigation.Reset();
-  UpdateNavigation();
-  ClearLines();
   struct Resume {
     QWidget* w;
     ~Resume() { w->setUpdatesEnabled(true); }
   } resume{lbCode_};
-
+  Reset();
   lastList_ = list;
   lastIndex_ = index;
   if (count == 0) {
@@ -172,35 +152,26 @@ void TfrmDiffView::ShowRow(const void* list, int index, int count, const TListIt
     return;
   }
   if (!row) return;
-  const TListItemData* shown = ShownRow(*row);
-  if (!shown) return;
-  if (!shown->IsText) {
-    SetNotice(QStringLiteral("Binary file: no lines to show."));
-    return;
-  }
-  if (shown->Before.Content().AtLeast(kMaxTextBytes + 1) ||
-      shown->After.Content().AtLeast(kMaxTextBytes + 1)) {
-    SetNotice(QStringLiteral("Text file over 50 MB: no lines to show."));
-    return;
-  }
 
-  // The rows point into the two sides' bytes: hold them.
-  before_ = shown->Before.Content();
-  after_ = shown->After.Content();
-  beforeUtf8_ = IsValidUtf8(before_.Bytes());
-  afterUtf8_ = IsValidUtf8(after_.Bytes());
-  view_ = BuildInlineView(shown->Before.Lines(), shown->After.Lines(), shown->Blocks());
+  shown_ = ShowChange(*row);
+  if (!shown_.Notice().empty()) {
+    SetNotice(DecodeBytes(shown_.Notice()), shown_.OffersRescan());
+    return;
+  }
+  navigation_ = shown_.View().Navigation;
+  beforeUtf8_ = IsValidUtf8(shown_.Before());
+  afterUtf8_ = IsValidUtf8(shown_.After());
   model_->Reset();
 
   const QFontMetrics metrics(lbCode_->font());
   gutterWidth_ =
-      metrics.horizontalAdvance(QLatin1Char('0')) * (DecimalDigits(view_.Rows.size()) + 2) + 5;
+      metrics.horizontalAdvance(QLatin1Char('0')) * (DecimalDigits(Rows().size()) + 2) + 5;
   ScrollToChange();
   UpdateNavigation();
 }
 
 void TfrmDiffView::ScrollToChange() {
-  const int row = view_.Navigation.Position();
+  const int row = navigation_.Position();
   if (row < 0) return;
   lbCode_->scrollTo(model_->index(std::max(0, row)), QAbstractItemView::PositionAtTop);
 }
@@ -212,9 +183,7 @@ void TfrmDiffView::ResetShownRow() {
 
 void TfrmDiffView::ClearLines() {
   gutterWidth_ = 0;
-  view_.Rows.clear();
-  before_ = TContent();
-  after_ = TContent();
+  shown_ = TShownChange();
   beforeUtf8_ = afterUtf8_ = true;
   model_->Reset();
   SetNotice(QString());
@@ -223,12 +192,12 @@ void TfrmDiffView::ClearLines() {
 void TfrmDiffView::Reset() {
   ClearLines();
   ResetShownRow();
-  view_.Navigation.Reset();
+  navigation_.Reset();
   UpdateNavigation();
 }
 
 void TfrmDiffView::UpdateNavigation() {
-  const TDiffNavigation& nav = view_.Navigation;
+  const TDiffNavigation& nav = navigation_;
   const bool any = nav.Count() > 0;
   sbtnPrevDiff_->setVisible(any);
   sbtnNext_->setVisible(any);
@@ -239,19 +208,19 @@ void TfrmDiffView::UpdateNavigation() {
 }
 
 void TfrmDiffView::NextClick() {
-  if (view_.Navigation.Count() == 0) return;
-  const int before = view_.Navigation.Current();
-  view_.Navigation.Next();
+  if (navigation_.Count() == 0) return;
+  const int before = navigation_.Current();
+  navigation_.Next();
   ScrollToChange();
-  if (view_.Navigation.Current() != before) UpdateNavigation();
+  if (navigation_.Current() != before) UpdateNavigation();
 }
 
 void TfrmDiffView::PrevClick() {
-  if (view_.Navigation.Count() == 0) return;
-  const int before = view_.Navigation.Current();
-  view_.Navigation.Prev();
+  if (navigation_.Count() == 0) return;
+  const int before = navigation_.Current();
+  navigation_.Prev();
   ScrollToChange();
-  if (view_.Navigation.Current() != before) UpdateNavigation();
+  if (navigation_.Current() != before) UpdateNavigation();
 }
 
 QString TfrmDiffView::PositionText() const {
@@ -263,25 +232,31 @@ bool TfrmDiffView::NavigationVisible() const {
 }
 
 QString TfrmDiffView::Notice() const {
-  return lbNotice_->isHidden() ? QString() : lbNotice_->text();
+  return lbNotice_->isHidden() ? QString() : DecodeBytes(shown_.Notice());
 }
 
-void TfrmDiffView::SetNotice(const QString& text) {
-  lbNotice_->setText(text);
+void TfrmDiffView::SetNotice(const QString& text, bool offerRescan) {
+  QString shown = text.toHtmlEscaped();
+  // "...: Rescan" ends in a link that rescans.
+  const QString rescan = QStringLiteral("Rescan");
+  if (offerRescan && text.endsWith(rescan))
+    shown = text.left(text.size() - rescan.size()).toHtmlEscaped() +
+            QStringLiteral("<a href=\"rescan\">Rescan</a>");
+  lbNotice_->setText(shown);
   lbNotice_->setVisible(!text.isEmpty());
 }
 
 QString TfrmDiffView::RowText(int index) const {
-  if (index < 0 || index >= static_cast<int>(view_.Rows.size())) return {};
-  const TDiffRow& r = view_.Rows[static_cast<size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(Rows().size())) return {};
+  const TDiffRow& r = Rows()[static_cast<size_t>(index)];
   // Removed and unchanged lines are the older side's, added ones the newer's.
   return ExpandTabs(DecodeBytes(r.Text, r.Kind == rkAdded ? afterUtf8_ : beforeUtf8_));
 }
 
 void TfrmDiffView::PaintRow(QPainter& p, const QRect& rect, int index, bool selected,
                             bool listFocused, bool caret) const {
-  if (index < 0 || index >= static_cast<int>(view_.Rows.size())) return;
-  const TDiffRow& r = view_.Rows[static_cast<size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(Rows().size())) return;
+  const TDiffRow& r = Rows()[static_cast<size_t>(index)];
   p.save();
   p.setClipRect(rect);
   p.fillRect(

@@ -7,8 +7,10 @@
 // line comparison and compares nothing itself. Only the rows on screen are
 // drawn, so a file of any length shows at once.
 //
-// A binary file, or a text too large to show, gets a one-line notice in
-// place of rows.
+// A binary file, a text too large to show, or a file that changed on disk
+// since the scan gets a one-line notice in place of rows (the last with a
+// link that rescans). What it shows is the workspace's TShownChange, which
+// holds its own bytes: the view never reads a change row after showing it.
 
 #include <QAbstractListModel>
 #include <QColor>
@@ -17,14 +19,10 @@
 #include <memory>
 
 #include "diff/uDiffRows.h"
-#include "store/Content.h"
+#include "workspace/Rows.h"
 
 class QLabel;
 class QPushButton;
-
-namespace pelto {
-class TListItemData;
-}
 
 namespace pelto::ui {
 
@@ -69,8 +67,6 @@ class TfrmDiffView : public QWidget {
  public:
   static constexpr int kTitleHeight = 25;
   static constexpr int kRowHeight = 18;
-  // Texts larger than this are not shown line by line.
-  static constexpr std::size_t kMaxTextBytes = 50u << 20;
 
   explicit TfrmDiffView(QWidget* parent = nullptr);
   ~TfrmDiffView() override;
@@ -95,8 +91,8 @@ class TfrmDiffView : public QWidget {
   void PrevClick();
 
   // What the view holds, for its drawing and for tests.
-  const std::vector<TDiffRow>& Rows() const { return view_.Rows; }
-  const TDiffNavigation& Navigation() const { return view_.Navigation; }
+  const std::vector<TDiffRow>& Rows() const { return View().Rows; }
+  const TDiffNavigation& Navigation() const { return navigation_; }
   int GutterWidth() const { return gutterWidth_; }
   QString PositionText() const;
   bool NavigationVisible() const;
@@ -112,14 +108,17 @@ class TfrmDiffView : public QWidget {
   void PaintRow(QPainter& p, const QRect& rect, int index, bool selected, bool listFocused,
                 bool caret) const;
 
+ signals:
+  // The notice's "Rescan" was clicked.
+  void RescanRequested();
+
  private:
-  void SetNotice(const QString& text);
+  const TInlineView& View() const { return shown_.View(); }
+  void SetNotice(const QString& text, bool offerRescan = false);
   void ScrollToChange();
 
-  TInlineView view_;
-  // The two sides whose bytes the rows point into, held so that the rows
-  // stay valid whatever happens to the change row meanwhile.
-  TContent before_, after_;
+  TShownChange shown_;
+  TDiffNavigation navigation_;  // the shown change's, stepped through here
   bool beforeUtf8_ = true, afterUtf8_ = true;
   int gutterWidth_ = 0;
   const void* lastList_ = nullptr;

@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/uListBoxData.h"
 #include "ui/ChangeListModel.h"
 
 namespace pelto::ui {

@@ -1,48 +1,37 @@
 // The commands of the main window that change the status: commit, stage
-// and unstage, revert, ignore, and the outside comparison of a row.
+// and unstage, revert, ignore, and the comparison of a row. Each hands the
+// window's state the selection and shows what it left; the lists follow
+// the workspace's rows through its notices.
 
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <algorithm>
 
-#include "platform/Errors.h"
 #include "ui/DiffView.h"
 #include "ui/FileChangesListBox.h"
-#include "ui/LongWork.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompts.h"
+#include "ui/SecondaryWindows.h"
+#include "ui/WindowRunner.h"
 
 namespace pelto::ui {
 
 void TfrmMain::Commit() {
-  if (!workspace_.IsLoaded()) {
-    ShowWarning("Repository is not loaded.");
-    return;
-  }
-  TCommitRequest request;
-  request.Comment = meCommitComment_->toPlainText().toUtf8().toStdString();
-  request.UserName = options_.UserName;
-  request.EMail = options_.EMail;
-  const TCommitOutcome outcome = longWork_->Run<TCommitOutcome>(
-      QStringLiteral("Committing"),
-      [this, &request](TProgress& progress) { return workspace_.CommitStaged(request, progress); });
-  diffView_->Clear();
-  meCommitComment_->clear();
-  // Checked without its click, which would rescan once more.
-  rbNewCommit_->setChecked(true);
-  if (!outcome.Warnings.empty()) {
+  state_.SetComment(meCommitComment_->toPlainText().toStdString());
+  state_.Commit(*runner_, [this](std::exception_ptr error, const TCommitOutcome& outcome) {
+    ShowState();
+    RaiseFailure(error);  // the comment and what was staged stay
+    diffView_->Clear();
     std::string text;
     for (const std::string& w : outcome.Warnings) text += (text.empty() ? "" : "\n") + w;
-    ShowWarning(text);
-  }
-  Rescan();
+    if (!text.empty()) ShowWarning(text);
+    ShowScanWarnings();
+  });
 }
 
 void TfrmMain::MoveRows(TFileChangesListBox& source, bool stage) {
   const int remembered = source.ItemIndex();
   const std::vector<TListItemData*> rows = source.SelectedRows();
-  const int moved = stage ? workspace_.Stage(rows) : workspace_.Unstage(rows);
-  if (moved > 0) FillFileLists();
+  const int moved = stage ? state_.Stage(rows) : state_.Unstage(rows);
   source.SetItemIndex(std::min(remembered, source.Count() - 1));
   if (moved > 0) AfterStagingChange(source);
 }
@@ -57,26 +46,15 @@ void TfrmMain::RemoveFromCommit() {
 
 void TfrmMain::RevertChanges() {
   const std::vector<TListItemData*> rows = lbSourceFiles_->SelectedRows();
-  std::string names;
-  for (const TListItemData* row : rows) names += (names.empty() ? "" : "\r\n") + row->FileName;
-  const std::string question =
-      Format("Are you shure to revert changes from:\r\n\r\n%s", names.c_str());
-  if (!prompts_->AskYesNo("Warning", question)) return;
-  const int reverted = workspace_.Revert(rows);
-  if (reverted > 0) {
-    FillFileLists();
-    AfterStagingChange(*lbSourceFiles_);
-  }
+  if (!prompts_->AskYesNo("Warning", TMainState::RevertQuestion(rows))) return;
+  if (state_.Revert(rows) > 0) AfterStagingChange(*lbSourceFiles_);
 }
 
 void TfrmMain::AddToIgnore() {
-  const std::vector<int> indexes = lbSourceFiles_->SelectedIndexes();
   const std::vector<TListItemData*> rows = lbSourceFiles_->SelectedRows();
   if (rows.empty()) return;
-  workspace_.Ignore(rows);
   // The rows simply leave the list until the next rescan.
-  lbSourceFiles_->RemoveRows(indexes);
-  diffView_->ResetShownRow();
+  state_.Ignore(rows);
 }
 
 void TfrmMain::AfterStagingChange(TFileChangesListBox& list) {
@@ -93,12 +71,12 @@ void TfrmMain::AfterStagingChange(TFileChangesListBox& list) {
 }
 
 void TfrmMain::ShowChanges() {
-  TFileChangesListBox* list = focus_ == TListFocus::Unstaged ? lbSourceFiles_
-                              : focus_ == TListFocus::Staged ? lbCommitFiles_
-                                                             : nullptr;
+  TFileChangesListBox* list = FocusedList();
   const TListItemData* row = list ? list->CurrentRow() : nullptr;
   if (!row) return;
-  workspace_.ShowChanges(*row, list == lbCommitFiles_, options_);
+  const TShowChangesResult shown = state_.ShowChanges(*row, list == lbCommitFiles_);
+  if (shown.Kind == TShowChangesResult::TKind::SideBySide)
+    ShowSideBySideWindow(this, *prompts_, *shown.Comparison);
 }
 
 }  // namespace pelto::ui

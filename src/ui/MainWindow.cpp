@@ -14,22 +14,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "compare/uCompareUtils.h"
-#include "engine/uPeltoEngine.h"
-#include "engine/uPeltoLoader.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
-#include "settings/SettingsPaths.h"
-#include "settings/uCommandLine.h"
-#include "store/uMyFileTypes.h"
 #include "ui/AboutBox.h"
+#include "ui/Application.h"
 #include "ui/DiffView.h"
 #include "ui/FileChangesListBox.h"
-#include "ui/LongWork.h"
 #include "ui/Prompts.h"
 #include "ui/Resources.h"
 #include "ui/SecondaryWindows.h"
 #include "ui/TextDecode.h"
+#include "ui/WindowRunner.h"
 
 namespace pelto::ui {
 
@@ -72,21 +67,23 @@ QPushButton* BlueButton(const QString& text, const char* name, QWidget* parent) 
   return button;
 }
 
-TInternalComparer* InternalComparer() {
-  for (TExternalComparer& c : Comparers())
-    if (auto* internal = dynamic_cast<TInternalComparer*>(&c)) return internal;
-  return nullptr;
+// Lines of text as one message.
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+  return text;
 }
 
 }  // namespace
 
 TfrmMain::TfrmMain(std::vector<std::string> arguments, IPrompts* prompts)
-    : arguments_(std::move(arguments)) {
-  if (!prompts) {
+    : state_(std::move(arguments)),
+      prompts_(prompts),
+      guard_([this](std::exception_ptr error) { ReportError(error); }) {
+  if (!prompts_) {
     ownPrompts_ = std::make_unique<TQtPrompts>(this);
-    prompts = ownPrompts_.get();
+    prompts_ = ownPrompts_.get();
   }
-  prompts_ = prompts;
   setObjectName("frmMain");
   setWindowTitle(QString::fromLatin1(kTitle));
   setWindowIcon(TResources::AppIcon());
@@ -98,38 +95,40 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, IPrompts* prompts)
   LoadSettings();
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   setMinimumWidth(kMinimumWidth);
-
-  // "Show Changes" with the Internal comparer opens the side-by-side window.
-  if (TInternalComparer* internal = InternalComparer())
-    internal->ShowWindow = [this](const TInternalComparer& c) {
-      return ShowSideBySideWindow(this, *prompts_, c);
-    };
+  state_.Workspace().AddListener(*this);
+  // What escapes an event handler past the guard is reported here too.
+  TApplication::SetLastResort([this](std::exception_ptr error) { guard_.Report(error); });
 
   tmrMainFormShowed_.setSingleShot(true);
   tmrMainFormShowed_.setInterval(125);
-  connect(&tmrMainFormShowed_, &QTimer::timeout, this, &TfrmMain::StartupTimerFired);
+  Wire(&tmrMainFormShowed_, &QTimer::timeout, [this] { StartupTimerFired(); });
   focusConnection_ =
-      connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      connect(qApp, &QApplication::focusChanged, this, guard_.Slot([this](QWidget*, QWidget* now) {
+        // The commands act on the list that last had the focus.
         if (now == lbSourceFiles_)
-          focus_ = TListFocus::Unstaged;
+          state_.SetFocus(TListFocus::Unstaged);
         else if (now == lbCommitFiles_)
-          focus_ = TListFocus::Staged;
-        else if (now && !qobject_cast<QMenu*>(now) && now->window() == this)
-          focus_ = TListFocus::None;
+          state_.SetFocus(TListFocus::Staged);
         UpdateActions();
-      });
+      }));
   UpdateActions();
 }
 
 TfrmMain::~TfrmMain() {
   // QWidget's destructor still moves the focus, when this is no TfrmMain.
   disconnect(focusConnection_);
-  if (TInternalComparer* internal = InternalComparer()) internal->ShowWindow = nullptr;
+  TApplication::SetLastResort(nullptr);
+  // Work under way stops before the workspace it uses goes.
+  runner_->Abandon();
+  state_.Workspace().RemoveListener(*this);
   // The lists and the view let go of the rows before the workspace frees them.
   lbSourceFiles_->Clear();
   lbCommitFiles_->Clear();
   diffView_->Reset();
-  workspace_.Close();
+}
+
+bool TfrmMain::Busy() const {
+  return runner_->Busy() || state_.Workspace().Busy();
 }
 
 // ---- building the window ------------------------------------------------------------
@@ -222,22 +221,23 @@ void TfrmMain::CreateControls() {
   splitter1_->setStretchFactor(1, 1);
   splitter1_->setSizes({kLeftWidth, kClientWidth - kLeftWidth});
 
-  longWork_ = new TLongWork(*statusBar());
-  connect(longWork_, &TLongWork::BusyChanged, this, &TfrmMain::SetBusy);
+  runner_ = std::make_unique<TWindowRunner>(*statusBar(), guard_);
+  Wire(runner_.get(), &TWindowRunner::BusyChanged, [this](bool busy) { SetBusy(busy); });
 
   // The buttons run their actions, so that the enabling rules hold for them too.
-  connect(sbtnRescan_, &QPushButton::clicked, this, [this] { Action(TAction::Rescan).trigger(); });
-  connect(sbtnCommit_, &QPushButton::clicked, this, [this] { Action(TAction::Commit).trigger(); });
-  connect(rbNewCommit_, &QRadioButton::clicked, this,
-          [this] { ModeClicked(TCommitMode::NewCommit); });
-  connect(rbChangeLastCommit_, &QRadioButton::clicked, this,
-          [this] { ModeClicked(TCommitMode::ChangeLastCommit); });
+  Wire(sbtnRescan_, &QPushButton::clicked, [this] { Action(TAction::Rescan).trigger(); });
+  Wire(sbtnCommit_, &QPushButton::clicked, [this] { Action(TAction::Commit).trigger(); });
+  Wire(rbNewCommit_, &QRadioButton::clicked, [this] { ModeClicked(TCommitMode::NewCommit); });
+  Wire(rbChangeLastCommit_, &QRadioButton::clicked,
+       [this] { ModeClicked(TCommitMode::ChangeLastCommit); });
+  Wire(meCommitComment_, &QPlainTextEdit::textChanged,
+       [this] { state_.SetComment(meCommitComment_->toPlainText().toStdString()); });
+  Wire(diffView_, &TfrmDiffView::RescanRequested, [this] { Action(TAction::Rescan).trigger(); });
   for (TFileChangesListBox* list : {lbSourceFiles_, lbCommitFiles_}) {
-    connect(list, &TFileChangesListBox::Clicked, this, [this, list] { ListClicked(*list); });
-    connect(list, &TFileChangesListBox::DoubleClicked, this,
-            [this, list] { ListDoubleClicked(*list); });
-    connect(list, &TFileChangesListBox::SelectionChanged, this, &TfrmMain::UpdateActions);
-    connect(list, &TFileChangesListBox::PopupRequested, this, &TfrmMain::UpdateActions);
+    Wire(list, &TFileChangesListBox::Clicked, [this, list] { ListClicked(*list); });
+    Wire(list, &TFileChangesListBox::DoubleClicked, [this, list] { ListDoubleClicked(*list); });
+    Wire(list, &TFileChangesListBox::SelectionChanged, [this] { UpdateActions(); });
+    Wire(list, &TFileChangesListBox::PopupRequested, [this] { UpdateActions(); });
   }
 }
 
@@ -278,7 +278,7 @@ void TfrmMain::CreateActions() {
     // Keys work wherever the focus is in the window.
     addAction(action);
     const TAction id = d.Id;
-    connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
+    Wire(action, &QAction::triggered, [this, id] { Execute(id); });
     actions_[static_cast<size_t>(d.Id)] = action;
   }
 }
@@ -320,7 +320,7 @@ void TfrmMain::CreateMenus() {
   help->addAction(&Action(TAction::About));
 
   for (QMenu* menu : {repository, edit, commands, help})
-    connect(menu, &QMenu::aboutToShow, this, &TfrmMain::UpdateActions);
+    Wire(menu, &QMenu::aboutToShow, [this] { UpdateActions(); });
 
   pmSourceFiles_ = new QMenu(this);
   pmSourceFiles_->setObjectName("pmSourceFiles");
@@ -359,22 +359,8 @@ void TfrmMain::SetTabOrder() {
 void TfrmMain::LoadSettings() {
   // A settings file that cannot be read is reported; the program goes on
   // with the defaults.
-  try {
-    LoadOptions(options_);
-  } catch (const std::exception& e) {
-    ReportError(e);
-  }
-  try {
-    FileTypes().LoadFromFile(FileTypesFileToRead());
-  } catch (const std::exception& e) {
-    ReportError(e);
-  }
-  try {
-    recentProjects_.LoadFromFile(RecentProjectsFilePath());
-  } catch (const std::exception& e) {
-    ReportError(e);
-  }
-  BuildRecentProjectsMenu(false);
+  for (const std::exception_ptr& error : state_.LoadSettings()) ReportError(error);
+  BuildRecentProjectsMenu();
 }
 
 // ---- start-up and window events ------------------------------------------------------
@@ -389,22 +375,14 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::StartupTimerFired() {
   tmrMainFormShowed_.stop();
-  if (arguments_.empty()) return;
-  TCommandLineParser parser;
-  parser.Parse(arguments_);
-  const TCommandLineParameter* open = parser.Find("open");
-  // An empty value names no folder (it would otherwise be the root).
-  if (!open || open->Value.empty()) return;
-  // A relative folder is taken from the current directory, once.
-  workspace_.ChooseProject(platform::WithTrailingSeparator(platform::AbsolutePath(open->Value)));
-  Guarded([this] { Rescan(); });
+  if (const auto folder = state_.StartupFolder()) OpenProject(*folder);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  if (longWork_->Busy()) {
+  if (Busy()) {
     // The work is asked to stop; the window closes once it has.
     closeWhenIdle_ = true;
-    longWork_->Cancel();
+    runner_->Cancel();
     event->ignore();
     return;
   }
@@ -424,91 +402,92 @@ void TfrmMain::SetBusy(bool busy) {
 
 // ---- enabling --------------------------------------------------------------------------
 
+TFileChangesListBox* TfrmMain::FocusedList() const {
+  switch (state_.Focus()) {
+    case TListFocus::Unstaged:
+      return lbSourceFiles_;
+    case TListFocus::Staged:
+      return lbCommitFiles_;
+    case TListFocus::None:
+      break;
+  }
+  return nullptr;
+}
+
 TActionContext TfrmMain::ActionContext() const {
-  TActionContext busy;
-  busy.Busy = true;
-  // While work runs on a worker, the workspace is not asked anything.
-  if (longWork_->Busy()) return busy;
-  const TFileChangesListBox* list = focus_ == TListFocus::Unstaged ? lbSourceFiles_
-                                    : focus_ == TListFocus::Staged ? lbCommitFiles_
-                                                                   : nullptr;
-  return ActionContextOf(workspace_, focus_, list ? list->SelectedCount() : 0, false);
+  const TFileChangesListBox* list = FocusedList();
+  TActionContext context = state_.Context(list ? list->SelectedCount() : 0);
+  context.Busy = context.Busy || runner_->Busy();
+  return context;
 }
 
 void TfrmMain::UpdateActions() {
-  if (!longWork_) return;
+  if (!runner_) return;
   const TEnabledActions on = EnabledActions(ActionContext());
   for (size_t i = 0; i < actions_.size(); ++i)
     if (actions_[i]) actions_[i]->setEnabled(on[static_cast<TAction>(i)]);
   sbtnRescan_->setEnabled(on[TAction::Rescan]);
   sbtnCommit_->setEnabled(on[TAction::Commit]);
   rbChangeLastCommit_->setEnabled(on[TAction::ChangeLastCommitMode]);
-  rbNewCommit_->setEnabled(!longWork_->Busy());
-  mmiRecentProjects_->setEnabled(on[TAction::RecentProjects] && !recentProjects_.Items.empty());
+  rbNewCommit_->setEnabled(!Busy());
+  mmiRecentProjects_->setEnabled(on[TAction::RecentProjects] &&
+                                 !state_.RecentProjects().Items.empty());
 }
 
 void TfrmMain::Execute(TAction action) {
+  // Keys and menus follow the enabling rules; a call from code does too.
+  if (!EnabledActions(ActionContext())[action]) return;
   switch (action) {
     case TAction::CreateNew:
-      Guarded([this] {
-        if (auto dir = ChooseFolder("Create New")) {
-          CloseRepository();
-          OpenProject(*dir);
-        }
-      });
+      if (auto dir = prompts_->ChooseFolder("Create New", state_.StartFolder())) {
+        CloseRepository();
+        OpenProject(*dir);
+      }
       break;
     case TAction::OpenExisting:
-      Guarded([this] {
-        if (auto dir = ChooseFolder("Open Existing")) OpenProject(*dir);
-      });
+      if (auto dir = prompts_->ChooseFolder("Open Existing", state_.StartFolder()))
+        OpenProject(*dir);
       break;
     case TAction::RecentProjects:
       break;  // a submenu
     case TAction::ExplorerWorkingCopy:
-      if (workspace_.Engine()) prompts_->OpenUrl(workspace_.Engine()->RootDir);
+      prompts_->OpenUrl(state_.Workspace().ProjectDir());
       break;
     case TAction::BrowseFiles:
-      Guarded([this] {
-        if (workspace_.HasBase())
-          ShowFilesBrowser(this, *prompts_, workspace_, *workspace_.Loader()->Base);
-      });
+      if (state_.Workspace().HasBase()) ShowFilesBrowser(this, *prompts_, state_.Workspace());
       break;
     case TAction::History:
-      Guarded([this] { ShowHistoryWindow(this, *prompts_, workspace_.ProjectDir()); });
+      ShowHistoryWindow(this, *prompts_, state_.Workspace().ProjectDir());
       break;
     case TAction::Quit:
       close();
       break;
     case TAction::Options:
-      Guarded([this] { EditOptions(); });
+      EditOptions();
       break;
     case TAction::ShowChanges:
-      Guarded([this] { ShowChanges(); });
+      ShowChanges();
       break;
     case TAction::AddToIgnore:
-      Guarded([this] { AddToIgnore(); }, true);
+      AddToIgnore();
       break;
     case TAction::AddToCommit:
-      Guarded([this] { AddToCommit(); }, true);
+      AddToCommit();
       break;
     case TAction::RevertChanges:
-      Guarded([this] { RevertChanges(); }, true);
+      RevertChanges();
       break;
     case TAction::RemoveFromCommit:
-      Guarded([this] { RemoveFromCommit(); }, true);
+      RemoveFromCommit();
       break;
     case TAction::RenameWizard:
-      Guarded(
-          [this] {
-            if (ShowRenameWizard(this, *prompts_, workspace_)) ShowWorkspace();
-          },
-          true);
+      if (ShowRenameWizard(this, *prompts_, state_.Workspace())) Rescan();
       break;
     case TAction::UpdateCache:
-      Guarded([this] { UpdateCache(); }, true);
+      UpdateCache();
       break;
     case TAction::CheckUpdate:
-      Guarded([this] { CheckForUpdate(this, *prompts_, *longWork_); });
+      CheckForUpdate(this, *prompts_, *runner_);
       break;
     case TAction::About: {
       TfrmAbout about(this, *prompts_);
@@ -516,10 +495,10 @@ void TfrmMain::Execute(TAction action) {
       break;
     }
     case TAction::Rescan:
-      Guarded([this] { Rescan(); });
+      Rescan();
       break;
     case TAction::Commit:
-      Guarded([this] { Commit(); }, true);
+      Commit();
       break;
     case TAction::ChangeLastCommitMode:
       ModeClicked(TCommitMode::ChangeLastCommit);
@@ -529,27 +508,34 @@ void TfrmMain::Execute(TAction action) {
   }
 }
 
-// ---- errors ----------------------------------------------------------------------------
+// ---- errors and completions --------------------------------------------------------------
 
-void TfrmMain::Guarded(const std::function<void()>& command, bool refresh) {
+void TfrmMain::ReportError(std::exception_ptr error) {
   try {
-    command();
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    ReportError(e);
-    if (refresh) ShowWorkspace();
-  }
-  UpdateActions();
-}
-
-void TfrmMain::ReportError(const std::exception& error) {
-  switch (ErrorKind(error)) {
-    case TErrorKind::Cancelled:
-      return;  // the user asked for it
-    case TErrorKind::Refused:
-      ShowWarning(error.what());
-      return;
-    default:
-      prompts_->Message(TMessageKind::Error, error.what());
+    switch (ErrorKind(e)) {
+      case TErrorKind::Cancelled:
+        return;  // the user asked for it
+      case TErrorKind::Refused:
+      case TErrorKind::Busy:
+        ShowWarning(e.what());
+        return;
+      case TErrorKind::Stale:
+        // Another program wrote since the scan: the lists are out of date.
+        if (prompts_->AskYesNo("Warning", std::string(e.what()) + "\r\n\r\nRescan now?") && !Busy())
+          Rescan();
+        return;
+      case TErrorKind::Damaged:
+        prompts_->Message(
+            TMessageKind::Error,
+            std::string(e.what()) + "\r\n\r\n'pelto-cli verify' describes what is damaged.");
+        return;
+      default:
+        prompts_->Message(TMessageKind::Error, e.what());
+    }
+  } catch (...) {
+    prompts_->Message(TMessageKind::Error, "Internal error: an unknown failure.");
   }
 }
 
@@ -557,145 +543,83 @@ void TfrmMain::ShowWarning(const std::string& text) {
   prompts_->Message(TMessageKind::Warning, text);
 }
 
-void TfrmMain::ShowWorkspace() {
-  if (workspace_.IsLoaded()) {
-    FillFileLists();
-    diffView_->ResetShownRow();
-  } else {
-    lbSourceFiles_->Clear();
-    lbCommitFiles_->Clear();
-    diffView_->Reset();
-    setWindowTitle(QString::fromLatin1(kTitle));
-  }
+TDone TfrmMain::Completion() {
+  return [this](std::exception_ptr error) {
+    ShowState();
+    RaiseFailure(error);
+    ShowScanWarnings();
+  };
+}
+
+void TfrmMain::ShowState() {
+  setWindowTitle(DecodeBytes(state_.Caption()));
+  const bool changing = state_.Workspace().Mode() == TCommitMode::ChangeLastCommit;
+  (changing ? rbChangeLastCommit_ : rbNewCommit_)->setChecked(true);
+  const QString comment = QString::fromStdString(state_.Comment());
+  if (meCommitComment_->toPlainText() != comment) meCommitComment_->setPlainText(comment);
+  BuildRecentProjectsMenu();
+  UpdateActions();
+}
+
+void TfrmMain::ShowScanWarnings() {
+  const std::vector<std::string>& warnings = state_.Workspace().Warnings();
+  if (!warnings.empty()) ShowWarning(Joined(warnings));
+}
+
+void TfrmMain::RowsAboutToBeReplaced() {
+  lbSourceFiles_->Clear();
+  lbCommitFiles_->Clear();
+  diffView_->Reset();
+}
+
+void TfrmMain::RowsReplaced() {
+  FillFileLists();
+  UpdateActions();
 }
 
 // ---- opening and scanning ----------------------------------------------------------------
 
-std::optional<std::string> TfrmMain::ChooseFolder(const char* caption) {
-  const std::string start =
-      workspace_.ProjectDir().empty() ? platform::CurrentDirectory() : workspace_.ProjectDir();
-  return prompts_->ChooseFolder(caption, start);
-}
-
-bool TfrmMain::OpenProject(const std::string& dir) {
-  // The lists let go of the rows before the workspace closes.
-  CloseRepository();
-  rbNewCommit_->setChecked(true);
-  workspace_.ChooseProject(dir, TCommitMode::NewCommit);
-  return Rescan();
+void TfrmMain::OpenProject(const std::string& dir) {
+  state_.OpenProject(dir, *runner_, Completion());
 }
 
 void TfrmMain::CloseRepository() {
-  lbSourceFiles_->Clear();
-  lbCommitFiles_->Clear();
-  diffView_->Reset();
-  meCommitComment_->clear();
-  workspace_.Close();
-  setWindowTitle(QString::fromLatin1(kTitle));
-  UpdateActions();
+  state_.Close();
+  ShowState();
 }
 
-bool TfrmMain::Rescan() {
-  if (workspace_.ProjectDir().empty()) {
-    CloseRepository();
-    ShowWarning("Repository is not loaded.");
-    return false;
-  }
-  // Emptied before the workspace lets go of the rows.
-  lbSourceFiles_->Clear();
-  lbCommitFiles_->Clear();
-  diffView_->Reset();
-  std::optional<TScanRequest> request;
-  try {
-    request = workspace_.PrepareRescan();
-  } catch (const std::exception& e) {
-    CloseRepository();
-    ReportError(e);
-    return false;
-  }
-  CloseRepository();
-  try {
-    TScanResult result = longWork_->Run<TScanResult>(
-        QStringLiteral("Scanning"),
-        [&request](TProgress& progress) { return ScanProject(std::move(*request), progress); });
-    workspace_.Apply(std::move(result));
-  } catch (const std::exception& e) {
-    // A failed or cancelled scan leaves nothing loaded, and a folder that
-    // is gone is forgotten.
-    workspace_.ScanFailed();
-    UpdateActions();
-    ReportError(e);
-    return false;
-  }
-
-  UpdateCaption();
-  const std::vector<std::string> before = recentProjects_.Items;
-  recentProjects_.Add(workspace_.ProjectDir());
-  // Rescanning the project at the top of the list changes nothing there.
-  if (recentProjects_.Items != before) SaveRecentProjects();
-  BuildRecentProjectsMenu(true);
-  const bool changing = workspace_.Mode() == TCommitMode::ChangeLastCommit;
-  (changing ? rbChangeLastCommit_ : rbNewCommit_)->setChecked(true);
-  if (workspace_.Loader()->ChangingLastCommit)
-    meCommitComment_->setPlainText(DecodeBytes(workspace_.LastCommitComment()));
-  FillFileLists();
-  UpdateActions();
-  if (!workspace_.Warnings().empty()) {
-    std::string text;
-    for (const std::string& w : workspace_.Warnings()) text += (text.empty() ? "" : "\n") + w;
-    ShowWarning(text);
-  }
-  return true;
+void TfrmMain::Rescan() {
+  state_.Rescan(*runner_, Completion());
 }
 
 void TfrmMain::FillFileLists() {
-  lbSourceFiles_->Fill(workspace_.UnstagedRows());
-  lbCommitFiles_->Fill(workspace_.StagedRows());
-}
-
-void TfrmMain::UpdateCaption() {
-  std::string dir = workspace_.ProjectDir();
-  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  setWindowTitle(QString::fromLatin1(kTitle) + QStringLiteral(" - [") + DecodeBytes(dir) +
-                 QStringLiteral("]"));
+  lbSourceFiles_->Fill(state_.Workspace().UnstagedRows());
+  lbCommitFiles_->Fill(state_.Workspace().StagedRows());
 }
 
 void TfrmMain::ModeClicked(TCommitMode mode) {
-  if (longWork_->Busy()) return;
-  workspace_.SelectMode(mode);
-  Guarded([this] { Rescan(); });
-  meCommitComment_->setFocus(Qt::OtherFocusReason);
+  if (Busy()) return;
+  state_.SetMode(mode, *runner_, [this, done = Completion()](std::exception_ptr error) {
+    meCommitComment_->setFocus(Qt::OtherFocusReason);
+    done(error);
+  });
 }
 
 void TfrmMain::UpdateCache() {
-  if (!workspace_.HasEngine()) return;
-  longWork_->Run(QStringLiteral("Rebuilding the cache"),
-                 [this](TProgress& progress) { workspace_.RebuildCacheOnly(progress); });
-  Rescan();
+  state_.UpdateCache(*runner_, Completion());
 }
 
 void TfrmMain::EditOptions() {
   TOptions edited;
-  options_.AssignTo(edited);
-  if (ShowOptionsWindow(this, *prompts_, edited) && !edited.Equals(options_)) {
-    edited.AssignTo(options_);
-    SaveOptions(options_);
-  }
+  state_.Options().AssignTo(edited);
+  if (ShowOptionsWindow(this, *prompts_, edited)) state_.ChangeOptions(edited);
 }
 
 // ---- recent projects ---------------------------------------------------------------------
 
-void TfrmMain::SaveRecentProjects() {
-  try {
-    recentProjects_.SaveToFile(RecentProjectsFilePath());
-  } catch (const std::exception& e) {
-    ReportError(e);
-  }
-}
-
-void TfrmMain::BuildRecentProjectsMenu(bool hasCurrentProject) {
+void TfrmMain::BuildRecentProjectsMenu() {
   mmiRecentProjects_->clear();
-  const TRecentProjectsMenu menu = recentProjects_.FillMenu(hasCurrentProject);
+  const TRecentProjectsMenu menu = state_.RecentProjectsMenu();
   for (const TRecentProjectsMenuItem& item : menu.Items) {
     QString caption = DecodeBytes(item.Caption);
     caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -704,23 +628,14 @@ void TfrmMain::BuildRecentProjectsMenu(bool hasCurrentProject) {
     action->setCheckable(item.Checked);
     action->setChecked(item.Checked);
     const int tag = item.Tag;
-    connect(action, &QAction::triggered, this, [this, tag] { OpenRecentProject(tag); });
+    Wire(action, &QAction::triggered, [this, tag] { OpenRecentProject(tag); });
   }
   UpdateActions();
 }
 
 void TfrmMain::OpenRecentProject(int index) {
-  if (longWork_->Busy() || index < 0 || index >= static_cast<int>(recentProjects_.Items.size()))
-    return;
-  const std::string dir = recentProjects_.Items[static_cast<size_t>(index)];
-  bool opened = false;
-  Guarded([&] { opened = OpenProject(dir); });
-  // A folder that is gone leaves the list (the scan forgot it).
-  if (!opened && workspace_.ProjectDir().empty()) {
-    recentProjects_.Delete(index);
-    SaveRecentProjects();
-    BuildRecentProjectsMenu(false);
-  }
+  if (!EnabledActions(ActionContext())[TAction::RecentProjects]) return;
+  state_.OpenRecentProject(index, *runner_, Completion());
 }
 
 // ---- the lists -----------------------------------------------------------------------------
@@ -730,12 +645,13 @@ void TfrmMain::ListClicked(TFileChangesListBox& list) {
 }
 
 void TfrmMain::ListDoubleClicked(TFileChangesListBox& list) {
-  const TListFocus focus = &list == lbSourceFiles_ ? TListFocus::Unstaged : TListFocus::Staged;
   TActionContext context = ActionContext();
-  if (context.Busy) return;
-  context.Focus = focus;
+  context.Focus = &list == lbSourceFiles_ ? TListFocus::Unstaged : TListFocus::Staged;
   context.SelectedRows = list.SelectedCount();
-  if (const auto action = DoubleClickAction(context)) Execute(*action);
+  if (const auto action = DoubleClickAction(context)) {
+    state_.SetFocus(context.Focus);
+    Execute(*action);
+  }
 }
 
 }  // namespace pelto::ui

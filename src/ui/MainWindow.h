@@ -1,29 +1,32 @@
 #pragma once
-// The main window: the one open working copy (a TWorkspace), its two
+// The main window: the widgets of the main window's state (TMainState,
+// workspace/MainState.h), which holds the open working copy, the comment,
+// the commit mode and every command; this file only wires them. Its two
 // change lists, the inline difference view, the commit comment and mode,
-// and every command of the program's menus, keys, pop-up menus and
-// buttons. Which commands are enabled is decided by EnabledActions alone.
+// and the program's menus, keys, pop-up menus and buttons. Which commands
+// are enabled is decided by EnabledActions alone.
 //
 // Start-up: the window loads the options, the file types and the recent
 // projects from the settings location; 125 ms after it is first shown it
 // opens the folder the command line names with open=FOLDER.
 //
-// Long work (scans, commits, cache rebuilds) runs on a worker thread
-// (TLongWork); the window takes no other command meanwhile.
+// Long work (scans, commits, cache rebuilds) runs on the window's runner
+// (TWindowRunner) and completes from the event loop; meanwhile the window
+// takes no other command. Every way in from Qt runs under the window's
+// guard (TGuard), which reports failures by their kind. The lists let go
+// of their rows whenever the workspace says it replaces them.
 
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
-#include <functional>
+#include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "settings/uOptions.h"
-#include "settings/uRecentProjects.h"
-#include "workspace/Actions.h"
-#include "workspace/Workspace.h"
+#include "ui/Guard.h"
+#include "workspace/Listener.h"
+#include "workspace/MainState.h"
 
 class QAction;
 class QMenu;
@@ -31,20 +34,19 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
-class QLabel;
 
 namespace pelto::ui {
 
 class IPrompts;
 class TFileChangesListBox;
 class TfrmDiffView;
-class TLongWork;
+class TWindowRunner;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, private IWorkspaceListener {
   Q_OBJECT
 
  public:
-  static constexpr const char* kTitle = "Pelto";
+  static constexpr const char* kTitle = TMainState::kTitle;
 
   // `arguments`: the command line after the program's name. `prompts`:
   // the dialogs to use (the Qt ones when null; not owned).
@@ -52,12 +54,12 @@ class TfrmMain : public QMainWindow {
   ~TfrmMain() override;
 
   // ---- the operations of the window ----
-  // Closes what is open, chooses `dir` in New Commit mode and rescans;
-  // true when a repository was loaded.
-  bool OpenProject(const std::string& dir);
-  // Scans the chosen folder again (the "Rescan" button); true when a
-  // repository was loaded.
-  bool Rescan();
+  // Each starts its work and returns; the window shows the outcome when
+  // the work completes (Busy() until then).
+  // Closes what is open, chooses `dir` in New Commit mode and scans it.
+  void OpenProject(const std::string& dir);
+  // Scans the chosen folder again (the "Rescan" button).
+  void Rescan();
   void CloseRepository();
   void ShowWarning(const std::string& text);
 
@@ -71,7 +73,10 @@ class TfrmMain : public QMainWindow {
   void AfterStagingChange(TFileChangesListBox& list);
 
   // ---- what tests and the screenshots look at ----
-  TWorkspace& Workspace() { return workspace_; }
+  TMainState& State() { return state_; }
+  TWorkspace& Workspace() { return state_.Workspace(); }
+  // Long work runs.
+  bool Busy() const;
   QAction& Action(TAction action) const { return *actions_[static_cast<size_t>(action)]; }
   TFileChangesListBox& SourceFiles() const { return *lbSourceFiles_; }
   TFileChangesListBox& CommitFiles() const { return *lbCommitFiles_; }
@@ -84,9 +89,9 @@ class TfrmMain : public QMainWindow {
   QMenu& RecentProjectsMenu() const { return *mmiRecentProjects_; }
   QMenu& SourceFilesMenu() const { return *pmSourceFiles_; }
   QMenu& CommitFilesMenu() const { return *pmCommitFiles_; }
-  TLongWork& LongWork() const { return *longWork_; }
-  const TOptions& Options() const { return options_; }
-  const TRecentProjects& RecentProjects() const { return recentProjects_; }
+  TWindowRunner& Runner() const { return *runner_; }
+  const TOptions& Options() const { return state_.Options(); }
+  const TRecentProjects& RecentProjects() const { return state_.RecentProjects(); }
   // The state the enabling rules see now.
   TActionContext ActionContext() const;
   // Applies the enabling rules to every action and control.
@@ -98,6 +103,11 @@ class TfrmMain : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The workspace replaces its rows: the lists and the view let go of
+  // them, then show the new ones.
+  void RowsAboutToBeReplaced() override;
+  void RowsReplaced() override;
+
   void CreateControls();
   void CreateActions();
   void CreateMenus();
@@ -105,38 +115,40 @@ class TfrmMain : public QMainWindow {
   void LoadSettings();
   void StartupTimerFired();
 
-  // Runs a command; what it raises reaches the user as one message box.
-  // With `refresh`, a failed command is followed by showing the workspace
-  // as it is afterwards (its rows may have been replaced).
-  void Guarded(const std::function<void()>& command, bool refresh = false);
-  void ReportError(const std::exception& error);
-  // The lists refilled from the workspace (after a failed command, when
-  // rows may have been replaced).
-  void ShowWorkspace();
+  // Connects `signal` of `sender` to `slot`, run under the window's guard.
+  template <class Sender, class Signal, class Slot>
+  void Wire(Sender* sender, Signal signal, Slot slot) {
+    connect(sender, signal, this, guard_.Slot(std::move(slot)));
+  }
+  // Reports a failure by its kind: a warning for what a rule refused, an
+  // error for the rest, a question to rescan for a stale view, nothing for
+  // a cancellation.
+  void ReportError(std::exception_ptr error);
+  // The completion of long work: the window shows the state it left, then
+  // its failure or the scan's warnings.
+  TDone Completion();
+  void ShowState();
+  void ShowScanWarnings();
   void FillFileLists();
-  void UpdateCaption();
-  void BuildRecentProjectsMenu(bool hasCurrentProject);
-  void SaveRecentProjects();
+  void BuildRecentProjectsMenu();
   void OpenRecentProject(int index);
   void ModeClicked(TCommitMode mode);
   void ListClicked(TFileChangesListBox& list);
   void ListDoubleClicked(TFileChangesListBox& list);
   void Execute(TAction action);
+  // The list the commands act on; null when none had the focus yet.
+  TFileChangesListBox* FocusedList() const;
   // Stage or unstage the selected rows of `source`.
   void MoveRows(TFileChangesListBox& source, bool stage);
-  std::optional<std::string> ChooseFolder(const char* caption);
   void UpdateCache();
   void EditOptions();
   void SetBusy(bool busy);
 
-  TWorkspace workspace_;
-  std::vector<std::string> arguments_;
+  TMainState state_;
   std::unique_ptr<IPrompts> ownPrompts_;
   IPrompts* prompts_;
-  TOptions options_;
-  TRecentProjects recentProjects_;
+  TGuard guard_;
 
-  TListFocus focus_ = TListFocus::None;
   bool closeWhenIdle_ = false;
   bool shownOnce_ = false;
   QTimer tmrMainFormShowed_;
@@ -157,7 +169,8 @@ class TfrmMain : public QMainWindow {
   QMenu* mmiRecentProjects_ = nullptr;
   QMenu* pmSourceFiles_ = nullptr;
   QMenu* pmCommitFiles_ = nullptr;
-  TLongWork* longWork_ = nullptr;
+  // Declared last: it stops its worker before anything the work uses goes.
+  std::unique_ptr<TWindowRunner> runner_;
 };
 
 }  // namespace pelto::ui

@@ -39,13 +39,18 @@ QMessageBox::Icon IconOf(TMessageKind kind) {
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> MessageBox(QWidget* parent, TMessageKind kind,
+                                        const std::string& caption, const std::string& text) {
+  return std::make_unique<QMessageBox>(IconOf(kind), DecodeBytes(caption), MessageText(text),
+                                       QMessageBox::Ok, parent);
+}
+
 void TQtPrompts::Message(TMessageKind kind, const std::string& text) {
   Notice(kind, MessageCaption(kind), text);
 }
 
 void TQtPrompts::Notice(TMessageKind kind, const std::string& caption, const std::string& text) {
-  QMessageBox box(IconOf(kind), DecodeBytes(caption), MessageText(text), QMessageBox::Ok, parent_);
-  box.exec();
+  MessageBox(parent_, kind, caption, text)->exec();
 }
 
 bool TQtPrompts::Ask(TMessageKind kind, const std::string& caption, const std::string& text) {

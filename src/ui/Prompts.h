@@ -70,7 +70,11 @@ class TQtPrompts : public IPrompts {
   QPointer<QWidget> parent_;
 };
 
-// The question box AskYesNo shows (for pictures of it, too).
+// The boxes the Qt prompts show: Notice's (and Message's, with the kind's
+// caption) and Ask's (and AskYesNo's), for the scripted prompts of the
+// tests and for pictures of them, too.
+std::unique_ptr<QMessageBox> MessageBox(QWidget* parent, TMessageKind kind,
+                                        const std::string& caption, const std::string& text);
 std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, const std::string& caption,
                                          const std::string& text,
                                          TMessageKind kind = TMessageKind::Warning);

@@ -3,7 +3,6 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
-#include "ui/LongWork.h"
 #include "ui/OptionsWindow.h"
 #include "ui/Prompts.h"
 #include "ui/UpdateChecker.h"
@@ -24,7 +23,7 @@ void ShowHistoryWindow(QWidget*, IPrompts& prompts, const std::string&) {
   NotYet(prompts, "The history window");
 }
 
-void ShowFilesBrowser(QWidget*, IPrompts& prompts, TWorkspace&, TMyContaner&) {
+void ShowFilesBrowser(QWidget*, IPrompts& prompts, TWorkspace&) {
   NotYet(prompts, "The files browser");
 }
 
@@ -41,7 +40,7 @@ bool ShowOptionsWindow(QWidget* parent, IPrompts& prompts, TOptions& options) {
   return true;
 }
 
-void CheckForUpdate(QMainWindow* window, IPrompts& prompts, TLongWork& longWork) {
+void CheckForUpdate(QMainWindow* window, IPrompts& prompts, IRunner& runner) {
   auto* checker = window->findChild<TUpdateChecker*>(QString(), Qt::FindDirectChildrenOnly);
   if (!checker) {
     TUpdateChecker::TWiring wiring;
@@ -53,15 +52,13 @@ void CheckForUpdate(QMainWindow* window, IPrompts& prompts, TLongWork& longWork)
       else
         bar->showMessage(line);
     };
-    wiring.Run = [&longWork](const QString& what, const std::function<void(TProgress&)>& work) {
-      longWork.Run(what, work);
-    };
+    wiring.Runner = &runner;
     checker = new TUpdateChecker(TUpdateChecker::ProgramSetup(), std::move(wiring), window);
   }
   checker->Start();
 }
 
-bool ShowSideBySideWindow(QWidget*, IPrompts& prompts, const TInternalComparer&) {
+bool ShowSideBySideWindow(QWidget*, IPrompts& prompts, const TComparison&) {
   NotYet(prompts, "The side-by-side comparison window");
   return false;
 }

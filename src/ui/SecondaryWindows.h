@@ -11,21 +11,20 @@ class QMainWindow;
 class QWidget;
 
 namespace pelto {
-class TInternalComparer;
-class TMyContaner;
+class IRunner;
 class TOptions;
 class TWorkspace;
+struct TComparison;
 }  // namespace pelto
 
 namespace pelto::ui {
 
 class IPrompts;
-class TLongWork;
 
 // The history window of the working copy at `projectDir`, modal.
 void ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& projectDir);
-// The files of version `base`, modal.
-void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace, TMyContaner& base);
+// The files of the version the workspace compares with, modal.
+void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace);
 // The rename wizard over the open workspace; true when it changed the
 // working copy (the main window then rescans).
 bool ShowRenameWizard(QWidget* parent, IPrompts& prompts, TWorkspace& workspace);
@@ -33,10 +32,11 @@ bool ShowRenameWizard(QWidget* parent, IPrompts& prompts, TWorkspace& workspace)
 bool ShowOptionsWindow(QWidget* parent, IPrompts& prompts, TOptions& options);
 // Looks for a newer version of the program, in the background: the window
 // keeps one check (a click while it runs does nothing), reports in its
-// status bar and installs through its long work.
-void CheckForUpdate(QMainWindow* window, IPrompts& prompts, TLongWork& longWork);
-// The side-by-side window for a comparison the comparer has prepared,
-// modal; true when it closed with OK.
-bool ShowSideBySideWindow(QWidget* parent, IPrompts& prompts, const TInternalComparer& comparer);
+// status bar and installs through its runner.
+void CheckForUpdate(QMainWindow* window, IPrompts& prompts, IRunner& runner);
+// The side-by-side window for a comparison the workspace has prepared
+// ("Show Changes" with the Internal comparer), modal; true when it closed
+// with OK.
+bool ShowSideBySideWindow(QWidget* parent, IPrompts& prompts, const TComparison& comparison);
 
 }  // namespace pelto::ui

@@ -40,10 +40,7 @@ TUpdateChecker::TUpdateChecker(TUpdateCheck::TSetup setup, TWiring wiring, QObje
       check_(std::move(setup)),
       wiring_(std::move(wiring)),
       network_(new QNetworkAccessManager(this)) {
-  if (!wiring_.Run)
-    wiring_.Run = [](const QString&, const std::function<void(TProgress&)>& work) {
-      work(NoProgress());
-    };
+  if (!wiring_.Runner) wiring_.Runner = &inline_;
   if (!wiring_.Quit)
     wiring_.Quit = [] {
       QTimer::singleShot(0, qApp, [] {
@@ -137,11 +134,11 @@ void TUpdateChecker::Finished(QNetworkReply* reply, std::uint64_t maxSize, const
                             Shown(reply->errorString()).c_str(), url.c_str()));
   }
   if (status != 200) throw EFileError(Format("the server answered %d for %s", status, url.c_str()));
-  const QByteArray body = reply->readAll();
-  if (static_cast<std::uint64_t>(body.size()) > maxSize)
+  body_ = reply->readAll();
+  if (static_cast<std::uint64_t>(body_.size()) > maxSize)
     throw ERefused(Format("%s is larger than %llu bytes", url.c_str(),
                           static_cast<unsigned long long>(maxSize)));
-  done(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+  done(std::string_view(body_.constData(), static_cast<size_t>(body_.size())));
 }
 
 void TUpdateChecker::VersionArrived(std::string_view body) {
@@ -173,10 +170,23 @@ void TUpdateChecker::SignatureArrived(std::string_view signature) {
 
 void TUpdateChecker::PackageArrived(std::string_view package) {
   Status({});
-  wiring_.Run(QStringLiteral("Installing the update"), [this, package](TProgress& progress) {
-    progress.CheckCancelled();
-    check_.Install(package, signature_);
-  });
+  // The bytes stay with the reply's body, shared, until the install ends.
+  const QByteArray held = body_;
+  wiring_.Runner->Run(
+      "Installing the update",
+      [this, held, package](TProgress& progress) {
+        progress.CheckCancelled();
+        check_.Install(package, signature_);
+      },
+      [this](std::exception_ptr error) {
+        Guarded([&] {
+          RaiseFailure(error);
+          Installed();
+        });
+      });
+}
+
+void TUpdateChecker::Installed() {
   wiring_.Prompts->Notice(TMessageKind::Warning, kRestartCaption, kRestartText);
   check_.Restart();
   End();

@@ -9,6 +9,7 @@
 // fails says why in one line of the window's status bar and changes
 // nothing installed.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -18,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/Progress.h"
+#include "workspace/Runner.h"
 #include "workspace/UpdateCheck.h"
 
 class QNetworkAccessManager;
@@ -36,16 +37,13 @@ class TUpdateChecker : public QObject {
   Q_OBJECT
 
  public:
-  // Runs long work off the user-interface thread and returns when it ends,
-  // raising what it raised (the main window's runner).
-  using TRunner =
-      std::function<void(const QString& what, const std::function<void(TProgress&)>& work)>;
-
   struct TWiring {
     IPrompts* Prompts = nullptr;
     // One line in the window's status bar; empty clears it.
     std::function<void(const QString& line)> ShowStatus;
-    TRunner Run;
+    // Where the installation runs (the main window's runner; not owned).
+    // None: inline.
+    IRunner* Runner = nullptr;
     // Ends the program once the restart script runs.
     std::function<void()> Quit;
   };
@@ -78,6 +76,7 @@ class TUpdateChecker : public QObject {
   void VersionArrived(std::string_view body);
   void SignatureArrived(std::string_view signature);
   void PackageArrived(std::string_view package);
+  void Installed();
   void Fail(const std::string& why);
   void End();
   // Every way in from Qt: whatever is raised ends the check with its reason.
@@ -86,8 +85,10 @@ class TUpdateChecker : public QObject {
 
   TUpdateCheck check_;
   TWiring wiring_;
+  TInlineRunner inline_;
   QNetworkAccessManager* network_;
   std::string signature_;
+  QByteArray body_;  // of the last answer
 };
 
 }  // namespace pelto::ui

@@ -43,7 +43,7 @@ std::optional<TAction> DoubleClickAction(const TActionContext& c) {
   return a;
 }
 
-TActionContext ActionContextOf(const TWorkspace& w, TListFocus focus, int selectedRows, bool busy) {
+TActionContext ActionContextOf(const TWorkspace& w, TListFocus focus, int selectedRows) {
   TActionContext c;
   c.EngineOpen = w.HasEngine();
   c.Loaded = w.IsLoaded();
@@ -51,7 +51,7 @@ TActionContext ActionContextOf(const TWorkspace& w, TListFocus focus, int select
   c.HasVersions = w.CanChangeLastCommit();
   c.Focus = focus;
   c.SelectedRows = selectedRows;
-  c.Busy = busy;
+  c.Busy = w.Busy();
   return c;
 }
 

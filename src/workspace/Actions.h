@@ -70,8 +70,8 @@ TEnabledActions EnabledActions(const TActionContext& context);
 // exactly one row selected and when enabled.
 std::optional<TAction> DoubleClickAction(const TActionContext& context);
 
-// The context of a workspace with the given focus and selection.
-TActionContext ActionContextOf(const TWorkspace& workspace, TListFocus focus, int selectedRows,
-                               bool busy);
+// The context of a workspace with the given focus and selection (busy while
+// the workspace runs long work).
+TActionContext ActionContextOf(const TWorkspace& workspace, TListFocus focus, int selectedRows);
 
 }  // namespace pelto

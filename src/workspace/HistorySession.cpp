@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "store/Names.h"
+#include "workspace/Comparing.h"
 #include "workspace/Lookback.h"
 
 namespace pelto {
@@ -149,13 +150,10 @@ std::string THistorySession::Information(const TMyContaner& version, const TMyFi
       record.Renamed ? "True" : "False", record.LinkedFileName.c_str());
 }
 
-bool THistorySession::ShowChanges(TMyContaner& version, TMyFile& record, const TOptions& options) {
-  TExternalComparer* comparer = GetComparer(&options);
-  if (!comparer) return false;
-  const auto comparison = PrepareHistoryComparison(*engine_, version, record);
-  if (!comparison) return false;
-  LaunchComparison(*comparer, *comparison);
-  return true;
+TShowChangesResult THistorySession::ShowChanges(TMyContaner& version, TMyFile& record,
+                                                const TOptions& options) {
+  return ShowComparison(GetComparer(&options),
+                        [&] { return PrepareHistoryComparison(*engine_, version, record); });
 }
 
 }  // namespace pelto

@@ -16,6 +16,7 @@
 
 #include "platform/Time.h"
 #include "workspace/History.h"
+#include "workspace/Workspace.h"
 
 namespace pelto {
 
@@ -92,9 +93,10 @@ class THistorySession {
   static std::string Information(const TMyContaner& version, const TMyFile& record);
 
   // "Show Changes" of a record against the version before, with the
-  // comparer `options` choose. Returns false when the record is inherited
-  // or no comparer is configured.
-  bool ShowChanges(TMyContaner& version, TMyFile& record, const TOptions& options);
+  // comparer `options` choose: an outside program started, or the
+  // comparison handed back for the front end's side-by-side view. Nothing
+  // when the record is inherited or no comparer is configured.
+  TShowChangesResult ShowChanges(TMyContaner& version, TMyFile& record, const TOptions& options);
 
  private:
   std::unique_ptr<TPelto_Engine> engine_;

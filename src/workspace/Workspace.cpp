@@ -1,5 +1,6 @@
 #include "workspace/Workspace.h"
 
+#include <algorithm>
 #include <map>
 
 #include "compare/uCompareUtils.h"
@@ -10,7 +11,13 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "settings/SettingsPaths.h"
+#include "settings/uOptions.h"
 #include "store/Names.h"
+#include "store/uMyFileObjects.h"
+#include "store/uMyFileTypes.h"
+#include "workspace/Comparing.h"
+#include "workspace/Listener.h"
 #include "workspace/Lookback.h"
 
 namespace pelto {
@@ -31,6 +38,35 @@ constexpr std::int32_t kCacheLag = 8;
 
 [[noreturn]] void NotLoaded() {
   throw ERefused("Repository is not loaded.");
+}
+
+// A scan that fails after a commit (or a cache rebuild) leaves the work
+// done; what the user asked to stop is no failure to tell.
+}  // namespace
+
+// The comparison `prepare` describes, in the comparer chosen: started when
+// it is an outside program, handed back for the front end's own view.
+TShowChangesResult ShowComparison(TExternalComparer* comparer,
+                                  const std::function<std::optional<TComparison>()>& prepare) {
+  TShowChangesResult result;
+  if (!comparer) return result;
+  std::optional<TComparison> comparison = prepare();
+  if (!comparison) return result;
+  if (comparer->Internal()) {
+    result.Kind = TShowChangesResult::TKind::SideBySide;
+    result.Comparison = std::make_shared<const TComparison>(std::move(*comparison));
+    return result;
+  }
+  LaunchComparison(*comparer, *comparison);
+  result.Kind = TShowChangesResult::TKind::Started;
+  return result;
+}
+
+namespace {
+
+void WarnScanFailed(const EPeltoError& e, const char* after, std::vector<std::string>* warnings) {
+  if (ErrorKind(e) == TErrorKind::Cancelled || !warnings) return;
+  warnings->push_back(Format("%s, but the scan after it failed: %s", after, e.what()));
 }
 
 void CheckProjectDir(const std::string& dir) {
@@ -76,6 +112,10 @@ TScanResult ScanProject(TScanRequest request, TProgress& progress) {
   return result;
 }
 
+void LoadFileTypes() {
+  FileTypes().LoadFromFile(FileTypesFileToRead());
+}
+
 std::string FindWorkingCopy(std::string_view dir) {
   const TPelto_Engine probe(dir);  // finds the root; reads nothing
   return platform::DirectoryExists(probe.RepositoryDir()) ? probe.RootDir : std::string();
@@ -92,10 +132,77 @@ bool InitRepository(std::string_view dir) {
   return true;
 }
 
+// Tells the listeners around a change of the rows: before it, and after it
+// whether it succeeded or not. Nested changes tell once, outermost.
+class TWorkspace::TRowsChange {
+ public:
+  explicit TRowsChange(TWorkspace& w) : w_(w) {
+    if (w_.rowsChanging_++ == 0)
+      for (IWorkspaceListener* l : std::vector(w_.listeners_)) l->RowsAboutToBeReplaced();
+  }
+  // Runs `f` as the change; the listeners hear its end before what `f`
+  // raised goes on.
+  template <class F>
+  auto operator()(F&& f) -> decltype(f()) {
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<decltype(f())>) {
+      try {
+        f();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      End();
+      if (error) std::rethrow_exception(error);
+    } else {
+      std::optional<decltype(f())> result;
+      try {
+        result.emplace(f());
+      } catch (...) {
+        error = std::current_exception();
+      }
+      End();
+      if (error) std::rethrow_exception(error);
+      return std::move(*result);
+    }
+  }
+
+ private:
+  void End() {
+    if (--w_.rowsChanging_ == 0)
+      for (IWorkspaceListener* l : std::vector(w_.listeners_)) l->RowsReplaced();
+  }
+  TWorkspace& w_;
+};
+
+// A scan's request and result, shared by the work of an operation and its
+// finish, with what the operation did before the scan.
+struct TWorkspace::TScanJob {
+  TScanRequest Request;
+  TScanResult Result;
+  bool Scan = true;        // a scan follows the work (false: nothing was loaded)
+  bool Scanned = false;    // ... and succeeded
+  bool WorkDone = false;   // the work before the scan completed
+  TCommitOutcome Outcome;  // a commit's
+};
+
 TWorkspace::TWorkspace() = default;
 
 TWorkspace::~TWorkspace() {
-  Close();
+  listeners_.clear();
+  loader_.reset();
+  engine_.reset();
+}
+
+void TWorkspace::AddListener(IWorkspaceListener& listener) {
+  listeners_.push_back(&listener);
+}
+
+void TWorkspace::RemoveListener(IWorkspaceListener& listener) {
+  std::erase(listeners_, &listener);
+}
+
+bool TWorkspace::ChangingLastCommit() const {
+  return loader_ && loader_->ChangingLastCommit;
 }
 
 bool TWorkspace::CanChangeLastCommit() const {
@@ -142,36 +249,90 @@ std::string TWorkspace::LastCommitComment() const {
 }
 
 void TWorkspace::RequireLoaded() const {
+  RequireIdle();
   if (!loader_) NotLoaded();
 }
 
 void TWorkspace::RequireEngine() const {
+  RequireIdle();
   if (!engine_) NotLoaded();
+}
+
+void TWorkspace::RequireIdle() const {
+  if (busy_) throw ERefused(kRunnerBusy);
+}
+
+void TWorkspace::RunOperation(IRunner& runner, std::string what, IRunner::TWork work,
+                              std::function<void(std::exception_ptr)> finish, TDone done) {
+  if (busy_) {
+    done(std::make_exception_ptr(ERefused(kRunnerBusy)));
+    return;
+  }
+  busy_ = true;
+  runner.Run(std::move(what), std::move(work),
+             [this, finish = std::move(finish), done = std::move(done)](std::exception_ptr error) {
+               std::exception_ptr failed;
+               try {
+                 busy_ = false;
+                 finish(error);
+               } catch (...) {
+                 failed = std::current_exception();
+               }
+               busy_ = false;
+               done(failed);
+             });
 }
 
 // ---- opening and scanning --------------------------------------------------------
 
-void TWorkspace::OpenProject(std::string_view dir, TProgress& progress, TCommitMode mode) {
-  ChooseProject(dir, mode);
-  Rescan(progress);
-}
-
-void TWorkspace::ChooseProject(std::string_view dir, TCommitMode mode) {
-  Close();
+void TWorkspace::OpenProject(std::string_view dir, IRunner& runner, TDone done, TCommitMode mode) {
+  if (busy_) {
+    done(std::make_exception_ptr(ERefused(kRunnerBusy)));
+    return;
+  }
+  TRowsChange (*this)([&] { Close(); });
   projectDir_ = std::string(dir);
   mode_ = mode;
+  Rescan(runner, std::move(done));
+}
+
+void TWorkspace::OpenProject(std::string_view dir, TProgress& progress, TCommitMode mode) {
+  TInlineRunner runner(progress);
+  OpenProject(dir, runner, RaiseFailure, mode);
+}
+
+void TWorkspace::Rescan(IRunner& runner, TDone done) {
+  if (busy_) {
+    done(std::make_exception_ptr(ERefused(kRunnerBusy)));
+    return;
+  }
+  auto job = std::make_shared<TScanJob>();
+  try {
+    job->Request = PrepareRescan();
+  } catch (...) {
+    TRowsChange (*this)([&] { ScanFailed(); });
+    done(std::current_exception());
+    return;
+  }
+  // What is loaded stays listed meanwhile: the scan builds its own engine.
+  RunOperation(
+      runner, "Scanning",
+      [job](TProgress& progress) { job->Result = ScanProject(std::move(job->Request), progress); },
+      [this, job](std::exception_ptr error) {
+        TRowsChange (*this)([&] {
+          if (error)
+            ScanFailed();
+          else
+            Apply(std::move(job->Result));
+        });
+        RaiseFailure(error);
+      },
+      std::move(done));
 }
 
 void TWorkspace::Rescan(TProgress& progress) {
-  TScanRequest request;
-  try {
-    request = PrepareRescan();
-    Close();
-    Apply(ScanProject(std::move(request), progress));
-  } catch (...) {
-    ScanFailed();
-    throw;
-  }
+  TInlineRunner runner(progress);
+  Rescan(runner, RaiseFailure);
 }
 
 void TWorkspace::ScanFailed() {
@@ -180,14 +341,26 @@ void TWorkspace::ScanFailed() {
   if (!projectDir_.empty() && !platform::DirectoryExists(projectDir_)) projectDir_.clear();
 }
 
-void TWorkspace::SetMode(TCommitMode mode, TProgress& progress) {
+void TWorkspace::SetMode(TCommitMode mode, IRunner& runner, TDone done) {
+  if (busy_) {
+    done(std::make_exception_ptr(ERefused(kRunnerBusy)));
+    return;
+  }
   mode_ = mode;
-  Rescan(progress);
+  Rescan(runner, std::move(done));
+}
+
+void TWorkspace::SetMode(TCommitMode mode, TProgress& progress) {
+  TInlineRunner runner(progress);
+  SetMode(mode, runner, RaiseFailure);
 }
 
 void TWorkspace::Close() {
-  loader_.reset();
-  engine_.reset();
+  RequireIdle();
+  TRowsChange (*this)([&] {
+    loader_.reset();
+    engine_.reset();
+  });
 }
 
 void TWorkspace::OpenEngine(std::string_view dir, bool loadCache) {
@@ -201,14 +374,16 @@ void TWorkspace::OpenEngine(std::string_view dir, bool loadCache) {
 
 void TWorkspace::ScanOnly(std::span<const std::string> names, TProgress& progress) {
   RequireEngine();
-  loader_.reset();
-  mode_ = TCommitMode::NewCommit;
-  std::unique_ptr<TPeltoEngine_Loader> loader;
-  ScanWithoutTornCache(*engine_, loader, [&](TPeltoEngine_Loader& l) {
-    l.Open(nullptr, false);
-    l.Scan(progress, names);
+  TRowsChange (*this)([&] {
+    loader_.reset();
+    mode_ = TCommitMode::NewCommit;
+    std::unique_ptr<TPeltoEngine_Loader> loader;
+    ScanWithoutTornCache(*engine_, loader, [&](TPeltoEngine_Loader& l) {
+      l.Open(nullptr, false);
+      l.Scan(progress, names);
+    });
+    loader_ = std::move(loader);
   });
-  loader_ = std::move(loader);
 }
 
 TScanRequest TWorkspace::PrepareRescan() const {
@@ -251,17 +426,22 @@ static TPeltoEngine_Loader::TSaveSnapshot IndexSaver(TPelto_Engine& engine,
 
 int TWorkspace::Stage(std::span<TListItemData* const> rows, TProgress& progress) {
   RequireLoaded();
-  return loader_->AddToCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
+  return TRowsChange(*this)([&] {
+    return loader_->AddToCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
+  });
 }
 
 int TWorkspace::Unstage(std::span<TListItemData* const> rows, TProgress& progress) {
   RequireLoaded();
-  return loader_->RemoveFromCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
+  return TRowsChange(*this)([&] {
+    return loader_->RemoveFromCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
+  });
 }
 
 int TWorkspace::Revert(std::span<TListItemData* const> rows) {
   RequireLoaded();
-  return loader_->Revert(Selection(rows));
+  // Rows reverted before a failure are gone, whatever happens to the rest.
+  return TRowsChange(*this)([&] { return loader_->Revert(Selection(rows)); });
 }
 
 const char* TWorkspace::WholeOnly(const TListItemData& row, bool stagedList) {
@@ -270,17 +450,21 @@ const char* TWorkspace::WholeOnly(const TListItemData& row, bool stagedList) {
 
 int TWorkspace::StageLines(TListItemData& row, const TLinePick& pick, TProgress& progress) {
   RequireLoaded();
-  return loader_->AddLinesToCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+  return TRowsChange(*this)([&] {
+    return loader_->AddLinesToCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+  });
 }
 
 int TWorkspace::UnstageLines(TListItemData& row, const TLinePick& pick, TProgress& progress) {
   RequireLoaded();
-  return loader_->RemoveLinesFromCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+  return TRowsChange(*this)([&] {
+    return loader_->RemoveLinesFromCommit(row, pick, IndexSaver(*engine_, *loader_, progress));
+  });
 }
 
 int TWorkspace::RevertLines(TListItemData& row, const TLinePick& pick) {
   RequireLoaded();
-  return loader_->RevertLines(row, pick);
+  return TRowsChange(*this)([&] { return loader_->RevertLines(row, pick); });
 }
 
 int TWorkspace::Ignore(std::span<TListItemData* const> rows) {
@@ -288,14 +472,16 @@ int TWorkspace::Ignore(std::span<TListItemData* const> rows) {
   std::vector<std::string> names;
   for (const TListItemData* row : rows) names.push_back(row->FileName);
   engine_->SaveIgnoreListWith(names);
-  int count = 0;
-  // The rows leave the list, kept aside until the next scan.
-  for (TListItemData* row : rows)
-    if (const int p = loader_->Unstaged.IndexOf(row); p >= 0) {
-      loader_->Ignored.Add(loader_->Unstaged.Extract(p));
-      ++count;
-    }
-  return count;
+  return TRowsChange(*this)([&] {
+    int count = 0;
+    // The rows leave the list, kept aside until the next scan.
+    for (TListItemData* row : rows)
+      if (const int p = loader_->Unstaged.IndexOf(row); p >= 0) {
+        loader_->Ignored.Add(loader_->Unstaged.Extract(p));
+        ++count;
+      }
+    return count;
+  });
 }
 
 void TWorkspace::IgnoreNames(std::span<const std::string> names) {
@@ -303,26 +489,166 @@ void TWorkspace::IgnoreNames(std::span<const std::string> names) {
   engine_->SaveIgnoreListWith(names);
 }
 
+std::vector<std::string> TWorkspace::Remove(std::span<const std::string> names, bool keepFiles,
+                                            bool force) {
+  RequireEngine();
+  TPelto_Engine& engine = *engine_;
+  const TMyContaner* base = engine.Store->Last();
+  if (!base) throw ERefused("Only committed files can be removed: nothing is committed yet");
+  auto shown = [](std::string name) {  // people see '/' between folders
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+  };
+  // The committed files named, each once, as the version spells them.
+  std::vector<std::string> files;
+  for (const std::string& name : names) {
+    const std::size_t before = files.size();
+    const std::string prefix = name.empty() ? std::string() : UpperCase(name) + "\\";
+    for (int i = 0; i < base->Files.Count(); ++i) {
+      const TRecordView v = base->Files.ViewAt(i);
+      if (v.Deleted || (!SameText(v.Name, name) && !UpperCase(v.Name).starts_with(prefix)))
+        continue;
+      if (std::ranges::none_of(files, [&](const std::string& f) { return SameText(f, v.Name); }))
+        files.emplace_back(v.Name);
+    }
+    if (files.size() == before)
+      throw ENotFound(Format("'%s' is not a file of the last commit", shown(name).c_str()));
+  }
+  for (const std::string& f : files) {
+    const TMyRenameItem* pending = engine.Renames.FindByOld(f);
+    const TMyFile* staged = engine.Index->Files.Find(f);
+    if (pending || (staged && staged->Renamed))
+      throw ERefused(
+          Format("'%s' is renamed and the rename is not committed; commit or revert "
+                 "the rename first",
+                 shown(f).c_str()));
+    if (force || keepFiles) continue;
+    // Its changes would be lost with it.
+    const TMyFile* committed = base->Files.Find(f);
+    const std::string path = engine.WorkingPath(f);
+    const bool stagedChange = staged && !staged->Deleted;
+    const bool workingChange =
+        platform::FileExists(path) &&
+        CalcSha256(platform::ReadWorkingFile(path)) != engine.ResolvedDigest(*committed);
+    if (stagedChange || workingChange)
+      throw ERefused(Format("'%s' has changes that are not committed; they would be lost with it",
+                            shown(f).c_str()));
+  }
+
+  // The staged snapshot with a deletion for each, written before anything
+  // else changes; then the files go.
+  std::unique_ptr<TMyContaner> next = engine.Index->Duplicate();
+  for (const std::string& f : files) {
+    next->Files.Remove(f);
+    TMyFile& r = next->Files.FindOrAdd(f);
+    r.Deleted = true;
+    r.Unfilled = false;
+  }
+  const bool scanned = loader_ != nullptr;
+  engine.SaveIndexFrom(*next);
+  loader_.reset();  // its staged snapshot is the index replaced here
+  engine.Index = std::move(next);
+  if (!keepFiles)
+    for (const std::string& f : files) {
+      const std::string path = engine.WorkingPath(f);
+      platform::RemoveFile(path);
+      platform::RemoveEmptyFolders(platform::ParentDirectory(path), engine.RootDir);
+    }
+  if (scanned) Rescan();
+  return files;
+}
+
+TWorkspace::THiddenFiles TWorkspace::HiddenByIgnoring(std::string_view name) const {
+  RequireEngine();
+  THiddenFiles hidden;
+  const TMyContaner* base = engine_->Store->Last();
+  if (!base) return hidden;
+  // What the scan reads from the line this name becomes.
+  const TFileIgnoreObject pattern(UpperCase(name));
+  for (int i = 0; i < base->Files.Count(); ++i) {
+    const TRecordView v = base->Files.ViewAt(i);
+    if (v.Deleted) continue;
+    if (SameText(v.Name, name)) {
+      hidden.AsPath.emplace_back(v.Name);
+      continue;
+    }
+    bool matches = false;
+    for (std::size_t start = 0; !matches && start <= v.Name.size();) {
+      const std::size_t end = std::min(v.Name.find('\\', start), v.Name.size());
+      matches = pattern.Matches(v.Name.substr(start, end - start));
+      start = end + 1;
+    }
+    if (matches) hidden.AsPattern.emplace_back(v.Name);
+  }
+  return hidden;
+}
+
+std::vector<std::string> TWorkspace::UnignoreNames(std::span<const std::string> names) {
+  RequireEngine();
+  const std::vector<std::string> entries = engine_->IgnoreList.Entries();
+  for (std::string name : names)
+    if (std::ranges::none_of(entries, [&](const std::string& e) { return SameText(e, name); })) {
+      std::replace(name.begin(), name.end(), '\\', '/');
+      throw ENotFound(Format("'%s' is not in the ignore list", name.c_str()));
+    }
+  return engine_->SaveIgnoreListWithout(names);
+}
+
 // ---- committing -------------------------------------------------------------------
 
+void TWorkspace::Commit(const TCommitRequest& request, IRunner& runner, TCommitDone done) {
+  auto job = std::make_shared<TScanJob>();
+  // The scan after the commit, when one was loaded, in New Commit mode:
+  // what was staged is committed.
+  job->Scan = IsLoaded();
+  job->Request.ProjectDir = projectDir_;
+  RunOperation(
+      runner, "Committing",
+      [this, job, request](TProgress& progress) {
+        job->Outcome = CommitWork(request, progress);
+        if (!job->Scan) return;
+        try {
+          job->Result = ScanProject(std::move(job->Request), progress);
+          job->Scanned = true;
+        } catch (const EPeltoError& e) {
+          WarnScanFailed(e, "The commit is made", &job->Outcome.Warnings);
+        }
+      },
+      [this, job](std::exception_ptr error) {
+        RaiseFailure(error);  // nothing was committed
+        mode_ = TCommitMode::NewCommit;
+        if (job->Scan)
+          TRowsChange (*this)([&] {
+            if (job->Scanned)
+              Apply(std::move(job->Result));
+            else
+              ScanFailed();
+          });
+      },
+      [job, done = std::move(done)](std::exception_ptr error) { done(error, job->Outcome); });
+}
+
 TCommitOutcome TWorkspace::Commit(const TCommitRequest& request, TProgress& progress) {
-  const bool scanned = IsLoaded();
-  TCommitOutcome outcome = CommitStaged(request, progress);
-  if (!scanned) return outcome;
-  try {
-    Rescan(progress);
-  } catch (const EPeltoError& e) {
-    outcome.Warnings.push_back(
-        Format("The commit is made, but the scan after it failed: %s", e.what()));
-  }
-  return outcome;
+  TInlineRunner runner(progress);
+  TCommitOutcome result;
+  Commit(request, runner, [&](std::exception_ptr error, const TCommitOutcome& outcome) {
+    RaiseFailure(error);
+    result = outcome;
+  });
+  return result;
 }
 
 TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress& progress) {
-  RequireEngine();
+  RequireIdle();
+  TCommitOutcome outcome = CommitWork(request, progress);
+  mode_ = TCommitMode::NewCommit;
+  return outcome;
+}
+
+TCommitOutcome TWorkspace::CommitWork(const TCommitRequest& request, TProgress& progress) {
+  if (!engine_) NotLoaded();
   const std::string comment(TrimControls(request.Comment));
   TCommitOutcome outcome;
-  outcome.DefaultAuthor = request.UserName.empty() || request.EMail.empty();
   TPelto_Engine& engine = *engine_;
   bool rebuild = true;
   if (loader_ && loader_->ChangingLastCommit && engine.Store->Last()) {
@@ -334,15 +660,25 @@ TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress
     } catch (const EPeltoError&) {
       rebuild = true;
     }
+    // The changed commit keeps its author where the request gives none.
     const auto info = engine.ChangeLastCommit(comment, request.UserName, *last,
                                               *loader_->StagedSnapshot, request.EMail, progress);
     outcome.Version = info.Version;
     outcome.Changed = true;
-    // A change of the last commit keeps its author where the request names none.
-    outcome.DefaultAuthor = false;
     if (!info.Warning.empty()) outcome.Warnings.push_back(info.Warning);
+    // The changed version, as memory holds it once written.
+    outcome.UserName = engine.Store->Last()->UserName;
+    outcome.EMail = engine.Store->Last()->EMail;
   } else {
     if (engine.Index->Files.Empty()) throw ERefused("No files for commit.");
+    // A new commit is by the author given, else by the options' one.
+    std::string userName = request.UserName;
+    std::string eMail = request.EMail;
+    if (request.Options) {
+      if (userName.empty()) userName = request.Options->UserName;
+      if (eMail.empty()) eMail = request.Options->EMail;
+    }
+    outcome.DefaultAuthor = userName.empty() || eMail.empty();
     // The cache need not copy the newest version: the scan takes what it
     // lacks from the record tables of the versions since. It is rebuilt
     // (which writes every content of a version) only when it lags so far
@@ -354,20 +690,11 @@ TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress
         rebuild = true;  // damaged: the rebuild repairs it
       }
     }
-    const auto info =
-        engine.Commit(comment, request.UserName, request.Date, request.EMail, progress);
+    const auto info = engine.Commit(comment, userName, request.Date, eMail, progress);
     outcome.Version = info.Version;
     if (!info.Warning.empty()) outcome.Warnings.push_back(info.Warning);
-  }
-  mode_ = TCommitMode::NewCommit;
-  if (outcome.Changed) {
-    // The changed version, as memory holds it once written.
-    outcome.UserName = engine.Store->Last()->UserName;
-    outcome.EMail = engine.Store->Last()->EMail;
-  } else {
-    outcome.UserName =
-        request.UserName.empty() ? TPelto_Engine::kDefaultUserName : request.UserName;
-    outcome.EMail = request.EMail.empty() ? TPelto_Engine::kDefaultEMail : request.EMail;
+    outcome.UserName = userName.empty() ? TPelto_Engine::kDefaultUserName : userName;
+    outcome.EMail = eMail.empty() ? TPelto_Engine::kDefaultEMail : eMail;
   }
   // The commit is made once its version is written: a cache that could not
   // be rebuilt after it is worth a warning, not a failure.
@@ -382,10 +709,43 @@ TCommitOutcome TWorkspace::CommitStaged(const TCommitRequest& request, TProgress
   return outcome;
 }
 
+void TWorkspace::RebuildCache(IRunner& runner, TDone done) {
+  if (busy_) {
+    done(std::make_exception_ptr(ERefused(kRunnerBusy)));
+    return;
+  }
+  if (!engine_) {
+    done(nullptr);
+    return;
+  }
+  auto job = std::make_shared<TScanJob>();
+  job->Scan = IsLoaded();
+  if (job->Scan) job->Request = PrepareRescan();
+  RunOperation(
+      runner, "Rebuilding the cache",
+      [this, job](TProgress& progress) {
+        engine_->RebuildCache(progress);
+        job->WorkDone = true;
+        if (job->Scan) job->Result = ScanProject(std::move(job->Request), progress);
+      },
+      [this, job](std::exception_ptr error) {
+        // A rebuild that failed changed nothing; a scan that failed after
+        // it leaves nothing loaded, as a failed rescan does.
+        if (job->Scan && job->WorkDone)
+          TRowsChange (*this)([&] {
+            if (error)
+              ScanFailed();
+            else
+              Apply(std::move(job->Result));
+          });
+        RaiseFailure(error);
+      },
+      std::move(done));
+}
+
 void TWorkspace::RebuildCache(TProgress& progress) {
-  if (!engine_) return;
-  RebuildCacheOnly(progress);
-  if (loader_) Rescan(progress);
+  TInlineRunner runner(progress);
+  RebuildCache(runner, RaiseFailure);
 }
 
 void TWorkspace::RebuildCacheOnly(TProgress& progress) {
@@ -405,23 +765,25 @@ const TMyContaner& RenameBase(const TPelto_Engine& engine, const TPeltoEngine_Lo
 
 }  // namespace
 
-bool TWorkspace::RenameFile(std::string_view oldName, std::string_view newName) {
+bool TWorkspace::RenameFile(std::string_view oldName, std::string_view newName, bool alreadyMoved) {
   RequireEngine();
-  const bool moved =
-      RenameCommittedFile(*engine_, RenameBase(*engine_, loader_.get()), oldName, newName);
+  const bool moved = RenameCommittedFile(*engine_, RenameBase(*engine_, loader_.get()), oldName,
+                                         newName, alreadyMoved);
   if (moved && loader_) Rescan();
   return moved;
 }
 
-bool TWorkspace::RenameFolder(std::string_view oldFolder, std::string_view newFolder) {
+bool TWorkspace::RenameFolder(std::string_view oldFolder, std::string_view newFolder,
+                              bool alreadyMoved) {
   RequireEngine();
-  const bool moved =
-      RenameCommittedFolder(*engine_, RenameBase(*engine_, loader_.get()), oldFolder, newFolder);
+  const bool moved = RenameCommittedFolder(*engine_, RenameBase(*engine_, loader_.get()), oldFolder,
+                                           newFolder, alreadyMoved);
   if (moved && loader_) Rescan();
   return moved;
 }
 
-std::string TWorkspace::Move(std::string_view oldName, std::string_view newName) {
+std::string TWorkspace::Move(std::string_view oldName, std::string_view newName,
+                             bool alreadyMoved) {
   RequireEngine();
   const TMyContaner& base = RenameBase(*engine_, loader_.get());
   const TMyFile* file = base.Files.Find(oldName);
@@ -443,14 +805,19 @@ std::string TWorkspace::Move(std::string_view oldName, std::string_view newName)
   std::string target(newName);
   const bool present =
       platform::PathExists(engine_->WorkingPath(isFile ? file->FileName() : oldName));
-  if (target.empty() || (present && platform::DirectoryExists(engine_->WorkingPath(target)))) {
-    const std::string bare(platform::BaseName(isFile ? file->FileName() : std::string(oldName)));
-    target = target.empty() ? bare : target + "\\" + bare;
-  }
+  const std::string bare(platform::BaseName(isFile ? file->FileName() : std::string(oldName)));
+  const std::string inside = target.empty() ? bare : target + "\\" + bare;
+  // A move made by hand into a folder left the file under its own name there.
+  const bool folderTarget =
+      !target.empty() && platform::DirectoryExists(engine_->WorkingPath(target));
+  const bool into =
+      alreadyMoved ? isFile && folderTarget && platform::FileExists(engine_->WorkingPath(inside))
+                   : present && folderTarget;
+  if (target.empty() || into) target = inside;
   if (isFile)
-    RenameFile(file->FileName(), target);
+    RenameFile(file->FileName(), target, alreadyMoved);
   else
-    RenameFolder(oldName, target);
+    RenameFolder(oldName, target, alreadyMoved);
   return target;
 }
 
@@ -496,14 +863,11 @@ void TWorkspace::DropShelf(int id) {
 
 // ---- comparing ----------------------------------------------------------------------
 
-bool TWorkspace::ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options) {
+TShowChangesResult TWorkspace::ShowChanges(const TListItemData& row, bool stagedList,
+                                           const TOptions& options) {
   RequireLoaded();
-  TExternalComparer* comparer = GetComparer(&options);
-  if (!comparer) return false;
-  const auto comparison = PrepareComparison(*engine_, row, stagedList);
-  if (!comparison) return false;
-  LaunchComparison(*comparer, *comparison);
-  return true;
+  return ShowComparison(GetComparer(&options),
+                        [&] { return PrepareComparison(*engine_, row, stagedList); });
 }
 
 TRowVersions TWorkspace::Versions(const TListItemData& row, bool stagedList) {

@@ -11,17 +11,24 @@
 // that memory and disk agree. A failed or cancelled rescan leaves nothing
 // loaded (the project folder stays chosen), as the main window shows it.
 //
-// Threads: a workspace belongs to one thread (the user interface's). Long
-// work can run on one worker thread at a time in two ways:
-//   - a rescan: PrepareRescan on the owner, ScanProject on the worker (it
-//     builds a new engine and loader and touches nothing of the
-//     workspace), Apply on the owner;
-//   - CommitStaged and RebuildCacheOnly on the worker while the owner only
-//     reads the row lists and their contents (painting, the inline view);
-//     the owner then rescans.
-// Contents and the lines of rows may be read from both threads at once.
+// Rows: the listeners (Listener.h) hear before any operation frees, moves
+// or replaces the rows of the lists, and again once the lists hold what
+// they hold now, failure or not.
+//
+// Threads: a workspace belongs to one thread (the user interface's). The
+// long operations (rescan, commit, cache rebuild) take a runner (Runner.h)
+// and run their work on it, which may be one worker thread; until their
+// completion has run on the owner's thread the workspace is busy: it
+// refuses every other operation (ERefused) and the owner only reads the
+// row lists and their contents (painting, the inline view). The work never
+// changes a row: a scan builds a new engine and loader that share nothing
+// with the workspace and are swapped in by the completion; a commit or a
+// cache rebuild uses the engine, whose rows they leave alone. Contents and
+// the lines of rows may be read from both threads at once.
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,21 +36,26 @@
 #include <string_view>
 #include <vector>
 
+// pelto-cli reads the rows' fields; the desktop program reads them through
+// workspace/Rows.h.
 #include "diff/LineChoice.h"
 #include "engine/Shelves.h"
 #include "engine/uListBoxData.h"
 #include "platform/Time.h"
 #include "store/Content.h"
-#include "store/Progress.h"
 #include "store/ScanWarnings.h"
 #include "workspace/History.h"
+#include "workspace/Runner.h"
 
 namespace pelto {
 
+class IWorkspaceListener;
+class TListItemData;
 class TPelto_Engine;
 class TPeltoEngine_Loader;
 class TMyContaner;
 class TOptions;
+struct TComparison;
 
 enum class TCommitMode : std::uint8_t { NewCommit, ChangeLastCommit };
 
@@ -78,6 +90,10 @@ struct TScanResult {
 // written then), and whatever loading or scanning raises.
 TScanResult ScanProject(TScanRequest request, TProgress& progress = NoProgress());
 
+// Reads the list of text-file extensions the program uses from the
+// settings location (once at start, before any scan).
+void LoadFileTypes();
+
 // The working-copy root that holds `dir`: the nearest folder at or above it
 // with a repository folder, with a trailing '/'; empty when there is none
 // (the first write would then start one in `dir` itself).
@@ -93,11 +109,15 @@ bool InitRepository(std::string_view dir);
 // rename pair is one change, whichever of its rows is asked for.
 using TRowVersions = TFileChange;
 
+// A commit's author: the one the request gives; else a new commit is by
+// the author of `Options` (the built-in one where those say nothing), and a
+// changed last commit keeps its own. Both front ends follow this one rule.
 struct TCommitRequest {
-  std::string Comment;   // blanks and control characters at both ends are dropped
-  std::string UserName;  // empty: the default author
-  std::string EMail;     // empty: the default address
-  FileTime Date = 0;     // a new commit's date; 0: now
+  std::string Comment;                // blanks and control characters at both ends are dropped
+  std::string UserName;               // the author given for this commit; empty: none given
+  std::string EMail;                  // the address given for this commit; empty: none given
+  FileTime Date = 0;                  // a new commit's date; 0: now
+  const TOptions* Options = nullptr;  // whose author a new commit takes when none is given
 };
 
 struct TCommitOutcome {
@@ -109,16 +129,37 @@ struct TCommitOutcome {
   std::string EMail;
   bool DefaultAuthor = false;
   // What went wrong after the commit was made (a cache that could not be
-  // rebuilt): worth telling, not a failure.
+  // rebuilt, a scan after it that failed): worth telling, not a failure.
   std::vector<std::string> Warnings;
+};
+
+// The completion of a commit: the outcome is meaningful when `error` is null.
+using TCommitDone = std::function<void(std::exception_ptr error, const TCommitOutcome& outcome)>;
+
+// What "Show Changes" did with a row.
+struct TShowChangesResult {
+  enum class TKind {
+    Nothing,     // nothing to compare, or the options choose no comparer
+    Started,     // an outside comparison program was started
+    SideBySide,  // for the front end's own side-by-side view: `Comparison`
+  };
+  TKind Kind = TKind::Nothing;
+  std::shared_ptr<const TComparison> Comparison;
 };
 
 class TWorkspace {
  public:
   TWorkspace();
+  // Frees what is open without telling the listeners (they go first).
   ~TWorkspace();
   TWorkspace(const TWorkspace&) = delete;
   TWorkspace& operator=(const TWorkspace&) = delete;
+
+  // ---- who hears of the rows --------------------------------------------------
+
+  // `listener` (not owned) hears of every change of the rows until removed.
+  void AddListener(IWorkspaceListener& listener);
+  void RemoveListener(IWorkspaceListener& listener);
 
   // ---- state ---------------------------------------------------------------
 
@@ -132,7 +173,11 @@ class TWorkspace {
   bool HasRepository() const;
   // A scan succeeded: the engine and the loader with its two lists.
   bool IsLoaded() const { return loader_ != nullptr; }
+  // A long operation runs on a runner and has not completed yet.
+  bool Busy() const { return busy_; }
   TCommitMode Mode() const { return mode_; }
+  // The loader shows the last commit being changed.
+  bool ChangingLastCommit() const;
   // The repository holds at least one version.
   bool CanChangeLastCommit() const;
   // The loader compares with a committed version.
@@ -156,17 +201,24 @@ class TWorkspace {
   std::string LastCommitComment() const;
 
   // ---- opening and scanning ------------------------------------------------
+  // The forms with a runner complete through `done`, on the owner's thread,
+  // and never raise themselves; the forms without one run inline and raise.
 
   // Chooses `dir`, selects the mode (the window's open selects New Commit)
   // and scans. On failure nothing is loaded, and a missing folder is
   // forgotten again.
+  void OpenProject(std::string_view dir, IRunner& runner, TDone done,
+                   TCommitMode mode = TCommitMode::NewCommit);
   void OpenProject(std::string_view dir, TProgress& progress = NoProgress(),
                    TCommitMode mode = TCommitMode::NewCommit);
   // Scans again in the current mode; while the last commit is being
-  // changed, what was staged is kept. Raises ERefused "Repository is not
-  // loaded." when no folder was chosen. On failure nothing is loaded.
+  // changed, what was staged is kept. Fails with ERefused "Repository is
+  // not loaded." when no folder was chosen. What is loaded stays listed
+  // while the scan runs; on failure nothing is loaded.
+  void Rescan(IRunner& runner, TDone done);
   void Rescan(TProgress& progress = NoProgress());
   // Selects the commit mode and rescans.
+  void SetMode(TCommitMode mode, IRunner& runner, TDone done);
   void SetMode(TCommitMode mode, TProgress& progress = NoProgress());
   // Forgets the loader and the engine (the folder stays chosen).
   void Close();
@@ -179,19 +231,6 @@ class TWorkspace {
   // New Commit mode: what a verb that names its files needs, without
   // reading the rest of the tree. On failure nothing is loaded.
   void ScanOnly(std::span<const std::string> names, TProgress& progress = NoProgress());
-
-  // The pieces of Rescan for a worker thread: the request is taken here
-  // (raising as Rescan does without a folder), ScanProject runs elsewhere,
-  // and its result is swapped in here. A failed or cancelled scan is
-  // followed by ScanFailed, which leaves the workspace as a failed Rescan.
-  TScanRequest PrepareRescan() const;
-  void Apply(TScanResult result);
-  void ScanFailed();
-  // Chooses the folder and the mode of the next rescan without scanning
-  // (what is loaded is closed), for a front end that runs the scan on a
-  // worker: OpenProject's and SetMode's first halves.
-  void ChooseProject(std::string_view dir, TCommitMode mode = TCommitMode::NewCommit);
-  void SelectMode(TCommitMode mode) { mode_ = mode; }
 
   // ---- staging ---------------------------------------------------------------
   // Rows are the loader's; each returns how many were handled (a rename pair
@@ -231,23 +270,52 @@ class TWorkspace {
   int Ignore(std::span<TListItemData* const> rows);
   // Adds exact relative names (stored form) to the ignore list and saves it.
   void IgnoreNames(std::span<const std::string> names);
+  // The committed files (of the newest version) that ignoring `name` would
+  // hide. As a pattern (a name without a folder part matches that name at
+  // every depth, a file's or a folder's, which hides everything below it)
+  // the files would show as deleted, and 'add -A' would drop them from the
+  // next version; the file whose path `name` is, is left out of the lists
+  // of changes instead: its changes would no longer show.
+  struct THiddenFiles {
+    std::vector<std::string> AsPattern;
+    std::vector<std::string> AsPath;
+  };
+  THiddenFiles HiddenByIgnoring(std::string_view name) const;
+  // Takes exact entries (ignoring case) out of the ignore list and saves it;
+  // returns the entries taken out, as they were written. Raises ENotFound
+  // "'%s' is not in the ignore list" for a name that is no entry, before
+  // anything is written.
+  std::vector<std::string> UnignoreNames(std::span<const std::string> names);
+
+  // Stages the deletion of committed files (stored names of files of the
+  // newest version; a folder: every such file below it) and deletes them
+  // from the working copy, or keeps them there with `keepFiles` (they are
+  // then no longer in the next version, and show as new). Refuses, before
+  // anything changes, a name that is no committed file, a file in a pending
+  // or staged rename, and, unless `force` or `keepFiles`, a file whose
+  // working copy or staged content differs from the committed one (its
+  // changes would be lost). Rescans when a scan was loaded. Returns the
+  // stored names removed.
+  std::vector<std::string> Remove(std::span<const std::string> names, bool keepFiles, bool force);
 
   // ---- committing ------------------------------------------------------------
 
   // Commits what is staged as a new version, or changes the last commit in
-  // that mode; rebuilds the cache when it would lag; selects New Commit and
-  // rescans when a scan was loaded. Raises ERefused "Repository is not
-  // loaded." without an engine and "No files for commit." when nothing is
-  // staged.
+  // that mode; rebuilds the cache when it would lag; selects New Commit and,
+  // when a scan was loaded, scans again (a scan that fails after the commit
+  // is a warning of the outcome, and leaves nothing loaded). Fails with
+  // ERefused "Repository is not loaded." without an engine and "No files
+  // for commit." when nothing is staged.
+  void Commit(const TCommitRequest& request, IRunner& runner, TCommitDone done);
   TCommitOutcome Commit(const TCommitRequest& request, TProgress& progress = NoProgress());
-  // The commit alone, for a worker thread: the caller rescans afterwards
-  // (the mode is New Commit again). ECancelled only before anything is
-  // written.
+  // The commit alone, inline, without the scan after it (the mode is New
+  // Commit again). ECancelled only before anything is written.
   TCommitOutcome CommitStaged(const TCommitRequest& request, TProgress& progress = NoProgress());
 
-  // Rebuilds the status cache, then rescans when a scan was loaded.
+  // Rebuilds the status cache, then scans again when a scan was loaded.
+  void RebuildCache(IRunner& runner, TDone done);
   void RebuildCache(TProgress& progress = NoProgress());
-  // The rebuild alone, for a worker thread.
+  // The rebuild alone.
   void RebuildCacheOnly(TProgress& progress = NoProgress());
 
   // ---- renaming committed files ------------------------------------------------
@@ -255,14 +323,16 @@ class TWorkspace {
   // Moves a committed file (or folder) of the newest version and records the
   // rename; rescans when a scan was loaded. Returns false when there was
   // nothing to move. Raises ERefused "Only committed files can be renamed"
-  // without a version.
-  bool RenameFile(std::string_view oldName, std::string_view newName);
-  bool RenameFolder(std::string_view oldFolder, std::string_view newFolder);
+  // without a version. With `alreadyMoved` the user moved it already: the
+  // rename is only recorded.
+  bool RenameFile(std::string_view oldName, std::string_view newName, bool alreadyMoved = false);
+  bool RenameFolder(std::string_view oldFolder, std::string_view newFolder,
+                    bool alreadyMoved = false);
   // Either of the two, as `oldName` is a committed file or a folder; a
   // `newName` that is an existing folder (empty: the root) receives it
   // under its own name, as mv does. Raises ENotFound when `oldName` is
   // neither. Returns the name it was moved to.
-  std::string Move(std::string_view oldName, std::string_view newName);
+  std::string Move(std::string_view oldName, std::string_view newName, bool alreadyMoved = false);
 
   // ---- shelves ------------------------------------------------------------------------
   // Work put aside for a while (engine/Shelves.h). Each needs an engine;
@@ -289,10 +359,11 @@ class TWorkspace {
   // ---- comparing -----------------------------------------------------------------
 
   // "Show Changes" of a row (of the staged list when `stagedList`) with the
-  // comparer `options` choose: both sides written to temporary files and
-  // the comparer started. Returns false when the row has nothing to compare
-  // or the options choose no comparer; raises when it cannot be started.
-  bool ShowChanges(const TListItemData& row, bool stagedList, const TOptions& options);
+  // comparer `options` choose: both sides written to temporary files, and
+  // an outside program started or the comparison handed back for the front
+  // end's side-by-side view. Raises when a program cannot be started.
+  TShowChangesResult ShowChanges(const TListItemData& row, bool stagedList,
+                                 const TOptions& options);
   // The old and the new version of a row's file (of the staged list when
   // `stagedList`): a deletion's old content is read from the base.
   TRowVersions Versions(const TListItemData& row, bool stagedList);
@@ -304,13 +375,36 @@ class TWorkspace {
   std::vector<TFileChange> CompareWithVersion(std::int32_t version, bool staged);
 
  private:
+  struct TScanJob;
+  class TRowsChange;
+
   void RequireLoaded() const;
   void RequireEngine() const;
+  // Raises ERefused while a long operation runs.
+  void RequireIdle() const;
+  // Runs `work` on `runner` as the one operation under way: busy until
+  // `finish` (which takes in the result, or cleans up and raises the
+  // failure again) has run on the owner's thread; `done` then hears what
+  // failed.
+  void RunOperation(IRunner& runner, std::string what, IRunner::TWork work,
+                    std::function<void(std::exception_ptr)> finish, TDone done);
+  // What a rescan needs, taken on the owning thread (raising as Rescan
+  // fails without a folder).
+  TScanRequest PrepareRescan() const;
+  // Swaps a scan's result in, or leaves nothing loaded after a failed one.
+  void Apply(TScanResult result);
+  void ScanFailed();
+  // The commit and its cache policy, on the engine alone: the work of a
+  // commit, which may run on a worker.
+  TCommitOutcome CommitWork(const TCommitRequest& request, TProgress& progress);
 
   std::string projectDir_;
   TCommitMode mode_ = TCommitMode::NewCommit;
   std::unique_ptr<TPelto_Engine> engine_;
   std::unique_ptr<TPeltoEngine_Loader> loader_;  // destroyed before engine_
+  std::vector<IWorkspaceListener*> listeners_;
+  int rowsChanging_ = 0;  // nested changes of the rows under way
+  bool busy_ = false;
 };
 
 }  // namespace pelto

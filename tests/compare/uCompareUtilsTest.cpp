@@ -152,23 +152,12 @@ TEST(Comparers, SplitsWordsAsAShellDoes) {
   }
 }
 
-TEST(Comparers, InternalComparerHandsOverToTheWindow) {
+TEST(Comparers, TheInternalComparerStartsNothing) {
   TInternalComparer c;
+  EXPECT_TRUE(c.Internal());
   EXPECT_FALSE(c.Compare());
   EXPECT_THROW(c.Launch(), EComparerError);
-  c.LeftFileName = "l";
-  c.LeftTitle = "lt";
-  c.RightFileName = "r";
-  c.RightTitle = "rt";
-  std::vector<std::string> seen;
-  c.ShowWindow = [&](const TInternalComparer& w) {
-    seen = {w.LeftFileName, w.LeftTitle, w.RightFileName, w.RightTitle};
-    return false;
-  };
-  EXPECT_FALSE(c.Compare());
-  EXPECT_EQ(seen, (std::vector<std::string>{"l", "lt", "r", "rt"}));
-  c.ShowWindow = [](const TInternalComparer&) { return true; };
-  EXPECT_TRUE(c.Compare());
+  EXPECT_FALSE(TUserExternalComparer().Internal());
 }
 
 TEST(Comparers, StartsTheOutsideProgramDetached) {

@@ -1,19 +1,22 @@
 // The small rules under the windows: screen scaling, how file text is
-// decoded and laid out, message line breaks, the long-work runner, and the
-// about box.
+// decoded and laid out, message line breaks, the window's runner, the
+// guard of every way in from Qt, and the about box.
 
 #include <QLabel>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <stdexcept>
 
 #include "ScriptedPrompts.h"
 #include "UiTest.h"
 #include "platform/Errors.h"
 #include "ui/AboutBox.h"
-#include "ui/LongWork.h"
+#include "ui/Application.h"
+#include "ui/Guard.h"
 #include "ui/Scale.h"
 #include "ui/TextDecode.h"
+#include "ui/WindowRunner.h"
 
 namespace pelto::ui::test {
 
@@ -86,34 +89,101 @@ class BasicsTest : public QObject {
     QCOMPARE(MessageText("a\r\n\r\nb\rc"), QStringLiteral("a\n\nb\nc"));
   }
 
-  void LongWorkReturnsItsResultOrRaises() {
+  void TheRunnerFinishesFromTheEventLoop() {
     QStatusBar bar;
-    TLongWork work(bar);
-    bool busyInside = false;
-    const int result = work.Run<int>(QStringLiteral("Adding"), [&](TProgress& p) {
-      p.Begin("Adding", 2, 0);
-      p.Advance(2, 0);
-      busyInside = true;
-      return 42;
+    std::vector<std::string> reported;
+    const TGuard guard([&](std::exception_ptr e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::exception& error) {
+        reported.push_back(error.what());
+      }
     });
-    QCOMPARE(result, 42);
-    QVERIFY(busyInside);
-    QVERIFY(!work.Busy());
-    QVERIFY_THROWS_EXCEPTION(ERefused, work.Run(QStringLiteral("Failing"), [](TProgress&) {
-      throw ERefused("No files for commit.");
-    }));
-    QVERIFY(!work.Busy());
+    TWindowRunner runner(bar, guard);
+    std::vector<std::string> finished;
+    auto record = [&](std::exception_ptr e) {
+      try {
+        RaiseFailure(e);
+        finished.push_back("done");
+      } catch (const std::exception& error) {
+        finished.push_back(error.what());
+      }
+    };
+    bool worked = false;
+    runner.Run(
+        "Adding",
+        [&](TProgress& p) {
+          p.Begin("Adding", 2, 0);
+          worked = true;
+        },
+        record);
+    // Run returns at once; while the work runs, more work is refused.
+    QVERIFY(runner.Busy());
+    QVERIFY(finished.empty());
+    runner.Run(
+        "More", [](TProgress&) {}, record);
+    QCOMPARE(finished, std::vector<std::string>{kRunnerBusy});
+    QTRY_VERIFY(!runner.Busy());
+    QVERIFY(worked);
+    QCOMPARE(finished, (std::vector<std::string>{kRunnerBusy, "done"}));
+
+    // What the work raises reaches the finish; what the finish raises, the guard.
+    finished.clear();
+    runner.Run(
+        "Failing", [](TProgress&) { throw ERefused("No files for commit."); }, record);
+    QTRY_COMPARE(finished, std::vector<std::string>{"No files for commit."});
+    runner.Run(
+        "Finish failing", [](TProgress&) {},
+        [](std::exception_ptr) { throw EFileError("Cannot write"); });
+    QTRY_COMPARE(reported, std::vector<std::string>{"Cannot write"});
+
     // Cancelled before it starts: the work's first check stops it.
-    connect(&work, &TLongWork::Starting, &work, &TLongWork::Cancel);
-    QVERIFY_THROWS_EXCEPTION(
-        ECancelled, work.Run(QStringLiteral("Stopped"), [](TProgress& p) { p.CheckCancelled(); }));
+    finished.clear();
+    connect(&runner, &TWindowRunner::Starting, &runner, &TWindowRunner::Cancel);
+    runner.Run(
+        "Stopped", [](TProgress& p) { p.CheckCancelled(); }, record);
+    QTRY_COMPARE(finished, std::vector<std::string>{"Cancelled."});
+
     TProgressCounts c;
     c.Stage = "Scanning";
     c.FilesDone = 12;
     c.FilesTotal = 40;
     c.BytesDone = 3 * 1024 * 1024;
-    QCOMPARE(TLongWork::ProgressText(QStringLiteral("Work"), c),
+    QCOMPARE(TWindowRunner::ProgressText(QStringLiteral("Work"), c),
              QStringLiteral("Scanning: 12 of 40 files, 3.0 MB"));
+  }
+
+  // A slot wired through the guard reports what it raises and the signal's
+  // sender goes on; an event handler that raises past every guard is
+  // stopped by the application and reported after the event.
+  void FailuresStopAtTheGuardAndNeverEndTheProgram() {
+    std::vector<std::string> reported;
+    const TGuard guard([&](std::exception_ptr e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::exception& error) {
+        reported.push_back(error.what());
+      }
+    });
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &timer,
+                     guard.Slot([] { throw EStaleError("changed since it was read"); }));
+    timer.setSingleShot(true);
+    timer.start(0);
+    QTRY_COMPARE(reported, std::vector<std::string>{"changed since it was read"});
+
+    class Raising : public QWidget {
+     protected:
+      void mousePressEvent(QMouseEvent*) override { throw EFileError("No such file"); }
+    } widget;
+    widget.resize(50, 50);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    TApplication::SetLastResort([&](std::exception_ptr e) { guard.Report(e); });
+    QTest::mouseClick(&widget, Qt::LeftButton);
+    QTRY_COMPARE(reported.size(), size_t{2});
+    TApplication::SetLastResort(nullptr);
+    QCOMPARE(reported[1], std::string("No such file"));
   }
 
   void AboutBox() {

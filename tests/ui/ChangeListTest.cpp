@@ -110,7 +110,7 @@ class ChangeListTest : public QObject {
     auto row = NameRow("a.txt", static_cast<std::uint8_t>(status));
     auto other = NameRow("b.txt", lsRenamedModified);
     if (renamedModified) row->RenamedModifiedLink = other.get();
-    QCOMPARE(StatusImageIndex(*row), image);
+    QCOMPARE(LookOf(*row).Picture, image);
   }
 
   void BackgroundsBySelectionFocusAndParity() {

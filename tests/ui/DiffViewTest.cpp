@@ -144,7 +144,7 @@ class DiffViewTest : public QObject {
     view_->ShowRow(&kList, 0, 1, binary.get());
     QVERIFY(view_->Rows().empty());
     QCOMPARE(view_->Notice(), QStringLiteral("Binary file: no lines to show."));
-    auto huge = TextRow("big.txt", lsNew, std::string(TfrmDiffView::kMaxTextBytes + 1, 'x'), "");
+    auto huge = TextRow("big.txt", lsNew, std::string(kMaxShownTextBytes + 1, 'x'), "");
     view_->ShowRow(&kList, 1, 2, huge.get());
     QCOMPARE(view_->Notice(), QStringLiteral("Text file over 50 MB: no lines to show."));
     view_->Reset();

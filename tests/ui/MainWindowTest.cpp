@@ -4,6 +4,8 @@
 // the recent projects, the warnings, long work and its cancelling. After
 // each step the repository is read again through a workspace of its own.
 
+#include <unistd.h>
+
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QMenu>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <set>
 
 #include "ScriptedPrompts.h"
 #include "UiTest.h"
@@ -20,8 +23,8 @@
 #include "support/TestSupport.h"
 #include "ui/DiffView.h"
 #include "ui/FileChangesListBox.h"
-#include "ui/LongWork.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowRunner.h"
 #include "workspace/Workspace.h"
 
 namespace pelto::ui::test {
@@ -79,6 +82,28 @@ void Select(TFileChangesListBox& list, const Lines& names) {
   }
 }
 
+// Waits until the window's long work has completed.
+void Idle(const TfrmMain& window) {
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 30000);
+}
+
+void Click(TfrmMain& window, QAbstractButton& button) {
+  QTest::mouseClick(&button, Qt::LeftButton);
+  Idle(window);
+}
+
+void Open(TfrmMain& window, const std::string& dir) {
+  window.OpenProject(dir);
+  Idle(window);
+  QVERIFY(window.Workspace().IsLoaded());
+}
+
+void RescanNow(TfrmMain& window) {
+  window.Rescan();
+  Idle(window);
+  QVERIFY(window.Workspace().IsLoaded());
+}
+
 void DoubleClick(TFileChangesListBox& list, const std::string& name) {
   const int i = IndexOf(list, name);
   QVERIFY2(i >= 0, name.c_str());
@@ -119,9 +144,9 @@ class MainWindowTest : public QObject {
     QVERIFY(!window.Workspace().IsLoaded());
     QCOMPARE(window.windowTitle(), QStringLiteral("Pelto"));
     QVERIFY(!window.ChangeLastCommitButton().isEnabled());
-    QTest::mouseClick(&window.RescanButton(), Qt::LeftButton);
+    Click(window, window.RescanButton());
     QCOMPARE(prompts_.Take(), Lines{"Repository is not loaded."});
-    QTest::mouseClick(&window.CommitButton(), Qt::LeftButton);
+    Click(window, window.CommitButton());
     QCOMPARE(prompts_.Messages.size(), size_t{1});
     QCOMPARE(prompts_.Messages[0].Kind, TMessageKind::Warning);
     QCOMPARE(prompts_.Take(), Lines{"Repository is not loaded."});
@@ -155,7 +180,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!window.ChangeLastCommitButton().isEnabled());
 
     // Nothing staged yet.
-    QTest::mouseClick(&window.CommitButton(), Qt::LeftButton);
+    Click(window, window.CommitButton());
     QCOMPARE(prompts_.Take(), Lines{"No files for commit."});
 
     // A click shows the row in the inline view.
@@ -185,7 +210,7 @@ class MainWindowTest : public QObject {
 
     // The commit: the memo empties, New Commit is checked, version 1 holds a.txt.
     window.CommentMemo().setPlainText("  first commit \n");
-    QTest::mouseClick(&window.CommitButton(), Qt::LeftButton);
+    Click(window, window.CommitButton());
     QVERIFY(prompts_.Messages.empty());
     QCOMPARE(NewestVersion(wc.Path()), std::make_pair(1, std::string("first commit")));
     QCOMPARE(window.CommentMemo().toPlainText(), QString());
@@ -196,7 +221,7 @@ class MainWindowTest : public QObject {
 
     // Revert: answered No, nothing changes; answered Yes, the file is back.
     wc.Write("a.txt", "one\n2\nthree\n");
-    QTest::mouseClick(&window.RescanButton(), Qt::LeftButton);
+    Click(window, window.RescanButton());
     QCOMPARE(Names(window.SourceFiles()), (Lines{"a.txt", "b.txt", "sub\\c.txt"}));
     Select(window.SourceFiles(), {"a.txt", "b.txt"});
     window.Action(TAction::RevertChanges).trigger();
@@ -222,12 +247,12 @@ class MainWindowTest : public QObject {
     // staged joins it.
     DoubleClick(window.SourceFiles(), "sub\\c.txt");
     QCOMPARE(Names(window.CommitFiles()), Lines{"sub\\c.txt"});
-    QTest::mouseClick(&window.ChangeLastCommitButton(), Qt::LeftButton);
+    Click(window, window.ChangeLastCommitButton());
     QVERIFY(window.ChangeLastCommitButton().isChecked());
     QCOMPARE(window.CommentMemo().toPlainText(), QStringLiteral("first commit"));
     QVERIFY(IndexOf(window.CommitFiles(), "sub\\c.txt") >= 0);
     window.CommentMemo().setPlainText("amended");
-    QTest::mouseClick(&window.CommitButton(), Qt::LeftButton);
+    Click(window, window.CommitButton());
     QVERIFY2(prompts_.Messages.empty(),
              prompts_.Messages.empty() ? "" : prompts_.Messages[0].Text.c_str());
     QCOMPARE(NewestVersion(wc.Path()), std::make_pair(1, std::string("amended")));
@@ -245,11 +270,11 @@ class MainWindowTest : public QObject {
     wc.Write("a.txt", "a\n");
     TfrmMain window({}, &prompts_);
     Show(window);
-    QVERIFY(window.OpenProject(wc.Path()));
+    Open(window, wc.Path());
     DoubleClick(window.SourceFiles(), "a.txt");
     window.CommentMemo().setPlainText("my words");
     platform::fault::FailNth(platform::fault::Op::Write, 1);
-    QTest::mouseClick(&window.CommitButton(), Qt::LeftButton);
+    Click(window, window.CommitButton());
     platform::fault::Reset();
     QCOMPARE(prompts_.Messages.size(), size_t{1});
     QCOMPARE(prompts_.Messages[0].Kind, TMessageKind::Error);
@@ -259,7 +284,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(NewestVersion(wc.Path()).first, 0);
     QCOMPARE(StatusOf(wc.Path()), Lines{"staged lsNew a.txt"});
     // The window is still usable: the commit goes through now.
-    QTest::mouseClick(&window.CommitButton(), Qt::LeftButton);
+    Click(window, window.CommitButton());
     QVERIFY(prompts_.Messages.empty());
     QCOMPARE(NewestVersion(wc.Path()), std::make_pair(1, std::string("my words")));
   }
@@ -278,6 +303,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(menu.actions().size(), 2);
     QCOMPARE(menu.actions()[0]->text(), QString::fromStdString(missing));
     menu.actions()[0]->trigger();
+    Idle(window);
     QCOMPARE(prompts_.Take(), Lines{"Project directory not exists.\n\r(" + missing + ")"});
     QCOMPARE(window.RecentProjects().Items, Lines{wc.Path()});
     TRecentProjects saved;
@@ -285,6 +311,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(saved.Items, Lines{wc.Path()});
     // The one left opens and becomes the current, checked entry.
     menu.actions()[0]->trigger();
+    Idle(window);
     QVERIFY(window.Workspace().IsLoaded());
     QCOMPARE(menu.actions().size(), 1);
     QVERIFY(menu.actions()[0]->isChecked());
@@ -299,10 +326,13 @@ class MainWindowTest : public QObject {
     Show(window);
     prompts_.Folders = {first.Path(), std::nullopt, second.Path()};
     window.Action(TAction::OpenExisting).trigger();
+    Idle(window);
     QCOMPARE(Names(window.SourceFiles()), Lines{"x.txt"});
     window.Action(TAction::CreateNew).trigger();  // cancelled: nothing changes
+    Idle(window);
     QCOMPARE(Names(window.SourceFiles()), Lines{"x.txt"});
     window.Action(TAction::CreateNew).trigger();
+    Idle(window);
     QCOMPARE(Names(window.SourceFiles()), Lines{"y.txt"});
     QCOMPARE(window.RecentProjects().Items, (Lines{second.Path(), first.Path()}));
   }
@@ -313,15 +343,19 @@ class MainWindowTest : public QObject {
     wc.Write("b.txt", "b\n");
     TfrmMain window({}, &prompts_);
     Show(window);
-    QVERIFY(window.OpenProject(wc.Path()));
+    Open(window, wc.Path());
     Select(window.SourceFiles(), {"a.txt"});
     QVERIFY(window.Action(TAction::AddToCommit).isEnabled());
     QVERIFY(window.Action(TAction::RevertChanges).isEnabled());
     QVERIFY(!window.Action(TAction::RemoveFromCommit).isEnabled());
-    // The focus elsewhere: the list commands are off.
+    // The commands act on the list that last had the focus, wherever the
+    // focus went since (the comment, the menu bar).
     window.CommentMemo().setFocus();
+    QVERIFY(window.Action(TAction::AddToCommit).isEnabled());
+    QVERIFY(window.Action(TAction::ShowChanges).isEnabled());
+    window.CommitFiles().setFocus();
     QVERIFY(!window.Action(TAction::AddToCommit).isEnabled());
-    QVERIFY(!window.Action(TAction::ShowChanges).isEnabled());
+    QVERIFY(!window.Action(TAction::RemoveFromCommit).isEnabled());  // nothing selected there
     window.SourceFiles().setFocus();
     QVERIFY(window.Action(TAction::AddToCommit).isEnabled());
     // The pop-up menus hold the actions in order.
@@ -342,25 +376,32 @@ class MainWindowTest : public QObject {
     wc.Write("a.txt", "a\n");
     TfrmMain window({}, &prompts_);
     Show(window);
-    QVERIFY(window.OpenProject(wc.Path()));
+    Open(window, wc.Path());
     bool checked = false;
-    auto connection = connect(&window.LongWork(), &TLongWork::Starting, this, [&] {
+    auto connection = connect(&window.Runner(), &TWindowRunner::Starting, this, [&] {
       for (size_t i = 0; i < static_cast<size_t>(TAction::Count); ++i)
         if (static_cast<TAction>(i) != TAction::Quit)
           QVERIFY(!window.Action(static_cast<TAction>(i)).isEnabled());
       QVERIFY(!window.RescanButton().isEnabled());
       checked = true;
-      window.LongWork().Cancel();
+      window.Runner().Cancel();
     });
     QTest::mouseClick(&window.RescanButton(), Qt::LeftButton);
     disconnect(connection);
     QVERIFY(checked);
+    // The rows stay listed while the scan runs; a key of a disabled
+    // command does nothing meanwhile.
+    QVERIFY(window.Busy());
+    QCOMPARE(Names(window.SourceFiles()), Lines{"a.txt"});
+    window.Action(TAction::Commit).trigger();
+    Idle(window);
     // A cancelled scan leaves nothing loaded, silently.
     QVERIFY(!window.Workspace().IsLoaded());
     QVERIFY(prompts_.Messages.empty());
     QCOMPARE(window.windowTitle(), QStringLiteral("Pelto"));
+    QCOMPARE(window.SourceFiles().Count(), 0);
     QVERIFY(window.RescanButton().isEnabled());
-    QVERIFY(window.Rescan());
+    RescanNow(window);
   }
 
   void StagingTheLastRowKeepsTheIndexOnTheNewLastRow() {
@@ -368,7 +409,7 @@ class MainWindowTest : public QObject {
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) wc.Write(name, "x\n");
     TfrmMain window({}, &prompts_);
     Show(window);
-    QVERIFY(window.OpenProject(wc.Path()));
+    Open(window, wc.Path());
     Select(window.SourceFiles(), {"c.txt"});
     window.Action(TAction::AddToCommit).trigger();
     QCOMPARE(Names(window.SourceFiles()), (Lines{"a.txt", "b.txt"}));
@@ -392,11 +433,11 @@ class MainWindowTest : public QObject {
     wc.Write("a.txt", "a\n");
     TfrmMain window({}, &prompts_);
     Show(window);
-    QVERIFY(window.OpenProject(wc.Path()));
+    Open(window, wc.Path());
     DoubleClick(window.SourceFiles(), "a.txt");
-    QTest::mouseClick(&window.CommitButton(), Qt::LeftButton);
+    Click(window, window.CommitButton());
     wc.Write("a.txt", "b\n");
-    QVERIFY(window.Rescan());
+    RescanNow(window);
     Select(window.SourceFiles(), {"a.txt"});
     window.Action(TAction::ShowChanges).trigger();
     QCOMPARE(prompts_.Messages.size(), size_t{1});
@@ -406,6 +447,7 @@ class MainWindowTest : public QObject {
                    "Pelto yet."});
     // Update Cache rebuilds and rescans.
     window.Action(TAction::UpdateCache).trigger();
+    Idle(window);
     QVERIFY(prompts_.Messages.empty());
     QCOMPARE(Names(window.SourceFiles()), Lines{"a.txt"});
   }
@@ -433,13 +475,80 @@ class MainWindowTest : public QObject {
     QCOMPARE(order[5], &window.NewCommitButton());
   }
 
+  // The first of two reverted files is reverted (its row freed); the second
+  // became a symbolic link after the scan and is refused. The message about
+  // it is shown while the lists hold only rows the workspace still has.
+  void ARevertFailingPartWayShowsNoFreedRows() {
+    pelto::test::TempDir wc;
+    wc.Write("a.txt", "a\n");
+    wc.Write("b.txt", "b\n");
+    TfrmMain window({}, &prompts_);
+    Show(window);
+    Open(window, wc.Path());
+    Select(window.SourceFiles(), {"a.txt", "b.txt"});
+    window.Action(TAction::AddToCommit).trigger();
+    Click(window, window.CommitButton());
+    wc.Write("a.txt", "a changed\n");
+    wc.Write("b.txt", "b changed\n");
+    RescanNow(window);
+    wc.Remove("b.txt");
+    QCOMPARE(::symlink((wc / "a.txt").c_str(), (wc / "b.txt").c_str()), 0);
+
+    bool checked = false;
+    prompts_.WhileShown = [&] {
+      std::set<const TListItemData*> held;
+      for (const auto& rows : {window.Workspace().UnstagedRows(), window.Workspace().StagedRows()})
+        held.insert(rows.begin(), rows.end());
+      for (const TFileChangesListBox* list : {&window.SourceFiles(), &window.CommitFiles()})
+        for (const TListItemData* row : list->Model().Rows()) QVERIFY(held.count(row));
+      checked = true;
+    };
+    Select(window.SourceFiles(), {"a.txt", "b.txt"});
+    prompts_.Answers.push_back(true);
+    window.Action(TAction::RevertChanges).trigger();
+    prompts_.WhileShown = nullptr;
+    QVERIFY(checked);
+    QCOMPARE(prompts_.Messages.size(), size_t{1});
+    QCOMPARE(prompts_.Messages[0].Kind, TMessageKind::Warning);
+    QCOMPARE(prompts_.Take(), Lines{"'b.txt' is a symbolic link; it was left as it is"});
+    QCOMPARE(wc.Read("a.txt"), std::string("a\n"));
+    QCOMPARE(Names(window.SourceFiles()), Lines{"b.txt"});
+  }
+
+  // A listed file edited or deleted after the scan: a click on its row, or a
+  // move to it by keyboard, shows a notice in the view instead of content,
+  // and its "Rescan" rescans.
+  void ARowWhoseFileChangedSinceTheScanShowsANotice() {
+    pelto::test::TempDir wc;
+    wc.Write("a.txt", "a\n");
+    wc.Write("b.txt", "b\n");
+    TfrmMain window({}, &prompts_);
+    Show(window);
+    Open(window, wc.Path());
+    wc.Write("a.txt", "edited since\n");
+    wc.Remove("b.txt");
+    TFileChangesListBox& list = window.SourceFiles();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualRect(list.Model().index(0)).center());
+    QCOMPARE(window.DiffView().Notice(),
+             QStringLiteral("a.txt changed since the last scan: Rescan"));
+    QCOMPARE(window.DiffView().Rows().size(), size_t{0});
+    QTest::keyClick(list.viewport(), Qt::Key_Down);
+    QCOMPARE(window.DiffView().Notice(),
+             QStringLiteral("b.txt changed since the last scan: Rescan"));
+    QVERIFY(prompts_.Messages.empty());
+    emit window.DiffView().RescanRequested();
+    Idle(window);
+    QCOMPARE(Names(list), Lines{"a.txt"});
+  }
+
   void QuittingWhileBusyClosesWhenTheWorkEnds() {
     pelto::test::TempDir wc;
     wc.Write("a.txt", "a\n");
     TfrmMain window({}, &prompts_);
     Show(window);
-    QVERIFY(window.OpenProject(wc.Path()));
-    auto connection = connect(&window.LongWork(), &TLongWork::Starting, this, [&] {
+    Open(window, wc.Path());
+    auto connection = connect(&window.Runner(), &TWindowRunner::Starting, this, [&] {
       QVERIFY(window.Action(TAction::Quit).isEnabled());
       window.Action(TAction::Quit).trigger();
       QVERIFY(window.isVisible());  // not while the work runs

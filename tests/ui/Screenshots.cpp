@@ -199,6 +199,7 @@ int main(int argc, char** argv) {
   (void)QTest::qWaitForWindowExposed(&window);
   window.activateWindow();
   window.OpenProject(wc.Path());
+  while (window.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   Select(window.SourceFiles(), "new-name.txt");
   Save(window, "main-statuses.png");
 

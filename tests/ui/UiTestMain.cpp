@@ -10,6 +10,7 @@
 #include "UiTest.h"
 #include "support/TestSupport.h"
 #include "support/UpdateTestSource.h"
+#include "ui/Application.h"
 #include "ui/Scale.h"
 
 namespace pelto::ui::test {
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     args.erase(args.begin() + 1);
   }
   int qtArgc = static_cast<int>(args.size());
-  QApplication app(qtArgc, args.data());
+  pelto::ui::TApplication app(qtArgc, args.data());
   pelto::ui::ReadScreenScale();
 
   int failed = 0;

@@ -8,6 +8,7 @@
 #include <latch>
 #include <thread>
 
+#include "ThreadRunner.h"
 #include "diff/uDiffRows.h"
 #include "engine/uPeltoEngine.h"
 #include "store/uMyFS.h"
@@ -53,14 +54,14 @@ TEST(Threads, AScanOnAWorkerWhileTheOwnerPaintsTheRowsItHas) {
   TWorkspace w;
   w.OpenProject(dir.Path());
   for (int round = 0; round < 3; ++round) {
-    TScanRequest request = w.PrepareRescan();
-    TScanResult result;
-    std::thread worker([&] { result = ScanProject(std::move(request)); });
+    test::ThreadRunner runner;
+    std::exception_ptr failed;
+    w.Rescan(runner, [&](std::exception_ptr e) { failed = e; });
     std::size_t read = 0;
     for (int i = 0; i < 20; ++i) read += ReadRows(w);
-    worker.join();
+    runner.Finish();
+    EXPECT_FALSE(failed);
     EXPECT_GT(read, 0u);
-    w.Apply(std::move(result));
     EXPECT_EQ(w.UnstagedRows().size(), 8u);
   }
 }
@@ -93,13 +94,16 @@ TEST(Threads, ACommitOnAWorkerWhileTheOwnerPaintsTheRows) {
   w.OpenProject(dir.Path());
   w.Stage(w.UnstagedRows());
   TCommitOutcome outcome;
-  std::thread worker([&] { outcome = w.CommitStaged({"second", "", "", 0}); });
+  test::ThreadRunner runner;
+  w.Commit({"second", "", "", 0}, runner, [&](std::exception_ptr e, const TCommitOutcome& o) {
+    EXPECT_FALSE(e);
+    outcome = o;
+  });
   std::size_t read = 0;
   for (int i = 0; i < 20; ++i) read += ReadRows(w);
-  worker.join();
+  runner.Finish();
   EXPECT_GT(read, 0u);
   EXPECT_EQ(outcome.Version, 2);
-  w.Rescan();
   EXPECT_TRUE(w.UnstagedRows().empty());
 }
 

@@ -10,6 +10,7 @@
 #include "engine/uPeltoLoader.h"
 #include "engine/uPeltoVerify.h"
 #include "platform/Files.h"
+#include "settings/uOptions.h"
 #include "support/TestSupport.h"
 #include "workspace/Workspace.h"
 
@@ -315,6 +316,44 @@ TEST(Workspace, StagingAndCommittingReportTheirCompression) {
   EXPECT_EQ(outcome.UserName, TPelto_Engine::kDefaultUserName);
   ASSERT_FALSE(seen.empty());
   EXPECT_STREQ(seen.front().Stage, "Compressing");
+}
+
+TEST(Workspace, ACommitIsByTheAuthorGivenElseANewOneByTheOptionsAndAChangedOneKeepsItsOwn) {
+  TOptions options;
+  options.UserName = "Opal";
+  options.EMail = "opal@example.org";
+  const struct {
+    const char* Case;
+    bool Change;
+    std::string UserName, EMail;
+    const TOptions* Options;
+    std::string ExpectName, ExpectEMail;
+  } cases[] = {
+      {"new, options", false, "", "", &options, "Opal", "opal@example.org"},
+      {"new, name given", false, "Gil", "", &options, "Gil", "opal@example.org"},
+      {"new, nothing", false, "", "", nullptr, TPelto_Engine::kDefaultUserName,
+       TPelto_Engine::kDefaultEMail},
+      {"changed, options", true, "", "", &options, "First", "first@example.org"},
+      {"changed, given", true, "Gil", "gil@example.org", &options, "Gil", "gil@example.org"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    TempDir dir;
+    dir.Write("a.txt", "a\n");
+    TWorkspace w;
+    w.OpenProject(dir.Path());
+    w.Stage(w.UnstagedRows());
+    w.Commit({"first", "First", "first@example.org", 0});
+    dir.Write("a.txt", "a two\n");
+    w.SetMode(c.Change ? TCommitMode::ChangeLastCommit : TCommitMode::NewCommit);
+    w.Stage(w.UnstagedRows());
+    TCommitRequest request{"next", c.UserName, c.EMail, 0, c.Options};
+    const TCommitOutcome outcome = w.Commit(request);
+    EXPECT_EQ(outcome.Changed, c.Change);
+    EXPECT_EQ(w.Engine()->Store->Last()->UserName, c.ExpectName);
+    EXPECT_EQ(w.Engine()->Store->Last()->EMail, c.ExpectEMail);
+    EXPECT_EQ(outcome.UserName, c.ExpectName);
+  }
 }
 
 TEST(Workspace, TheCheckOfARepositoryReportsItsStepsAndStopsWhenAsked) {

@@ -1,14 +1,15 @@
-#include "ui/LongWork.h"
+#include "ui/WindowRunner.h"
 
-#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
-#include <exception>
-#include <memory>
+#include <algorithm>
+
+#include "platform/Errors.h"
+#include "ui/Guard.h"
 
 namespace pelto::ui {
 
@@ -18,11 +19,13 @@ constexpr int kShowAfterMs = 250;
 constexpr int kPollMs = 100;
 }  // namespace
 
-TLongWork::TLongWork(QStatusBar& bar)
-    : QObject(&bar),
+TWindowRunner::TWindowRunner(QStatusBar& bar, const TGuard& guard)
+    : QObject(nullptr),
+      guard_(guard),
       label_(new QLabel(&bar)),
       bar_(new QProgressBar(&bar)),
       cancel_(new QPushButton(QStringLiteral("Cancel"), &bar)),
+      show_(new QTimer(this)),
       poll_(new QTimer(this)) {
   label_->setAccessibleName(QStringLiteral("Progress"));
   bar_->setAccessibleName(QStringLiteral("Progress bar"));
@@ -32,76 +35,97 @@ TLongWork::TLongWork(QStatusBar& bar)
   bar.addWidget(label_, 1);
   bar.addPermanentWidget(bar_);
   bar.addPermanentWidget(cancel_);
-  label_->hide();
-  bar_->hide();
-  cancel_->hide();
-  poll_->setInterval(kPollMs);
-  connect(poll_, &QTimer::timeout, this, &TLongWork::ShowProgress);
-  connect(cancel_, &QPushButton::clicked, this, &TLongWork::Cancel);
-}
-
-TLongWork::~TLongWork() = default;
-
-void TLongWork::Cancel() {
-  if (token_) token_->Cancel();
-  cancel_->setEnabled(false);
-}
-
-void TLongWork::Run(const QString& what, const std::function<void(TProgress&)>& work) {
-  TCancelToken token;
-  TProgress progress(
-      [this](const TProgressCounts& c) {
-        std::lock_guard<std::mutex> g(lock_);
-        counts_ = c;
-      },
-      &token);
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    counts_ = TProgressCounts{};
-  }
-  what_ = what;
-  token_ = &token;
-  busy_ = true;
-  cancel_->setEnabled(true);
-  emit BusyChanged(true);
-  emit Starting();
-
-  std::exception_ptr error;
-  QEventLoop loop;
-  std::unique_ptr<QThread> thread(QThread::create([&] {
-    try {
-      work(progress);
-    } catch (...) {
-      error = std::current_exception();
-    }
-  }));
-  connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-  QTimer show;
-  show.setSingleShot(true);
-  connect(&show, &QTimer::timeout, this, [this] {
+  HideProgress();
+  show_->setSingleShot(true);
+  show_->setInterval(kShowAfterMs);
+  connect(show_, &QTimer::timeout, this, [this] {
     label_->show();
     bar_->show();
     cancel_->show();
     ShowProgress();
     poll_->start();
   });
-  show.start(kShowAfterMs);
-  thread->start();
-  loop.exec();
-  thread->wait();
+  poll_->setInterval(kPollMs);
+  connect(poll_, &QTimer::timeout, this, &TWindowRunner::ShowProgress);
+  connect(cancel_, &QPushButton::clicked, this, &TWindowRunner::Cancel);
+}
 
-  show.stop();
+TWindowRunner::~TWindowRunner() {
+  Abandon();
+}
+
+void TWindowRunner::Cancel() {
+  if (token_) token_->Cancel();
+  cancel_->setEnabled(false);
+}
+
+void TWindowRunner::Abandon() {
+  if (!thread_) return;
+  token_->Cancel();
+  thread_->wait();
+  thread_.reset();
+  finish_ = nullptr;
+}
+
+void TWindowRunner::Run(std::string what, TWork work, TFinish finish) {
+  if (thread_) {
+    finish(std::make_exception_ptr(ERefused(kRunnerBusy)));
+    return;
+  }
+  token_ = std::make_unique<TCancelToken>();
+  progress_ = std::make_unique<TProgress>(
+      [this](const TProgressCounts& c) {
+        std::lock_guard<std::mutex> g(lock_);
+        counts_ = c;
+      },
+      token_.get());
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    counts_ = TProgressCounts{};
+  }
+  finish_ = std::move(finish);
+  error_ = nullptr;
+  what_ = QString::fromStdString(what);
+  thread_.reset(QThread::create([this, work = std::move(work)] {
+    try {
+      work(*progress_);
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+  }));
+  // The end is taken in on this object's thread, from its event loop.
+  connect(thread_.get(), &QThread::finished, this, &TWindowRunner::Ended, Qt::QueuedConnection);
+  cancel_->setEnabled(true);
+  emit BusyChanged(true);
+  emit Starting();
+  show_->start();
+  thread_->start();
+}
+
+void TWindowRunner::Ended() {
+  if (!thread_ || !thread_->isFinished()) return;
+  thread_->wait();
+  thread_.reset();
+  HideProgress();
+  TFinish finish = std::move(finish_);
+  finish_ = nullptr;
+  const std::exception_ptr error = std::exchange(error_, nullptr);
+  progress_.reset();
+  token_.reset();
+  if (finish) guard_.Run([&] { finish(error); });
+  // The finish may have started other work.
+  if (!thread_) emit BusyChanged(false);
+}
+
+void TWindowRunner::HideProgress() {
+  show_->stop();
   poll_->stop();
   label_->hide();
   bar_->hide();
   cancel_->hide();
-  token_ = nullptr;
-  busy_ = false;
-  emit BusyChanged(false);
-  if (error) std::rethrow_exception(error);
 }
 
-QString TLongWork::ProgressText(const QString& what, const TProgressCounts& c) {
+QString TWindowRunner::ProgressText(const QString& what, const TProgressCounts& c) {
   const QString stage = c.Stage && *c.Stage ? QString::fromUtf8(c.Stage) : what;
   QString text = stage;
   if (c.FilesTotal > 0)
@@ -114,7 +138,7 @@ QString TLongWork::ProgressText(const QString& what, const TProgressCounts& c) {
   return text;
 }
 
-void TLongWork::ShowProgress() {
+void TWindowRunner::ShowProgress() {
   TProgressCounts c;
   {
     std::lock_guard<std::mutex> g(lock_);

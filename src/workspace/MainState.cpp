@@ -1,0 +1,178 @@
+#include "workspace/MainState.h"
+
+#include "platform/Errors.h"
+#include "platform/Paths.h"
+#include "settings/SettingsPaths.h"
+#include "settings/uCommandLine.h"
+#include "workspace/Rows.h"
+
+namespace pelto {
+
+TMainState::TMainState(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
+
+// ---- settings ---------------------------------------------------------------------
+
+std::vector<std::exception_ptr> TMainState::LoadSettings() {
+  std::vector<std::exception_ptr> errors;
+  auto attempt = [&](auto&& load) {
+    try {
+      load();
+    } catch (...) {
+      errors.push_back(std::current_exception());
+    }
+  };
+  attempt([&] { LoadOptions(options_); });
+  attempt([] { LoadFileTypes(); });
+  attempt([&] { recent_.LoadFromFile(RecentProjectsFilePath()); });
+  return errors;
+}
+
+void TMainState::ChangeOptions(const TOptions& options) {
+  if (options.Equals(options_)) return;
+  options.AssignTo(options_);
+  SaveOptions(options_);
+}
+
+TRecentProjectsMenu TMainState::RecentProjectsMenu() const {
+  return recent_.FillMenu(workspace_.IsLoaded());
+}
+
+// ---- what the window shows ----------------------------------------------------------
+
+std::optional<std::string> TMainState::StartupFolder() const {
+  if (arguments_.empty()) return std::nullopt;
+  TCommandLineParser parser;
+  parser.Parse(arguments_);
+  const TCommandLineParameter* open = parser.Find("open");
+  // An empty value names no folder (it would otherwise be the root).
+  if (!open || open->Value.empty()) return std::nullopt;
+  // A relative folder is taken from the current directory, once.
+  return platform::WithTrailingSeparator(platform::AbsolutePath(open->Value));
+}
+
+std::string TMainState::StartFolder() const {
+  return workspace_.ProjectDir().empty() ? platform::CurrentDirectory() : workspace_.ProjectDir();
+}
+
+std::string TMainState::Caption() const {
+  if (!workspace_.IsLoaded()) return kTitle;
+  std::string dir = workspace_.ProjectDir();
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return std::string(kTitle) + " - [" + dir + "]";
+}
+
+TActionContext TMainState::Context(int selectedRows) const {
+  return ActionContextOf(workspace_, focus_, selectedRows);
+}
+
+// ---- opening and scanning -------------------------------------------------------------
+
+std::exception_ptr TMainState::Scanned(std::exception_ptr error) {
+  if (error || !workspace_.IsLoaded()) return error;
+  const std::vector<std::string> before = recent_.Items;
+  recent_.Add(workspace_.ProjectDir());
+  // Rescanning the project at the top of the list changes nothing there.
+  if (recent_.Items == before) return nullptr;
+  try {
+    recent_.SaveToFile(RecentProjectsFilePath());
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+void TMainState::OpenProject(const std::string& dir, IRunner& runner, TDone done) {
+  workspace_.OpenProject(
+      dir, runner, [this, done](std::exception_ptr error) { done(Scanned(error)); },
+      TCommitMode::NewCommit);
+}
+
+void TMainState::OpenRecentProject(int index, IRunner& runner, TDone done) {
+  if (index < 0 || index >= static_cast<int>(recent_.Items.size())) return done(nullptr);
+  const std::string dir = recent_.Items[static_cast<size_t>(index)];
+  OpenProject(dir, runner, [this, dir, done](std::exception_ptr error) {
+    // A folder that is gone leaves the list (the scan forgot it).
+    if (error && workspace_.ProjectDir().empty()) {
+      std::erase(recent_.Items, dir);
+      try {
+        recent_.SaveToFile(RecentProjectsFilePath());
+      } catch (const std::exception&) {
+        // The folder's own error says more; the list is right in memory.
+      }
+    }
+    done(error);
+  });
+}
+
+void TMainState::Rescan(IRunner& runner, TDone done) {
+  workspace_.Rescan(runner, [this, done](std::exception_ptr error) { done(Scanned(error)); });
+}
+
+void TMainState::SetMode(TCommitMode mode, IRunner& runner, TDone done) {
+  workspace_.SetMode(mode, runner, [this, done](std::exception_ptr error) {
+    if (!error) {
+      if (workspace_.ChangingLastCommit()) {
+        if (filledComment_.empty() || comment_ == filledComment_)
+          comment_ = filledComment_ = workspace_.LastCommitComment();
+      } else if (!filledComment_.empty()) {
+        // The last commit's comment, untouched, is no comment for a new one.
+        if (comment_ == filledComment_) comment_.clear();
+        filledComment_.clear();
+      }
+    }
+    done(Scanned(error));
+  });
+}
+
+void TMainState::Close() {
+  workspace_.Close();
+}
+
+// ---- the commands -------------------------------------------------------------------------
+
+void TMainState::Commit(IRunner& runner, TCommitDone done) {
+  TCommitRequest request;
+  request.Comment = comment_;
+  request.Options = &options_;
+  workspace_.Commit(request, runner,
+                    [this, done](std::exception_ptr error, const TCommitOutcome& outcome) {
+                      if (!error) {
+                        comment_.clear();
+                        filledComment_.clear();
+                      }
+                      done(error, outcome);
+                    });
+}
+
+void TMainState::UpdateCache(IRunner& runner, TDone done) {
+  workspace_.RebuildCache(runner, std::move(done));
+}
+
+int TMainState::Stage(std::span<TListItemData* const> rows) {
+  return workspace_.Stage(rows);
+}
+
+int TMainState::Unstage(std::span<TListItemData* const> rows) {
+  return workspace_.Unstage(rows);
+}
+
+std::string TMainState::RevertQuestion(std::span<TListItemData* const> rows) {
+  std::string names;
+  for (const TListItemData* row : rows)
+    names += (names.empty() ? "" : "\r\n") + ShownName(StoredName(*row));
+  return Format("Are you shure to revert changes from:\r\n\r\n%s", names.c_str());
+}
+
+int TMainState::Revert(std::span<TListItemData* const> rows) {
+  return workspace_.Revert(rows);
+}
+
+int TMainState::Ignore(std::span<TListItemData* const> rows) {
+  return workspace_.Ignore(rows);
+}
+
+TShowChangesResult TMainState::ShowChanges(const TListItemData& row, bool staged) {
+  return workspace_.ShowChanges(row, staged, options_);
+}
+
+}  // namespace pelto

@@ -1,0 +1,93 @@
+// The main window's state without its widgets: the comment through rescans,
+// modes and commits, the folder the command line names, the caption and
+// the revert question.
+
+#include <gtest/gtest.h>
+
+#include "engine/uListBoxData.h"
+#include "platform/Paths.h"
+#include "support/TestSupport.h"
+#include "workspace/MainState.h"
+
+namespace pelto {
+namespace {
+
+using test::TempDir;
+
+// Runs the state's long operations inline, raising what they fail with.
+struct Inline {
+  TInlineRunner Runner;
+  void Run(const std::function<void(IRunner&, TDone)>& op) { op(Runner, RaiseFailure); }
+};
+
+TEST(MainState, TheCommentSurvivesRescansAndOnlyACommitEmptiesIt) {
+  TempDir dir;
+  dir.Write("a.txt", "a\n");
+  TMainState state;
+  Inline run;
+  run.Run([&](IRunner& r, TDone d) { state.OpenProject(dir.Path(), r, std::move(d)); });
+  state.Stage(state.Workspace().UnstagedRows());
+  state.SetComment("first");
+  state.Commit(run.Runner, [](std::exception_ptr e, const TCommitOutcome&) { RaiseFailure(e); });
+  EXPECT_EQ(state.Comment(), "");
+
+  state.SetComment("typed");
+  dir.Write("a.txt", "a two\n");
+  run.Run([&](IRunner& r, TDone d) { state.Rescan(r, std::move(d)); });
+  EXPECT_EQ(state.Comment(), "typed");
+  // A failed commit (nothing staged) keeps it.
+  EXPECT_THROW(state.Commit(run.Runner,
+                            [](std::exception_ptr e, const TCommitOutcome&) { RaiseFailure(e); }),
+               ERefused);
+  EXPECT_EQ(state.Comment(), "typed");
+
+  // Change Last Commit shows the last commit's comment; leaving the mode
+  // takes it out again when it was not edited, and keeps an edited one.
+  const auto mode = [&](TCommitMode m) {
+    run.Run([&](IRunner& r, TDone d) { state.SetMode(m, r, std::move(d)); });
+  };
+  state.SetComment("");
+  mode(TCommitMode::ChangeLastCommit);
+  EXPECT_EQ(state.Comment(), "first");
+  run.Run([&](IRunner& r, TDone d) { state.Rescan(r, std::move(d)); });
+  EXPECT_EQ(state.Comment(), "first");
+  mode(TCommitMode::NewCommit);
+  EXPECT_EQ(state.Comment(), "");
+  mode(TCommitMode::ChangeLastCommit);
+  state.SetComment("first, better");
+  mode(TCommitMode::NewCommit);
+  EXPECT_EQ(state.Comment(), "first, better");
+}
+
+TEST(MainState, TheFolderTheCommandLineNames) {
+  const std::string here = platform::WithTrailingSeparator(platform::CurrentDirectory());
+  const struct {
+    std::vector<std::string> Args;
+    std::optional<std::string> Folder;
+  } cases[] = {
+      {{}, std::nullopt},
+      {{"open="}, std::nullopt},
+      {{"other=/x"}, std::nullopt},
+      {{"open=/tmp/project"}, "/tmp/project/"},
+      {{"open=/tmp/project/"}, "/tmp/project/"},
+      {{"open=sub"}, here + "sub/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TMainState(c.Args).StartupFolder(), c.Folder);
+}
+
+TEST(MainState, CaptionAndRevertQuestionShowNamesWithSlashes) {
+  TempDir dir;
+  dir.Write("sub/b.txt", "b\n");
+  dir.Write("a.txt", "a\n");
+  TMainState state;
+  EXPECT_EQ(state.Caption(), "Pelto");
+  Inline run;
+  run.Run([&](IRunner& r, TDone d) { state.OpenProject(dir.Path(), r, std::move(d)); });
+  EXPECT_EQ(state.Caption(), "Pelto - [" + dir.Path() + "]");
+  EXPECT_EQ(TMainState::RevertQuestion(state.Workspace().UnstagedRows()),
+            "Are you shure to revert changes from:\r\n\r\na.txt\r\nsub/b.txt");
+  EXPECT_EQ(state.RecentProjects().Items.front(), dir.Path());
+}
+
+}  // namespace
+}  // namespace pelto
