@@ -172,7 +172,7 @@ TEST(Workspace, ChangedTextsAreComparedAsAStageOfTheirOwn) {
   std::string lines;
   for (int i = 0; i < 2000; ++i) lines += "line " + std::to_string(i) + "\n";
   for (int f = 0; f < 6; ++f) dir.Write("t" + std::to_string(f) + ".txt", lines);
-  dir.Write("data.bin", lines);
+  dir.Write("data.exe", lines);
   {
     TWorkspace w;
     w.OpenProject(dir.Path());
@@ -184,7 +184,7 @@ TEST(Workspace, ChangedTextsAreComparedAsAStageOfTheirOwn) {
     crlf.insert(at, "\r");
   for (int f = 0; f < 5; ++f) dir.Write("t" + std::to_string(f) + ".txt", lines + "more\n");
   dir.Write("t5.txt", crlf);
-  dir.Write("data.bin", crlf);  // not a text: its bytes decide
+  dir.Write("data.exe", crlf);  // binary by its name: its bytes decide
   const std::uint64_t compared = 5 * (lines.size() + 5) + crlf.size();
 
   std::vector<TProgressCounts> seen;
@@ -193,7 +193,7 @@ TEST(Workspace, ChangedTextsAreComparedAsAStageOfTheirOwn) {
   w.OpenProject(dir.Path(), progress);
   std::vector<std::string> rows;
   for (const TListItemData* r : w.UnstagedRows()) rows.push_back(r->FileName);
-  EXPECT_EQ(rows, (std::vector<std::string>{"data.bin", "t0.txt", "t1.txt", "t2.txt", "t3.txt",
+  EXPECT_EQ(rows, (std::vector<std::string>{"data.exe", "t0.txt", "t1.txt", "t2.txt", "t3.txt",
                                             "t4.txt"}));
   ASSERT_FALSE(seen.empty());
   EXPECT_STREQ(seen.back().Stage, "Comparing");
