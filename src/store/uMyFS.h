@@ -181,6 +181,11 @@ class TMyFileList {
   // Raises EDamaged naming the file when the block of a record read from a
   // table runs past the end of its file.
   void CheckBlocks() const;
+  // Whether a file the records are read from in place was cut short while
+  // it was read (see platform::MappedFile); CheckIntact raises EStaleError
+  // naming it.
+  bool Torn() const;
+  void CheckIntact() const;
   // Copies of every record, made ones copied whole (CopyAllTo), the others
   // sharing their table.
   void DuplicateInto(TMyFileList& target) const;
@@ -238,6 +243,7 @@ class TMyFileList {
   };
   mutable std::vector<IndexEntry> index_;
   mutable bool indexValid_ = false;
+  mutable bool sharedNames_ = false;  // the index met two records of one name
 };
 
 // Where a container is written: bytes appended, and bytes written earlier
@@ -327,6 +333,7 @@ class TMyContaner {
 
  private:
   bool ReadHeader(ByteReader& r);
+  void ReadFrom(const std::shared_ptr<const TBlob>& blob);
   // Takes the header fields of `other` (its strings are moved).
   void TakeHeaderFrom(TMyContaner& other);
 };
