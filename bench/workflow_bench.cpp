@@ -7,7 +7,8 @@
 //     --source DIR      a copy of DIR instead of a generated tree
 //     --runs R          runs of each quick command (default 5)
 //     --first-runs R    runs of the first add -A and commit (default 3, 1 from 20,000 files)
-//     --log-versions V  a repository of V versions for log (default 1000; 0 leaves it out)
+//     --log-versions V  a history of V versions for log, log of a file, annotate
+//                       and show (default 1000; 0 leaves it out)
 //     --git-commits C   a generated git history of C commits brought in and taken out
 //                       again (default 1000; 0 leaves it out)
 //     --large           the two large files as well (100 MB text, 300 MB random)
@@ -28,6 +29,7 @@
 
 #include "SourceGen.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "support/RunProcess.h"
 
 namespace {
@@ -313,33 +315,102 @@ void TreeWork(const std::string& work, const std::string& source, int files, int
               static_cast<unsigned long long>(FileSize(pdir + "/.Pelto/Stat.dat")));
 }
 
-// ---- log ---------------------------------------------------------------------------------
+// ---- history ---------------------------------------------------------------------------
 
-void LogWork(const std::string& work, int versions, int runs) {
+// Writes `lines` as the file `name` of both working copies.
+void WriteBoth(const std::string& pdir, const std::string& gdir, const std::string& name,
+               const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  pelto::platform::CreateDirectories(pelto::platform::ParentDirectory(pdir + "/" + name));
+  pelto::platform::CreateDirectories(pelto::platform::ParentDirectory(gdir + "/" + name));
+  pelto::platform::WriteFileAtomic(pdir + "/" + name, text);
+  pelto::platform::WriteFileAtomic(gdir + "/" + name, text);
+}
+
+// The same history of `versions` versions in Pelto and in git: 120 small
+// files and one of 2,000 lines. Each version changes one small file; every
+// fifth changes a few lines of the large one instead (200 of 1,000), the
+// middle one renames the large one into a folder, and the one at seven
+// tenths changes 100 small files. Then log, log of the large file through
+// its rename, annotate of it, and show of the version of 100 files.
+void HistoryWork(const std::string& work, int versions, int runs) {
   const std::string pdir = work + "/log-pelto", gdir = work + "/log-git";
   pelto::platform::CreateDirectories(pdir);
   pelto::platform::CreateDirectories(gdir);
   Run(Git({"init", "-q"}), gdir);
   pelto::bench::SourceGen gen(7);
-  for (int v = 1; v <= versions; ++v) {
-    const std::string name = "file" + std::to_string(v % 20) + ".c";
-    const std::string text = gen.Text(2000);
-    pelto::platform::WriteFileAtomic(pdir + "/" + name, text);
-    pelto::platform::WriteFileAtomic(gdir + "/" + name, text);
-    const std::string comment = "version " + std::to_string(v);
-    Run(Pelto({"add", name}), pdir);
-    Run(Pelto({"commit", "-m", comment}), pdir);
-    Run(Git({"add", name}), gdir);
-    Run(Git({"commit", "-q", "-m", comment}), gdir);
+  std::vector<std::vector<std::string>> small(120);
+  for (std::size_t i = 0; i < small.size(); ++i) {
+    for (int l = 0; l < 60; ++l) small[i].push_back(gen.Line());
+    WriteBoth(pdir, gdir, "src/f" + std::to_string(i) + ".c", small[i]);
   }
-  Sample p, g;
+  std::vector<std::string> big;
+  for (int l = 0; l < 2000; ++l) big.push_back(gen.Line());
+  std::string bigName = "blame.c";
+  WriteBoth(pdir, gdir, bigName, big);
+  const int renameAt = versions / 2, manyAt = versions * 7 / 10;
+  std::string manySha;
+  for (int v = 1; v <= versions; ++v) {
+    std::vector<std::string> named;  // what Pelto stages; git stages all
+    if (v == 1) {
+      named = {"."};
+    } else if (v == renameAt) {
+      Run(Pelto({"mv", bigName, "lib/blame.c"}), pdir);
+      pelto::platform::CreateDirectories(gdir + "/lib");  // git mv makes no folder
+      Run(Git({"mv", bigName, "lib/blame.c"}), gdir);
+      bigName = "lib/blame.c";
+      named = {bigName};
+    } else if (v == manyAt) {
+      for (std::size_t i = 0; i < 100; ++i) {
+        small[i].push_back("// version " + std::to_string(v));
+        WriteBoth(pdir, gdir, "src/f" + std::to_string(i) + ".c", small[i]);
+      }
+      named = {"src"};
+    } else if (v % 5 == 0) {
+      // Three lines changed and one added, spread over the file.
+      const std::uint32_t r = gen.Next();
+      for (int k = 0; k < 3; ++k)
+        big[(r / (k + 1) + static_cast<std::uint32_t>(k) * 677) % big.size()] = gen.Line();
+      big.insert(big.begin() + static_cast<long>(r % big.size()), gen.Line());
+      WriteBoth(pdir, gdir, bigName, big);
+      named = {bigName};
+    } else {
+      const std::size_t i = static_cast<std::size_t>(v) % small.size();
+      small[i].push_back("// version " + std::to_string(v));
+      const std::string name = "src/f" + std::to_string(i) + ".c";
+      WriteBoth(pdir, gdir, name, small[i]);
+      named = {name};
+    }
+    const std::string comment = "version " + std::to_string(v);
+    std::vector<std::string> add = {"add"};
+    add.insert(add.end(), named.begin(), named.end());
+    Run(Pelto(add), pdir);
+    Run(Pelto({"commit", "-m", comment}), pdir);
+    Run(Git({"add", "-A"}), gdir);
+    Run(Git({"commit", "-q", "-m", comment}), gdir);
+    if (v == manyAt) {
+      manySha = Run(Git({"rev-parse", "HEAD"}), gdir).Out;
+      manySha.resize(manySha.find('\n'));
+    }
+  }
+  Sample pLog, gLog, pFile, gFile, pBlame, gBlame, pShow, gShow;
   for (int i = 0; i < runs; ++i) {
-    p.Add({Run(Pelto({"log"}), pdir)});
-    g.Add({Run(Git({"log"}), gdir)});
+    pLog.Add({Run(Pelto({"log"}), pdir)});
+    gLog.Add({Run(Git({"log"}), gdir)});
+    pFile.Add({Run(Pelto({"log", "--", bigName}), pdir)});
+    gFile.Add({Run(Git({"log", "--follow", "--", bigName}), gdir)});
+    pBlame.Add({Run(Pelto({"annotate", bigName}), pdir)});
+    gBlame.Add({Run(Git({"blame", bigName}), gdir)});
+    pShow.Add({Run(Pelto({"show", "-p", std::to_string(manyAt)}), pdir)});
+    gShow.Add({Run(Git({"show", manySha}), gdir)});
   }
   Header("history");
-  const std::string label = "log of " + std::to_string(versions) + " versions";
-  Versus(label.c_str(), p, g, 1.5, 0);
+  const std::string all = "log of " + std::to_string(versions) + " versions";
+  Versus(all.c_str(), pLog, gLog, 1.5, 0);
+  Versus("log -- FILE through a rename (git log --follow)", pFile, gFile, 1.5, 0);
+  Versus("annotate of 2,000 lines, 200 changes (git blame)", pBlame, gBlame, 2.0, 0);
+  Versus("show -p of 100 changed files (git show)", pShow, gShow, 1.5, 0);
 }
 
 // ---- a git history in and out ------------------------------------------------------------
@@ -552,7 +623,7 @@ int main(int argc, char** argv) {
   if (!keep.empty()) pelto::platform::CreateDirectories(work);
   std::printf("runs: %d of each quick command, %d of the first commit\n", runs, firstRuns);
   if (tree) TreeWork(work, source, files, runs, firstRuns);
-  if (logVersions > 0) LogWork(work, logVersions, runs);
+  if (logVersions > 0) HistoryWork(work, logVersions, runs);
   if (gitCommits > 0) GitWork(work, gitCommits, runs);
   if (large) LargeWork(work);
   if (keep.empty()) pelto::platform::RemoveTree(work);

@@ -9,7 +9,8 @@ namespace pelto::cli {
 
 std::vector<TListItemData*> SelectRows(const std::vector<TListItemData*>& ordered,
                                        const std::vector<std::string>& typed,
-                                       const TCommandNames& names, const char* what) {
+                                       const TCommandNames& names, const char* what,
+                                       std::vector<std::string>* unmatched) {
   std::set<const TListItemData*> chosen;
   for (const std::string& t : typed) {
     const std::string name = names.Stored(t);
@@ -27,7 +28,10 @@ std::vector<TListItemData*> SelectRows(const std::vector<TListItemData*>& ordere
           any = true;
         }
     }
-    if (!any) throw ENotFound(Format("'%s' has no %s", names.Shown(name).c_str(), what));
+    if (!any && unmatched)
+      unmatched->push_back(t);
+    else if (!any)
+      throw ENotFound(Format("'%s' has no %s", names.Shown(name).c_str(), what));
   }
   std::vector<TListItemData*> out;
   for (TListItemData* r : ordered)

@@ -13,9 +13,11 @@ namespace pelto::cli {
 // a file by its name, a folder by every row below it (the root: every
 // row). In list order, each once. Raises EUsage for a name outside the
 // working copy, and ENotFound naming the first name that matches no row
-// ("'%s' has no <what>").
+// ("'%s' has no <what>"), unless `unmatched` is given: such names (as
+// typed) are added to it instead.
 std::vector<TListItemData*> SelectRows(const std::vector<TListItemData*>& ordered,
                                        const std::vector<std::string>& typed,
-                                       const TCommandNames& names, const char* what);
+                                       const TCommandNames& names, const char* what,
+                                       std::vector<std::string>* unmatched = nullptr);
 
 }  // namespace pelto::cli

@@ -9,16 +9,20 @@ const std::vector<Verb>& Verbs() {
        "created when missing). The first 'add' starts one too. Refused inside\n"
        "another working copy; a folder that has one already is left as it is.",
        RunInit},
-      {"status", "status [--amend] [--porcelain [-z]] [--verbose]",
+      {"status", "status [--amend] [-s | --porcelain [-z]] [--verbose] [NAME...]",
        "show the unstaged and staged changes",
        "Scans the working copy against the staged snapshot and the last commit, and\n"
        "lists both: new, deleted, modified, 'modified after staging' (the working file\n"
        "differs from what is staged) and renamed files, a rename as one line 'old -> new'.\n"
+       "NAMEs limit it to those files or folders (only they are read).\n"
        "Without a repository it says so and lists what 'add -A' would stage.\n"
        "What the scan skipped (symbolic links, pipes and devices, names the repository\n"
        "cannot store) is summed up in one line on standard error; --verbose lists it.\n"
        "The verbs that scan (add, reset, revert, commit --amend, diff) do the same.\n"
        "--amend       compare as for changing the last commit\n"
+       "-s, --short   one line per file: a column for what is staged and one for what\n"
+       "              changed since, as git writes them (M modified, A new, D deleted,\n"
+       "              R renamed, ?? new and not staged), then the name ('old -> new')\n"
        "--porcelain   for scripts: one line per row, fields separated by TAB: the list\n"
        "              (unstaged or staged), the status name (lsNew ... lsRenamedModified),\n"
        "              the name relative to the root with '\\' and, for a rename pair,\n"
@@ -30,7 +34,9 @@ const std::vector<Verb>& Verbs() {
       {"add", "add [--verbose] NAME... | add [--verbose] -A | add -p [NAME...]", "stage changes",
        "Stages the unstaged changes of the named files (a folder names every change\n"
        "below it, '.' the current folder; either side of a rename stages the pair), or\n"
-       "all of them with -A. Starts the repository when there is none.\n"
+       "all of them with -A. Starts the repository when there is none. A named file with\n"
+       "nothing to stage is passed over with a note; a name that is no file or folder\n"
+       "fails.\n"
        "-p, --patch   shows the changes (of the named files, or all) hunk by hunk and\n"
        "              asks which to stage, reading the answers from standard input:\n"
        "              y stage it, n do not, q quit, a this and the rest of the file,\n"
@@ -52,21 +58,54 @@ const std::vector<Verb>& Verbs() {
        "-p, --patch   asks hunk by hunk which unstaged changes to throw away (as add -p);\n"
        "              the rest of each working file stays as it is",
        RunRevert},
-      {"ignore", "ignore NAME...", "add exact paths to the ignore list",
-       "Adds each NAME to .Pelto/Ignore.txt. A name in the root folder is a pattern:\n"
-       "it matches that name in every folder.",
+      {"ignore", "ignore [--force] NAME...", "keep files out of the status",
+       "Adds each NAME to .Pelto/Ignore.txt, the list 'pelto-cli unignore' takes them\n"
+       "off again. Every line of it is two things:\n"
+       "- a pattern, matched against the bare name of every file and folder at every\n"
+       "  depth, ignoring letter case; a matching folder is skipped whole:\n"
+       "      *x    names ending in x (*.o, *.tmp)\n"
+       "      x*    names beginning with x (build*)\n"
+       "      *x*   names holding x (*cache*)\n"
+       "      x     the whole name (node_modules, Thumbs.db)\n"
+       "  A star elsewhere, '?' and names of one or two characters are plain text. A\n"
+       "  line holding a folder part ('docs/draft.txt') is never a pattern.\n"
+       "- an exact path from the root: that file is kept out of the lists of changes\n"
+       "  unless it is staged.\n"
+       "So NAME given in the root folder (or its pattern) hides that name everywhere,\n"
+       "and NAME given in a folder is one exact path. Ignoring what hides committed\n"
+       "files is refused, naming them: they would show as deleted, and 'add -A' would\n"
+       "take them out of the next version (for an exact path: its changes would no\n"
+       "longer show). --force ignores them all the same, with a warning.",
        RunIgnore},
+      {"unignore", "unignore NAME...", "take patterns or paths off the ignore list",
+       "Takes each NAME (a line of .Pelto/Ignore.txt, as 'ignore' added it, in any\n"
+       "letter case) off the ignore list. A NAME that is not in the list fails, and\n"
+       "nothing is taken off.",
+       RunUnignore},
       {"commit",
-       "commit -m COMMENT [--author NAME] [--email ADDR] [--allow-empty-message]\n"
+       "commit [-a] [-m COMMENT] [--author NAME] [--email ADDR] [--allow-empty-message]\n"
        "       pelto-cli [-C DIR] commit --amend [-m COMMENT] [--verbose] [NAME... | -A]",
        "commit the staged changes, or change the last commit",
-       "Commits what is staged as the next version. The author and e-mail come from\n"
+       "Commits what is staged as the next version; with -a (--all) every change is\n"
+       "staged first, new files included, as 'add -A' does. Without -m the comment is\n"
+       "written in $VISUAL, else $EDITOR, else vi, on a file that lists the staged\n"
+       "changes in lines starting with '#', which are left out; the editor runs whether\n"
+       "or not standard input is a terminal, so a script may set EDITOR. An empty\n"
+       "comment commits nothing (status 1). The author and e-mail come from\n"
        "--author/--email, else from the settings (see 'pelto-cli config'), else the\n"
-       "built-in ones, which a note on standard error points out. An empty comment is\n"
+       "built-in ones, which a note on standard error points out. An empty -m comment is\n"
        "refused unless --allow-empty-message.\n"
        "--amend rewrites the newest version instead, with the named unstaged changes\n"
-       "(or all with -A) staged on top of it; without -m it keeps its comment.",
+       "(or all with -A or -a) staged on top of it; without -m it keeps its comment.",
        RunCommit},
+      {"rm", "rm [--cached] [-f] [-r] NAME...", "delete committed files and stage it",
+       "Deletes the named committed files from the working copy and stages their\n"
+       "deletion (-r: every committed file below a named folder; folders left empty go\n"
+       "too). With --cached the files stay on disk: the deletion is staged, and they\n"
+       "show as new afterwards. A file whose working copy or staged content differs\n"
+       "from the committed one is refused, since those changes would be lost; -f\n"
+       "(--force) deletes it all the same.",
+       RunRemove},
       {"shelve",
        "shelve [-m COMMENT] [--include-new]\n"
        "       pelto-cli [-C DIR] shelve list | show N | apply [--force] N | drop N | pop "
@@ -84,10 +123,12 @@ const std::vector<Verb>& Verbs() {
        "drop N     removes shelf N\n"
        "pop        applies the newest shelf and drops it",
        RunShelve},
-      {"mv", "mv OLD NEW", "rename a committed file or folder",
+      {"mv", "mv [--after] OLD NEW", "rename a committed file or folder",
        "Moves the file or folder on disk and records the rename, so that the file keeps\n"
        "its history under the new name. When NEW is an existing folder, OLD moves into\n"
-       "it under its own name.",
+       "it under its own name.\n"
+       "--after   records a move already made (in the shell, say): OLD is gone and NEW\n"
+       "          is there.",
        RunMove},
       {"diff",
        "diff [--staged] [VERSION [VERSION]] [-U N] [--binary] [--verbose]\n"

@@ -18,6 +18,8 @@ int RunAdd(Context& ctx);
 int RunReset(Context& ctx);
 int RunRevert(Context& ctx);
 int RunIgnore(Context& ctx);
+int RunUnignore(Context& ctx);
+int RunRemove(Context& ctx);
 int RunMove(Context& ctx);
 int RunCommit(Context& ctx);
 int RunDiff(Context& ctx);

@@ -1,11 +1,15 @@
 // What changed: status and rebuild-cache.
 
 #include <algorithm>
+#include <map>
 #include <ostream>
+#include <set>
 
 #include "cli/Names.h"
 #include "cli/Output.h"
 #include "cli/Repository.h"
+#include "cli/Selection.h"
+#include "cli/StatusWord.h"
 #include "cli/Verbs.h"
 #include "engine/uPeltoEngine.h"
 #include "platform/Paths.h"
@@ -13,44 +17,6 @@
 namespace pelto::cli {
 
 namespace {
-
-// The word of a row, the same in both lists: what the commit would do with
-// the file (staged), or what happened to it since it was staged or
-// committed (unstaged).
-//
-//   status                  unstaged                 staged
-//   lsNew                   new                      new
-//   lsAdded                 modified after staging   new
-//   lsMissing               deleted                  deleted (back on disk)
-//   lsDeleted               deleted                  deleted
-//   lsModified              modified                 modified
-//   lsModifiedAfterStaging  modified after staging   modified
-//   lsRenamedNew/Old        renamed / renamed, modified (one line a pair)
-//   lsRenamedModified       modified after staging   -
-std::string StatusWord(const TListItemData& r, bool staged) {
-  switch (r.Status) {
-    case lsNew:
-      return "new";
-    case lsAdded:
-      return staged ? "new" : "modified after staging";
-    case lsMissing:
-    case lsDeleted:
-      return "deleted";
-    case lsModified:
-      return "modified";
-    case lsModifiedAfterStaging:
-      return staged ? "modified" : "modified after staging";
-    case lsRenamedNew:
-    case lsRenamedOld: {
-      const TListItemData& pair = r.Status == lsRenamedNew || !r.RenameLink ? r : *r.RenameLink;
-      return pair.DigestsEqual() ? "renamed" : "renamed, modified";
-    }
-    case lsRenamedModified:
-      return "modified after staging";
-    default:
-      return "unknown";
-  }
-}
 
 void PrintHuman(std::ostream& out, const TStyle& style, const char* caption,
                 const std::vector<TListItemData*>& rows, bool staged, const TCommandNames& names) {
@@ -97,6 +63,91 @@ void PrintPorcelain(std::ostream& out, const char* list, const std::vector<TList
   }
 }
 
+// The two columns of status -s: what is staged (X) and what changed since
+// (Y), as git writes them: M modified, A new, D deleted, R renamed, "??" a
+// new file nothing of which is staged.
+char StagedLetter(const TListItemData& r) {
+  switch (r.Status) {
+    case lsNew:
+    case lsAdded:
+      return 'A';
+    case lsMissing:
+    case lsDeleted:
+      return 'D';
+    case lsRenamedNew:
+    case lsRenamedOld:
+      return 'R';
+    default:
+      return 'M';
+  }
+}
+
+char UnstagedLetter(const TListItemData& r) {
+  switch (r.Status) {
+    case lsMissing:
+    case lsDeleted:
+      return 'D';
+    case lsRenamedNew:
+    case lsRenamedOld:
+      return 'R';
+    default:
+      return 'M';
+  }
+}
+
+// One line per file: both columns, then the name ("OLD -> NEW" for a
+// rename), in the order of the names.
+void PrintShort(std::ostream& out, const TStyle& style, const std::vector<TListItemData*>& unstaged,
+                const std::vector<TListItemData*>& staged, const TCommandNames& names) {
+  struct Line {
+    char X = ' ', Y = ' ';
+    std::string Name;
+  };
+  std::map<std::string, Line> lines;  // by the name as shown
+  auto add = [&](const std::vector<TListItemData*>& rows, bool isStaged) {
+    for (const TListItemData* r : rows) {
+      if (r->Status == lsRenamedOld && r->RenameLink) continue;  // its pair's line
+      Line& l = lines[names.Shown(r->FileName)];
+      if (r->IsRenamePair && r->RenameLink)
+        l.Name = names.Shown(r->RenameLink->FileName) + " -> " + names.Shown(r->FileName);
+      else if (l.Name.empty())
+        l.Name = names.Shown(r->FileName);
+      if (isStaged) {
+        l.X = StagedLetter(*r);
+      } else if (r->Status == lsNew) {
+        l.X = l.Y = '?';
+      } else {
+        l.Y = UnstagedLetter(*r);
+      }
+    }
+  };
+  add(staged, true);
+  add(unstaged, false);
+  for (const auto& [key, l] : lines) {
+    const bool untracked = l.X == '?';
+    out << (untracked ? style.Paint("??", TStyle::kRed)
+                      : style.Paint(std::string(1, l.X), TStyle::kGreen) +
+                            style.Paint(std::string(1, l.Y), TStyle::kRed))
+        << ' ' << l.Name << '\n';
+  }
+}
+
+// The rows under the named files or folders, with the other side of each
+// rename pair they name.
+std::vector<TListItemData*> Named(const std::vector<TListItemData*>& rows,
+                                  const std::vector<std::string>& typed,
+                                  const TCommandNames& names) {
+  std::vector<std::string> unmatched;
+  const auto chosen = SelectRows(rows, typed, names, "change", &unmatched);
+  std::set<const TListItemData*> keep(chosen.begin(), chosen.end());
+  for (const TListItemData* r : chosen)
+    if (r->RenameLink) keep.insert(r->RenameLink);
+  std::vector<TListItemData*> out;
+  for (TListItemData* r : rows)
+    if (keep.contains(r)) out.push_back(r);
+  return out;
+}
+
 }  // namespace
 
 int RunStatus(Context& ctx) {
@@ -104,27 +155,49 @@ int RunStatus(Context& ctx) {
   args.Flag("--amend");
   args.Flag("--porcelain");
   args.Flag("-z");
+  args.Flag("-s");
+  args.Flag("--short");
   DeclareOutputOptions(args);
   DeclareScanOptions(args);
   args.Parse();
   TakeOutputOptions(ctx, args);
   TakeScanOptions(ctx, args);
-  if (!args.Positional().empty()) throw EUsage("status takes no file names");
   const bool nul = args.Has("-z");
   const bool porcelain = nul || args.Has("--porcelain");
+  const bool brief = args.Has("-s") || args.Has("--short");
+  if (porcelain && brief) throw EUsage("give either --porcelain or -s, not both");
+  const std::vector<std::string>& typed = args.Positional();
   TWorkspace workspace;
-  OpenAndScan(workspace, ctx, args.Has("--amend"), porcelain);
+  // Named files and folders alone are read, as add reads them.
+  const std::string root = FindWorkingCopy(ctx.Dir);
+  std::vector<std::string> stored;
+  if (!root.empty()) stored = TCommandNames(ctx.Dir, root).Stored(typed);
+  if (!typed.empty() && !root.empty() && !args.Has("--amend") &&
+      std::ranges::find(stored, std::string()) == stored.end()) {
+    workspace.OpenEngine(root);
+    ScanNames(workspace, ctx, stored);
+  } else {
+    OpenAndScan(workspace, ctx, args.Has("--amend"), porcelain);
+  }
+  const TCommandNames names(ctx.Dir, workspace.ProjectDir());
 
-  const auto unstaged = workspace.UnstagedRows();
-  const auto staged = workspace.StagedRows();
+  auto unstaged = workspace.UnstagedRows();
+  auto staged = workspace.StagedRows();
+  if (!typed.empty()) {
+    unstaged = Named(unstaged, typed, names);
+    staged = Named(staged, typed, names);
+  }
   if (porcelain) {
     PrintPorcelain(ctx.Out, "unstaged", unstaged, nul);
     PrintPorcelain(ctx.Out, "staged", staged, nul);
     return 0;
   }
-  const TCommandNames names(ctx.Dir, workspace.ProjectDir());
   const TStyle style(UseColor(ctx));
   StartPager(ctx);
+  if (brief) {
+    PrintShort(ctx.Out, style, unstaged, staged, names);
+    return 0;
+  }
   if (!workspace.HasRepository()) {
     // Nothing is tracked: what a first "add -A" would stage.
     ctx.Out << "Not a working copy yet: " << NoRepositoryText(platform::AbsolutePath(ctx.Dir))

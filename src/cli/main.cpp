@@ -44,10 +44,23 @@ std::vector<std::string> VerbNames() {
   return names;
 }
 
+// The verbs git users reach for under git's names.
+const char* GitWord(std::string_view name) {
+  static const std::pair<const char*, const char*> words[] = {
+      {"restore", "revert"}, {"checkout", "revert"}, {"blame", "annotate"}, {"remove", "rm"},
+      {"move", "mv"},        {"rename", "mv"},       {"unstage", "reset"},  {"stage", "add"},
+  };
+  for (const auto& [git, ours] : words)
+    if (name == git && FindVerb(ours)) return ours;
+  return nullptr;
+}
+
 const Verb& VerbNamed(const std::string& name) {
   if (const Verb* v = FindVerb(name)) return *v;
+  const char* ours = GitWord(name);
   throw EUsage(Format("unknown verb '%s'%s; 'pelto-cli help' lists them", name.c_str(),
-                      DidYouMean(name, VerbNames()).c_str()));
+                      ours ? Format(" (did you mean '%s'?)", ours).c_str()
+                           : DidYouMean(name, VerbNames()).c_str()));
 }
 
 int Main(const std::vector<std::string>& args, std::unique_ptr<Context>& ctx) {

@@ -15,7 +15,7 @@ _pelto_cli() {
         cword=$COMP_CWORD
     fi
 
-    local verbs="init status add reset revert ignore commit shelve mv diff log show cat annotate import-git export-git config verify rebuild-cache root help"
+    local verbs="init status add reset revert ignore unignore commit rm shelve mv diff log show cat annotate import-git export-git config verify rebuild-cache root help"
     local globals="-C --color= --no-pager --help --version"
 
     # The verb is the first word that is neither a global option nor -C's folder.
@@ -47,10 +47,13 @@ _pelto_cli() {
 
     local options=""
     case "$verb" in
-        status) options="--amend --porcelain -z --verbose --color= --no-pager" ;;
+        status) options="--amend -s --short --porcelain -z --verbose --color= --no-pager" ;;
         add | reset) options="-A -p --patch --verbose" ;;
         revert) options="--yes -p --patch --verbose" ;;
-        commit) options="-m --author --email --amend --allow-empty-message -A --verbose" ;;
+        commit) options="-a --all -m --author --email --amend --allow-empty-message -A --verbose" ;;
+        rm) options="--cached -f --force -r" ;;
+        mv) options="--after" ;;
+        ignore) options="--force" ;;
         diff) options="--staged -U --unified= --binary --stat --name-status --side-by-side --width --tool --verbose --color= --no-pager" ;;
         log) options="-n --oneline -p --patch --stat --name-status -U --unified= --binary --follow --no-follow --color= --no-pager" ;;
         show) options="-p --patch --stat --name-status -U --unified= --binary --raw --all --color= --no-pager" ;;

@@ -218,6 +218,21 @@ void TPelto_Engine::SaveIgnoreListWith(std::span<const std::string> names) {
   for (const std::string& name : names) IgnoreList.Add(name);
 }
 
+std::vector<std::string> TPelto_Engine::SaveIgnoreListWithout(std::span<const std::string> names) {
+  TPelto_IgonreList next(this);
+  next.Assign(IgnoreList.Entries());
+  std::vector<std::string> taken;
+  for (const std::string& entry : IgnoreList.Entries())
+    for (const std::string& name : names)
+      if (SameText(entry, name) && next.Remove(entry)) taken.push_back(entry);
+  if (taken.empty()) return taken;
+  WriteLock lock(*this);
+  WriteTextLines(IgnoreFile, next.Entries());
+  Remember(IgnoreFile);
+  IgnoreList.Assign(next.Entries());
+  return taken;
+}
+
 // ---- one writer at a time ----------------------------------------------------------
 
 TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine)

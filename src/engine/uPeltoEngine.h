@@ -81,6 +81,10 @@ class TPelto_Engine {
   // Adds the names and saves the list; the list in memory changes only once
   // it is written.
   void SaveIgnoreListWith(std::span<const std::string> names);
+  // Takes the entries equal to `names` (ignoring case) out and saves the
+  // list, as SaveIgnoreListWith adds. Returns the entries taken out, as
+  // they were written; nothing is written when there are none.
+  std::vector<std::string> SaveIgnoreListWithout(std::span<const std::string> names);
 
   void LoadHistory();
   void LoadRenames();

@@ -16,6 +16,10 @@ bool TPelto_IgonreList::Contains(std::string_view name) const {
   return !entries_.empty() && entries_.count(UpperCase(name)) > 0;
 }
 
+bool TPelto_IgonreList::Remove(std::string_view name) {
+  return entries_.erase(std::string(name)) > 0;
+}
+
 void TPelto_IgonreList::Assign(const std::vector<std::string>& lines) {
   entries_.clear();
   for (const std::string& line : lines) entries_.insert(line);

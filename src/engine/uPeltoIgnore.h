@@ -19,6 +19,8 @@ class TPelto_IgonreList {
   // Adds the upper-cased name; nothing when an equal entry is held.
   void Add(std::string_view name);
   bool Contains(std::string_view name) const;
+  // Takes out the entry equal to `name` ignoring case; false when none is.
+  bool Remove(std::string_view name);
   // Replaces the entries with lines as written (sorted, repeats dropped).
   void Assign(const std::vector<std::string>& lines);
   // The entries in sorted order.

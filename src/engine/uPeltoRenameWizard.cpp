@@ -20,9 +20,9 @@ using TMoves = std::vector<std::pair<std::string, std::string>>;
 // (first) now lives at its new name (second): a journal first, the move as
 // its point, then Rename.txt. A move cut short leaves the pending renames as
 // they were; one cut short after the move gets its renames recorded by
-// whoever comes next.
+// whoever comes next. A move made already (`alreadyMoved`) only records.
 void MoveAndRecord(TPelto_Engine& engine, const std::string& from, const std::string& to,
-                   const TMoves& moves) {
+                   const TMoves& moves, bool alreadyMoved = false) {
   TJournal journal;
   journal.Point = TJournal::ptMoved;
   journal.Move = {from, to};
@@ -38,8 +38,10 @@ void MoveAndRecord(TPelto_Engine& engine, const std::string& from, const std::st
   engine.BeginJournal(journal);
   std::vector<std::string> made;
   try {
-    made = platform::CreateDirectoriesReporting(platform::ParentDirectory(target));
-    platform::MovePath(source, target);
+    if (!alreadyMoved) {
+      made = platform::CreateDirectoriesReporting(platform::ParentDirectory(target));
+      platform::MovePath(source, target);
+    }
   } catch (...) {
     platform::RemoveEmptyDirectories(made);
     engine.DropJournal();
@@ -95,7 +97,7 @@ const TMyRenameItem* TakenBy(const TPelto_Engine& engine, const std::string& cur
 }  // namespace
 
 bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::string_view oldName,
-                         std::string_view newName) {
+                         std::string_view newName, bool alreadyMoved) {
   platform::CheckRelativeName(newName);
   TPelto_Engine::WriteLock lock(engine);
   const TMyFile* record = base.Files.Find(oldName);
@@ -116,25 +118,44 @@ bool RenameCommittedFile(TPelto_Engine& engine, const TMyContaner& base, std::st
                "not there",
                current.c_str(), other->OldName.c_str(), current.c_str()));
   const std::string target = engine.WorkingPath(newName);
-  if (platform::PathExists(target)) throw ERefused("File already exists");
+  if (alreadyMoved) {
+    const std::string shown(newName);
+    if (!platform::FileExists(target))
+      throw ENotFound(
+          Format("'%s' is not there: only a file moved already can be recorded so", shown.c_str()));
+    if (platform::PathExists(engine.WorkingPath(current)))
+      throw ERefused(Format("'%s' is still there: it was not moved", current.c_str()));
+  } else if (platform::PathExists(target)) {
+    throw ERefused("File already exists");
+  }
   CheckNotVacated(engine, newName, record->FileName());
   CheckRenameNotStaged(engine, record->FileName());
   // Refused before the move: a move whose rename cannot be recorded would
   // cost the file its history.
   if (!item || item->OldName != newName) TMyRenameData::CheckCanHold(record->FileName(), newName);
-  MoveAndRecord(engine, current, std::string(newName),
-                {{record->FileName(), std::string(newName)}});
+  MoveAndRecord(engine, current, std::string(newName), {{record->FileName(), std::string(newName)}},
+                alreadyMoved);
   return true;
 }
 
 bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
-                           std::string_view oldFolder, std::string_view newFolder) {
+                           std::string_view oldFolder, std::string_view newFolder,
+                           bool alreadyMoved) {
   if (newFolder == oldFolder) return false;
   platform::CheckRelativeName(oldFolder);
   platform::CheckRelativeName(newFolder);
   TPelto_Engine::WriteLock lock(engine);
   const std::string target = engine.WorkingPath(newFolder);
-  if (platform::DirectoryExists(target)) throw ERefused("Folder already exists");
+  if (alreadyMoved) {
+    if (!platform::DirectoryExists(target))
+      throw ENotFound(Format("'%s' is not there: only a folder moved already can be recorded so",
+                             std::string(newFolder).c_str()));
+    if (platform::PathExists(engine.WorkingPath(oldFolder)))
+      throw ERefused(
+          Format("'%s' is still there: it was not moved", std::string(oldFolder).c_str()));
+  } else if (platform::DirectoryExists(target)) {
+    throw ERefused("Folder already exists");
+  }
   const std::string prefix = std::string(oldFolder) + "\\";
   // Every committed file that is under the folder now (by its pending new
   // name where it has one) moves with it; one deleted from the working copy
@@ -146,15 +167,15 @@ bool RenameCommittedFolder(TPelto_Engine& engine, const TMyContaner& base,
     const TMyRenameItem* item = engine.Renames.FindByOld(r.FileName());
     const std::string current = CurrentName(engine, item, r.FileName());
     if (current.compare(0, prefix.size(), prefix) != 0) continue;
-    if (!platform::FileExists(engine.WorkingPath(current))) continue;
-    if (TakenBy(engine, current, r.FileName())) continue;  // moves as that other file
     std::string moved = std::string(newFolder) + current.substr(oldFolder.size());
+    if (!platform::FileExists(engine.WorkingPath(alreadyMoved ? moved : current))) continue;
+    if (TakenBy(engine, current, r.FileName())) continue;  // moves as that other file
     CheckNotVacated(engine, moved, r.FileName());
     CheckRenameNotStaged(engine, r.FileName());
     if (!item || item->OldName != moved) TMyRenameData::CheckCanHold(r.FileName(), moved);
     moves.emplace_back(r.FileName(), std::move(moved));
   }
-  MoveAndRecord(engine, std::string(oldFolder), std::string(newFolder), moves);
+  MoveAndRecord(engine, std::string(oldFolder), std::string(newFolder), moves, alreadyMoved);
   try {
     engine.RebuildCache();
   } catch (const EPeltoError&) {

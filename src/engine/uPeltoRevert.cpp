@@ -166,6 +166,8 @@ void TPeltoEngine_Loader::RevertRename(TListItemData& n, TListItemData& o, TMyRe
   Engine.ApplyJournal(journal);
   // What the tidying could not write is written before the next write.
   Engine.Tidy(journal);
+  // The folders it leaves empty go with it.
+  platform::RemoveEmptyFolders(platform::ParentDirectory(from), Engine.RootDir);
 }
 
 }  // namespace pelto

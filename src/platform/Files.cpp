@@ -571,6 +571,23 @@ void RemoveEmptyDirectories(const std::vector<std::string>& made) noexcept {
     if (::rmdir(it->c_str()) != 0) return;
 }
 
+void RemoveEmptyFolders(const std::string& folder, const std::string& root) noexcept {
+  const std::string top = WithTrailingSeparator(root);
+  std::string at = WithTrailingSeparator(folder);
+  // Only folders below the root.
+  while (at.size() > top.size() && at.starts_with(top)) {
+    at.pop_back();
+    if (::rmdir(at.c_str()) != 0) return;
+    const std::string parent = ParentDirectory(at);
+    try {
+      SyncDirectory(parent);
+    } catch (...) {
+      // Empty folders left or not: nothing depends on them.
+    }
+    at = WithTrailingSeparator(parent);
+  }
+}
+
 bool IsTemporaryFileName(std::string_view name) {
   constexpr std::string_view kMark = ".pelto-tmp-";
   return name.size() > kMark.size() + 6 && name.front() == '.' &&

@@ -138,6 +138,10 @@ std::vector<std::string> CreateDirectoriesReporting(const std::string& path);
 // Removes folders that CreateDirectoriesReporting made, innermost first,
 // while they are empty: a write that failed leaves no folders behind.
 void RemoveEmptyDirectories(const std::vector<std::string>& made) noexcept;
+// Removes `folder` when it is empty, then its parent when that is empty in
+// turn, and so on up to `root` (which stays, as does everything else a
+// removal stops at). What a file's removal or move leaves empty goes with it.
+void RemoveEmptyFolders(const std::string& folder, const std::string& root) noexcept;
 // Whether a bare name is one of the temporary files the atomic writers
 // use (".NAME.pelto-tmp-XXXXXX"): a write stopped half way can leave one,
 // and it is nobody's file.

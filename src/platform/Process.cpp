@@ -19,6 +19,26 @@ extern char** environ;
 
 namespace pelto::platform {
 
+int RunShellCommand(const std::string& command, const std::vector<std::string>& args) {
+  // sh -c 'COMMAND "$@"' COMMAND ARGS...: the command may hold options of
+  // its own ("code --wait"), and the arguments reach it as they are.
+  std::vector<std::string> words = {"sh", "-c", command + " \"$@\"", command};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ);
+  if (rc != 0)
+    throw EFileError(Format("Cannot start \"%s\". %s", command.c_str(), std::strerror(rc)));
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR)
+      throw EFileError(Format("Cannot wait for \"%s\". %s", command.c_str(), std::strerror(errno)));
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 int SpawnDetached(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) throw EPeltoError("No program to run");
   posix_spawn_file_actions_t actions;

@@ -18,6 +18,13 @@ namespace pelto::platform {
 // cannot be started (not found, not executable). Returns its process id.
 int SpawnDetached(const std::vector<std::string>& argv);
 
+// Runs `command` through /bin/sh with `args` after it (as "$@"), on this
+// process's terminal and standard streams, and waits for it: what an
+// editor the user names ($VISUAL, $EDITOR) needs. Returns its exit status
+// (128 + the signal when a signal ended it). Raises EPeltoError when the
+// shell cannot be started.
+int RunShellCommand(const std::string& command, const std::vector<std::string>& args);
+
 // This process's id.
 int ProcessId();
 

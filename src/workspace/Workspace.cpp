@@ -1,5 +1,6 @@
 #include "workspace/Workspace.h"
 
+#include <algorithm>
 #include <map>
 
 #include "compare/uCompareUtils.h"
@@ -13,6 +14,7 @@
 #include "settings/SettingsPaths.h"
 #include "settings/uOptions.h"
 #include "store/Names.h"
+#include "store/uMyFileObjects.h"
 #include "store/uMyFileTypes.h"
 #include "workspace/Comparing.h"
 #include "workspace/Listener.h"
@@ -465,6 +467,111 @@ void TWorkspace::IgnoreNames(std::span<const std::string> names) {
   engine_->SaveIgnoreListWith(names);
 }
 
+std::vector<std::string> TWorkspace::Remove(std::span<const std::string> names, bool keepFiles,
+                                            bool force) {
+  RequireEngine();
+  TPelto_Engine& engine = *engine_;
+  const TMyContaner* base = engine.Store->Last();
+  if (!base) throw ERefused("Only committed files can be removed: nothing is committed yet");
+  auto shown = [](std::string name) {  // people see '/' between folders
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+  };
+  // The committed files named, each once, as the version spells them.
+  std::vector<std::string> files;
+  for (const std::string& name : names) {
+    const std::size_t before = files.size();
+    const std::string prefix = name.empty() ? std::string() : UpperCase(name) + "\\";
+    for (int i = 0; i < base->Files.Count(); ++i) {
+      const TRecordView v = base->Files.ViewAt(i);
+      if (v.Deleted || (!SameText(v.Name, name) && !UpperCase(v.Name).starts_with(prefix)))
+        continue;
+      if (std::ranges::none_of(files, [&](const std::string& f) { return SameText(f, v.Name); }))
+        files.emplace_back(v.Name);
+    }
+    if (files.size() == before)
+      throw ENotFound(Format("'%s' is not a file of the last commit", shown(name).c_str()));
+  }
+  for (const std::string& f : files) {
+    const TMyRenameItem* pending = engine.Renames.FindByOld(f);
+    const TMyFile* staged = engine.Index->Files.Find(f);
+    if (pending || (staged && staged->Renamed))
+      throw ERefused(
+          Format("'%s' is renamed and the rename is not committed; commit or revert "
+                 "the rename first",
+                 shown(f).c_str()));
+    if (force || keepFiles) continue;
+    // Its changes would be lost with it.
+    const TMyFile* committed = base->Files.Find(f);
+    const std::string path = engine.WorkingPath(f);
+    const bool stagedChange = staged && !staged->Deleted;
+    const bool workingChange =
+        platform::FileExists(path) &&
+        CalcSha256(platform::ReadWorkingFile(path)) != engine.ResolvedDigest(*committed);
+    if (stagedChange || workingChange)
+      throw ERefused(Format("'%s' has changes that are not committed; they would be lost with it",
+                            shown(f).c_str()));
+  }
+
+  // The staged snapshot with a deletion for each, written before anything
+  // else changes; then the files go.
+  std::unique_ptr<TMyContaner> next = engine.Index->Duplicate();
+  for (const std::string& f : files) {
+    next->Files.Remove(f);
+    TMyFile& r = next->Files.FindOrAdd(f);
+    r.Deleted = true;
+    r.Unfilled = false;
+  }
+  const bool scanned = loader_ != nullptr;
+  engine.SaveIndexFrom(*next);
+  loader_.reset();  // its staged snapshot is the index replaced here
+  engine.Index = std::move(next);
+  if (!keepFiles)
+    for (const std::string& f : files) {
+      const std::string path = engine.WorkingPath(f);
+      platform::RemoveFile(path);
+      platform::RemoveEmptyFolders(platform::ParentDirectory(path), engine.RootDir);
+    }
+  if (scanned) Rescan();
+  return files;
+}
+
+TWorkspace::THiddenFiles TWorkspace::HiddenByIgnoring(std::string_view name) const {
+  RequireEngine();
+  THiddenFiles hidden;
+  const TMyContaner* base = engine_->Store->Last();
+  if (!base) return hidden;
+  // What the scan reads from the line this name becomes.
+  const TFileIgnoreObject pattern(UpperCase(name));
+  for (int i = 0; i < base->Files.Count(); ++i) {
+    const TRecordView v = base->Files.ViewAt(i);
+    if (v.Deleted) continue;
+    if (SameText(v.Name, name)) {
+      hidden.AsPath.emplace_back(v.Name);
+      continue;
+    }
+    bool matches = false;
+    for (std::size_t start = 0; !matches && start <= v.Name.size();) {
+      const std::size_t end = std::min(v.Name.find('\\', start), v.Name.size());
+      matches = pattern.Matches(v.Name.substr(start, end - start));
+      start = end + 1;
+    }
+    if (matches) hidden.AsPattern.emplace_back(v.Name);
+  }
+  return hidden;
+}
+
+std::vector<std::string> TWorkspace::UnignoreNames(std::span<const std::string> names) {
+  RequireEngine();
+  const std::vector<std::string> entries = engine_->IgnoreList.Entries();
+  for (std::string name : names)
+    if (std::ranges::none_of(entries, [&](const std::string& e) { return SameText(e, name); })) {
+      std::replace(name.begin(), name.end(), '\\', '/');
+      throw ENotFound(Format("'%s' is not in the ignore list", name.c_str()));
+    }
+  return engine_->SaveIgnoreListWithout(names);
+}
+
 // ---- committing -------------------------------------------------------------------
 
 void TWorkspace::Commit(const TCommitRequest& request, IRunner& runner, TCommitDone done) {
@@ -636,23 +743,25 @@ const TMyContaner& RenameBase(const TPelto_Engine& engine, const TPeltoEngine_Lo
 
 }  // namespace
 
-bool TWorkspace::RenameFile(std::string_view oldName, std::string_view newName) {
+bool TWorkspace::RenameFile(std::string_view oldName, std::string_view newName, bool alreadyMoved) {
   RequireEngine();
-  const bool moved =
-      RenameCommittedFile(*engine_, RenameBase(*engine_, loader_.get()), oldName, newName);
+  const bool moved = RenameCommittedFile(*engine_, RenameBase(*engine_, loader_.get()), oldName,
+                                         newName, alreadyMoved);
   if (moved && loader_) Rescan();
   return moved;
 }
 
-bool TWorkspace::RenameFolder(std::string_view oldFolder, std::string_view newFolder) {
+bool TWorkspace::RenameFolder(std::string_view oldFolder, std::string_view newFolder,
+                              bool alreadyMoved) {
   RequireEngine();
-  const bool moved =
-      RenameCommittedFolder(*engine_, RenameBase(*engine_, loader_.get()), oldFolder, newFolder);
+  const bool moved = RenameCommittedFolder(*engine_, RenameBase(*engine_, loader_.get()), oldFolder,
+                                           newFolder, alreadyMoved);
   if (moved && loader_) Rescan();
   return moved;
 }
 
-std::string TWorkspace::Move(std::string_view oldName, std::string_view newName) {
+std::string TWorkspace::Move(std::string_view oldName, std::string_view newName,
+                             bool alreadyMoved) {
   RequireEngine();
   const TMyContaner& base = RenameBase(*engine_, loader_.get());
   const TMyFile* file = base.Files.Find(oldName);
@@ -674,14 +783,19 @@ std::string TWorkspace::Move(std::string_view oldName, std::string_view newName)
   std::string target(newName);
   const bool present =
       platform::PathExists(engine_->WorkingPath(isFile ? file->FileName() : oldName));
-  if (target.empty() || (present && platform::DirectoryExists(engine_->WorkingPath(target)))) {
-    const std::string bare(platform::BaseName(isFile ? file->FileName() : std::string(oldName)));
-    target = target.empty() ? bare : target + "\\" + bare;
-  }
+  const std::string bare(platform::BaseName(isFile ? file->FileName() : std::string(oldName)));
+  const std::string inside = target.empty() ? bare : target + "\\" + bare;
+  // A move made by hand into a folder left the file under its own name there.
+  const bool folderTarget =
+      !target.empty() && platform::DirectoryExists(engine_->WorkingPath(target));
+  const bool into =
+      alreadyMoved ? isFile && folderTarget && platform::FileExists(engine_->WorkingPath(inside))
+                   : present && folderTarget;
+  if (target.empty() || into) target = inside;
   if (isFile)
-    RenameFile(file->FileName(), target);
+    RenameFile(file->FileName(), target, alreadyMoved);
   else
-    RenameFolder(oldName, target);
+    RenameFolder(oldName, target, alreadyMoved);
   return target;
 }
 

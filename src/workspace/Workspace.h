@@ -270,6 +270,33 @@ class TWorkspace {
   int Ignore(std::span<TListItemData* const> rows);
   // Adds exact relative names (stored form) to the ignore list and saves it.
   void IgnoreNames(std::span<const std::string> names);
+  // The committed files (of the newest version) that ignoring `name` would
+  // hide. As a pattern (a name without a folder part matches that name at
+  // every depth, a file's or a folder's, which hides everything below it)
+  // the files would show as deleted, and 'add -A' would drop them from the
+  // next version; the file whose path `name` is, is left out of the lists
+  // of changes instead: its changes would no longer show.
+  struct THiddenFiles {
+    std::vector<std::string> AsPattern;
+    std::vector<std::string> AsPath;
+  };
+  THiddenFiles HiddenByIgnoring(std::string_view name) const;
+  // Takes exact entries (ignoring case) out of the ignore list and saves it;
+  // returns the entries taken out, as they were written. Raises ENotFound
+  // "'%s' is not in the ignore list" for a name that is no entry, before
+  // anything is written.
+  std::vector<std::string> UnignoreNames(std::span<const std::string> names);
+
+  // Stages the deletion of committed files (stored names of files of the
+  // newest version; a folder: every such file below it) and deletes them
+  // from the working copy, or keeps them there with `keepFiles` (they are
+  // then no longer in the next version, and show as new). Refuses, before
+  // anything changes, a name that is no committed file, a file in a pending
+  // or staged rename, and, unless `force` or `keepFiles`, a file whose
+  // working copy or staged content differs from the committed one (its
+  // changes would be lost). Rescans when a scan was loaded. Returns the
+  // stored names removed.
+  std::vector<std::string> Remove(std::span<const std::string> names, bool keepFiles, bool force);
 
   // ---- committing ------------------------------------------------------------
 
@@ -296,14 +323,16 @@ class TWorkspace {
   // Moves a committed file (or folder) of the newest version and records the
   // rename; rescans when a scan was loaded. Returns false when there was
   // nothing to move. Raises ERefused "Only committed files can be renamed"
-  // without a version.
-  bool RenameFile(std::string_view oldName, std::string_view newName);
-  bool RenameFolder(std::string_view oldFolder, std::string_view newFolder);
+  // without a version. With `alreadyMoved` the user moved it already: the
+  // rename is only recorded.
+  bool RenameFile(std::string_view oldName, std::string_view newName, bool alreadyMoved = false);
+  bool RenameFolder(std::string_view oldFolder, std::string_view newFolder,
+                    bool alreadyMoved = false);
   // Either of the two, as `oldName` is a committed file or a folder; a
   // `newName` that is an existing folder (empty: the root) receives it
   // under its own name, as mv does. Raises ENotFound when `oldName` is
   // neither. Returns the name it was moved to.
-  std::string Move(std::string_view oldName, std::string_view newName);
+  std::string Move(std::string_view oldName, std::string_view newName, bool alreadyMoved = false);
 
   // ---- shelves ------------------------------------------------------------------------
   // Work put aside for a while (engine/Shelves.h). Each needs an engine;

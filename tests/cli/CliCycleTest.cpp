@@ -110,7 +110,7 @@ TEST(Cycle, StageAndUnstage) {
   EXPECT_FALSE(wc.Exists(".Pelto/Index.dat") && wc.Status().size() != 3);
   EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsModified | a.txt", "unstaged | lsMissing | b.txt",
                                 "unstaged | lsNew | n.txt"}));
-  EXPECT_EQ(wc.Fails({"add", "zzz.txt"}), "'zzz.txt' has no unstaged change");
+  EXPECT_EQ(wc.Fails({"add", "zzz.txt"}), "'zzz.txt' is no file or folder: nothing to stage");
   EXPECT_EQ(wc.Fails({"reset", "a.txt"}), "'a.txt' has no staged change");
 }
 
@@ -135,8 +135,13 @@ TEST(Cycle, AddingNamesReadsOnlyThem) {
   EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsModified | b.txt", "staged | lsModified | Dir\\c.txt",
                                 "staged | lsAdded | Dir\\sub\\e.txt", "staged | lsModified | a.txt",
                                 "staged | lsDeleted | gone.txt"}));
-  EXPECT_EQ(wc.Fails({"add", "Dir/d.txt"}), "'Dir/d.txt' has no unstaged change");
-  EXPECT_EQ(wc.Fails({"add", ".Pelto/History.txt"}), "'.Pelto/History.txt' has no unstaged change");
+  // Files with nothing to stage are passed over with a note.
+  for (const char* name : {"Dir/d.txt", ".Pelto/History.txt"}) {
+    const auto r = test::RunCliIn(wc.Path(), {"add", name});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Err, "note: nothing to stage for '" + std::string(name) +
+                         "': it has no unstaged change\n");
+  }
 }
 
 TEST(Cycle, Revert) {
@@ -229,7 +234,7 @@ TEST(Cycle, RenameFolder) {
   EXPECT_EQ(wc.Read(".Pelto/Rename.txt"),
             "\"src\\a.txt\"->\"lib\\a.txt\"\r\n\"src\\sub\\b.txt\"->\"lib\\sub\\b.txt\"\r\n");
   EXPECT_EQ(wc.Status().size(), 4u);
-  EXPECT_EQ(wc.Fails({"mv", "src2/c.txt", "lib/a.txt"}), "File already exists");
+  EXPECT_EQ(wc.Fails({"mv", "src2/c.txt", "lib/a.txt"}), "'lib/a.txt' already exists");
   // Into an existing folder under its own name, as mv does; refused when
   // that name is taken there.
   wc.Write("src2/lib/x.txt", "x");

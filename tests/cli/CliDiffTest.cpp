@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/Files.h"
 #include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
@@ -106,6 +109,31 @@ TEST_F(CliDiff, SideBySideMarksWholeWords) {
   wc.Write("b.bin", std::string("\0\3", 2));
   EXPECT_EQ(wc.Ok({"diff", "--side-by-side", "b.bin"}).Out,
             "b.bin\nBinary file: no lines to compare.\n");
+}
+
+TEST_F(CliDiff, SideBySideShowsTheChangesWithContext) {
+  std::string before, after;
+  for (int i = 1; i <= 30; ++i) {
+    before += "line " + std::to_string(i) + "\n";
+    after += (i == 2 || i == 20 ? "LINE " : "line ") + std::to_string(i) + "\n";
+  }
+  wc.Write("long.txt", before);
+  wc.CommitAll("long");
+  wc.Write("long.txt", after);
+  // One row of context: rows 1 to 3, a line naming where the next stretch
+  // starts, rows 19 to 21.
+  const std::string out = wc.Ok({"diff", "--side-by-side", "-U1", "--width", "50", "long.txt"}).Out;
+  std::vector<std::string> rows;
+  for (std::size_t p = 0; p < out.size(); p = out.find('\n', p) + 1)
+    rows.push_back(out.substr(p, out.find('\n', p) - p));
+  ASSERT_EQ(rows.size(), 8u) << out;
+  EXPECT_EQ(rows[0], "long.txt");
+  EXPECT_EQ(rows[1].substr(0, 12), "  1   line 1");
+  EXPECT_EQ(rows[4], "@@ -19 +19 @@");
+  EXPECT_EQ(rows[5].substr(0, 13), " 19   line 19");
+  EXPECT_EQ(rows[7].substr(0, 13), " 21   line 21");
+  // Three rows of context by default: rows 1 to 5 and 17 to 23.
+  EXPECT_EQ(std::ranges::count(wc.Ok({"diff", "--side-by-side", "long.txt"}).Out, '\n'), 14);
 }
 
 TEST_F(CliDiff, StagedChangesAndWrongNames) {

@@ -99,8 +99,10 @@ TEST(Status, IgnoreListAndPatterns) {
   EXPECT_EQ(wc.Status(),
             (Lines{"unstaged | lsMissing | build.obj", "unstaged | lsMissing | old.obj",
                    "staged | lsAdded | sub\\staged.txt"}));
-  // A path in the root is a pattern too, matching that name in any folder.
-  wc.Ok({"ignore", "build.obj", "OLD.OBJ"});
+  // A path in the root is a pattern too, matching that name in any folder;
+  // ignoring committed files is taken only when forced.
+  wc.Fails({"ignore", "build.obj", "OLD.OBJ"});
+  wc.Ok({"ignore", "--force", "build.obj", "OLD.OBJ"});
   EXPECT_EQ(wc.Status(), Lines{"staged | lsAdded | sub\\staged.txt"});
 }
 

@@ -58,6 +58,22 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
            "pelto-cli: unknown verb 'stauts' (did you mean 'status'?); 'pelto-cli help' lists "
            "them"},
           {{"frobnicate"}, 2, "pelto-cli: unknown verb 'frobnicate'; 'pelto-cli help' lists them"},
+          // git's words for what pelto-cli names otherwise
+          {{"restore", "a.txt"},
+           2,
+           "pelto-cli: unknown verb 'restore' (did you mean 'revert'?); 'pelto-cli help' lists "
+           "them"},
+          {{"checkout", "a.txt"},
+           2,
+           "pelto-cli: unknown verb 'checkout' (did you mean 'revert'?); 'pelto-cli help' lists "
+           "them"},
+          {{"blame", "a.txt"},
+           2,
+           "pelto-cli: unknown verb 'blame' (did you mean 'annotate'?); 'pelto-cli help' lists "
+           "them"},
+          {{"remove", "a.txt"},
+           2,
+           "pelto-cli: unknown verb 'remove' (did you mean 'rm'?); 'pelto-cli help' lists them"},
           {{"help", "comit"},
            2,
            "pelto-cli: unknown verb 'comit' (did you mean 'commit'?); 'pelto-cli help' lists "
@@ -72,7 +88,6 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
            2,
            "pelto-cli: unknown option --porcelian (did you mean '--porcelain'?)" + see +
                "status')"},
-          {{"status", "a.txt"}, 2, "pelto-cli: status takes no file names" + see + "status')"},
           {{"add"}, 2, "pelto-cli: name the files, or give -A for all" + see + "add')"},
           {{"add", "-A", "a.txt"},
            2,
@@ -80,7 +95,9 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
           {{"add", "../elsewhere.txt"},
            2,
            "pelto-cli: '../elsewhere.txt' is outside the working copy {dir}/" + see + "add')"},
-          {{"add", "nothing.txt"}, 1, "pelto-cli: 'nothing.txt' has no unstaged change"},
+          {{"add", "nothing.txt"},
+           1,
+           "pelto-cli: 'nothing.txt' is no file or folder: nothing to stage"},
           {{"reset", "a.txt"}, 1, "pelto-cli: 'a.txt' has no staged change"},
           {{"add", "-p", "-A"}, 2, "pelto-cli: give either -p or -A, not both" + see + "add')"},
           {{"reset", "--patch", "-A"},
@@ -94,14 +111,16 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
            2,
            "pelto-cli: revert asks before it writes: run it on a terminal or give --yes" + see +
                "revert')"},
-          {{"commit"}, 2, "pelto-cli: commit needs a comment: -m COMMENT" + see + "commit')"},
+          {{"commit"}, 1, "pelto-cli: No files for commit."},
           {{"commit", "-m", " "},
            2,
            "pelto-cli: the comment is empty: give one with -m, or --allow-empty-message" + see +
                "commit')"},
           {{"commit", "-m", "x", "a.txt"},
            2,
-           "pelto-cli: stage with 'add' first; names and -A go with --amend" + see + "commit')"},
+           "pelto-cli: stage with 'add' first (or give -a for every change); names go with "
+           "--amend" +
+               see + "commit')"},
           {{"commit", "-m", "x"}, 1, "pelto-cli: No files for commit."},
           {{"mv", "a.txt"}, 2, "pelto-cli: mv needs OLD and NEW" + see + "mv')"},
           {{"mv", "nothing", "x"},
@@ -112,6 +131,34 @@ TEST(CliUsage, WrongUseInAWorkingCopy) {
           {{"diff", "sub"}, 1, "pelto-cli: 'sub' has no unstaged change"},
           {{"cat", "1"}, 2, "pelto-cli: cat needs VERSION and NAME" + see + "cat')"},
           {{"cat", "1", "sub"}, 1, "pelto-cli: File 'sub' not found in version 1"},
+          {{"diff", "1", "2", "3"},
+           2,
+           "pelto-cli: '3' is neither a version nor a file or folder: versions are numbers "
+           "('pelto-cli log --oneline' lists them), and a name that is not there goes after "
+           "'--'" +
+               see + "diff')"},
+          {{"show", "--stat", "--raw"},
+           2,
+           "pelto-cli: give one of -p, --stat, --name-status and --raw" + see + "show')"},
+          {{"log", "-p", "--stat"},
+           2,
+           "pelto-cli: give one of -p, --stat and --name-status" + see + "log')"},
+          {{"annotate", "sub"}, 1, "pelto-cli: File 'sub' not found in version 1"},
+          {{"annotate", "a.txt", "x"},
+           2,
+           "pelto-cli: invalid version number 'x'" + see + "annotate')"},
+          {{"rm"}, 2, "pelto-cli: name the files to remove" + see + "rm')"},
+          {{"rm", "nothing.txt"}, 1, "pelto-cli: 'nothing.txt' is not a file of the last commit"},
+          {{"unignore"},
+           2,
+           "pelto-cli: name the patterns or files to stop ignoring" + see + "unignore')"},
+          {{"unignore", "a.txt"}, 1, "pelto-cli: 'a.txt' is not in the ignore list"},
+          {{"mv", "--after", "a.txt", "b.txt"},
+           1,
+           "pelto-cli: 'b.txt' is not there: only a file moved already can be recorded so"},
+          {{"status", "-s", "-z"},
+           2,
+           "pelto-cli: give either --porcelain or -s, not both" + see + "status')"},
           {{"config", "UserNmae"},
            2,
            "pelto-cli: unknown option 'UserNmae' (did you mean 'UserName'?); the options are "
@@ -178,6 +225,9 @@ TEST(CliUsage, VerbsThatReadARepositorySayThereIsNone) {
            {"log"},
            {"show"},
            {"cat", "1", "a.txt"},
+           {"annotate", "a.txt"},
+           {"rm", "a.txt"},
+           {"unignore", "a.txt"},
            {"verify"},
            {"diff", "--staged"},
            {"reset", "-A"},

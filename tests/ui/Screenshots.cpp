@@ -7,6 +7,7 @@
 //   main-revert.png     the revert question
 //   options.png         the options window, the folder menu's entry just added
 //   update-question.png the update check's question over the main window
+//   side-by-side.png    the side-by-side window: changed pairs, a deletion, additions
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,6 +25,7 @@
 #include "ui/OptionsWindow.h"
 #include "ui/Resources.h"
 #include "ui/Scale.h"
+#include "ui/SideBySideWindow.h"
 #include "workspace/OptionsState.h"
 #include "workspace/UpdateCheck.h"
 #include "workspace/Workspace.h"
@@ -169,6 +171,50 @@ void Prepare(const pelto::test::TempDir& wc) {
     if (r->FileName == "notes.txt") w.Stage(std::vector<TListItemData*>{r});
 }
 
+// A function before and after an edit: lines changed in place, a block
+// removed, lines added.
+void PrepareComparison(const pelto::test::TempDir& dir, TComparison& c) {
+  dir.Write("before.cpp",
+            "#include <vector>\n"
+            "\n"
+            "// Sums the weights of the items.\n"
+            "int Total(const std::vector<Item>& items) {\n"
+            "  int total = 0;\n"
+            "  for (const Item& item : items)\n"
+            "    total += weight(item);\n"
+            "  if (total < 0)\n"
+            "    total = 0;\n"
+            "  log(\"total\", total);\n"
+            "  return total;\n"
+            "}\n"
+            "\n"
+            "int Count(const std::vector<Item>& items) {\n"
+            "  return static_cast<int>(items.size());\n"
+            "}\n");
+  dir.Write("after.cpp",
+            "#include <vector>\n"
+            "\n"
+            "// Sums the weights of the items, twice each.\n"
+            "long Total(const std::vector<Item>& items) {\n"
+            "  long total = 0;\n"
+            "  for (const Item& item : items)\n"
+            "    total += weight(item) * 2;\n"
+            "  return total;\n"
+            "}\n"
+            "\n"
+            "int Count(const std::vector<Item>& items) {\n"
+            "  return static_cast<int>(items.size());\n"
+            "}\n"
+            "\n"
+            "bool Empty(const std::vector<Item>& items) {\n"
+            "  return items.empty();\n"
+            "}\n");
+  c.LeftTitle = "src/total.cpp (BEFORE)";
+  c.LeftFileName = dir / "before.cpp";
+  c.RightTitle = "src/total.cpp (AFTER)";
+  c.RightFileName = dir / "after.cpp";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,5 +280,16 @@ int main(int argc, char** argv) {
   auto update =
       QuestionBox(&window, kQuestionCaption, DownloadQuestion("0.2.0"), TMessageKind::Information);
   SaveWithBox(window, *update, "update-question.png");
+
+  // The side-by-side window at its first change.
+  pelto::test::TempDir compared;
+  TComparison comparison;
+  PrepareComparison(compared, comparison);
+  TfrmFilesComparer sideBySide(&window, prompts, comparison);
+  sideBySide.show();
+  (void)QTest::qWaitFor([&] { return sideBySide.State().Loaded(); });
+  sideBySide.Action(TSideBySideAction::NextChange).trigger();
+  sideBySide.List(TSide::Left).setFocus();
+  SaveFramed(sideBySide, "side-by-side.png");
   return 0;
 }
