@@ -24,9 +24,11 @@ void TfrmMain::CreateStatusBar() {
   bar->addWidget(lbLastDone_, 1);
   lbLists_ = new QLabel(bar);
   lbLists_->setObjectName("lbLists");
+  lbLists_->setContentsMargins(12, 0, 12, 0);
   bar->addPermanentWidget(lbLists_);
   lbWarnings_ = new QLabel(bar);
   lbWarnings_->setObjectName("lbWarnings");
+  lbWarnings_->setContentsMargins(12, 0, 0, 0);
   bar->addPermanentWidget(lbWarnings_);
   btnWarningDetails_ = new QPushButton(QStringLiteral("Details..."), bar);
   btnWarningDetails_->setObjectName("btnWarningDetails");
