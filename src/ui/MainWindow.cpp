@@ -175,9 +175,6 @@ void TfrmMain::CreateControls() {
   QWidget* pnlRight = splitterRight_;
   diffView_ = new TfrmDiffView(pnlRight);
   diffView_->setObjectName("DiffView");
-  // Prev and Next are flat: the focus shows as a dotted frame.
-  for (QPushButton* b : {&diffView_->PrevButton(), &diffView_->NextButton()})
-    b->setStyleSheet(QStringLiteral("QPushButton:focus { border: 1px dotted black; }"));
 
   pnlRightBottom_ = new QWidget(pnlRight);
   pnlRightBottom_->setObjectName("pnlRightBottom");
