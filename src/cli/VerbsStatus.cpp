@@ -39,6 +39,7 @@ void PrintHuman(std::ostream& out, const TStyle& style, const char* caption,
       name = isNew ? other + " -> " + name : name + " -> " + other;
     }
     if (staged && r->Status == lsMissing) name += " (back on disk)";
+    if (!staged && r->TooLargeToStore()) name += " (too large to be stored)";
     out << "    " << style.Paint(word + name, color) << "\n";
   }
 }

@@ -123,6 +123,12 @@ class TPelto_Engine {
   // engine had.
   void RebuildCache(TProgress& progress = NoProgress());
   void ResetCache();
+  // When Cache.dat was cut short by another program while it was read: it
+  // counts as absent from now on (the versions answer, with a warning), and
+  // the answer is true. A scan that read it meanwhile is to be run again.
+  bool SetAsideTornCache();
+  // Raises EStaleError when the cache in use was cut short while it was read.
+  void CheckCacheIntact() const;
   // Writes what the scan learnt of the working files, when it learnt
   // something and the repository folder exists; never fails for it.
   void SaveStatCache();
