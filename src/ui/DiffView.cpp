@@ -95,6 +95,24 @@ class TColumnWalker {
   int column_ = 0;
 };
 
+// "Prev" and "Next": flat buttons on the title bar, which the style draws
+// without a focus mark; the one that has the keyboard focus gets the
+// dotted rectangle the lists use.
+class TNavigationButton : public QPushButton {
+ public:
+  TNavigationButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setFlat(true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter p(this);
+    DrawFocusRect(p, rect().adjusted(1, 1, -1, -1));
+  }
+};
+
 // The width of a column of text in `font` (fixed pitch), unrounded: over a
 // long line the rounding would add up.
 double ColumnWidth(const QFont& font, QPaintDevice* device = nullptr) {
@@ -160,15 +178,13 @@ TfrmDiffView::TfrmDiffView(QWidget* parent)
   QPalette title = pnlRightTitle_->palette();
   title.setColor(QPalette::Window, colors::kTitleBar);
   pnlRightTitle_->setPalette(title);
-  sbtnPrevDiff_ = new QPushButton(QStringLiteral("Prev"), pnlRightTitle_);
+  sbtnPrevDiff_ = new TNavigationButton(QStringLiteral("Prev"), pnlRightTitle_);
   sbtnPrevDiff_->setObjectName("sbtnPrevDiff");
   sbtnPrevDiff_->setGeometry(2, 2, 57, 21);
-  sbtnPrevDiff_->setFlat(true);
   sbtnPrevDiff_->setAccessibleName(QStringLiteral("Previous change"));
-  sbtnNext_ = new QPushButton(QStringLiteral("Next"), pnlRightTitle_);
+  sbtnNext_ = new TNavigationButton(QStringLiteral("Next"), pnlRightTitle_);
   sbtnNext_->setObjectName("sbtnNext");
   sbtnNext_->setGeometry(60, 2, 57, 21);
-  sbtnNext_->setFlat(true);
   sbtnNext_->setAccessibleName(QStringLiteral("Next change"));
   lbDiffPos_ = new QLabel(pnlRightTitle_);
   lbDiffPos_->setObjectName("lbDiffPos");

@@ -194,6 +194,30 @@ class DiffViewTest : public QObject {
     }
   }
 
+  // Tab reaches Prev and Next, and the one with the focus shows it.
+  void PrevAndNextShowTheFocus() {
+    view_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view_.get()));
+    auto row = TextRow("a.txt", lsModified, NumberedLines(20), NumberedLines(20, {5, 15}));
+    view_->ShowRow(&kList, 0, 1, row.get());
+    for (QPushButton* button : {&view_->PrevButton(), &view_->NextButton()}) {
+      view_->CodeList().setFocus();
+      const QImage without = button->grab().toImage();
+      button->setFocus(Qt::TabFocusReason);
+      QVERIFY(button->hasFocus());
+      const QImage with = button->grab().toImage();
+      // A dotted black line along the top, one pixel in.
+      auto blackOnTop = [](const QImage& image) {
+        const int y = static_cast<int>(image.devicePixelRatio());
+        int black = 0;
+        for (int x = 0; x < image.width(); ++x) black += image.pixelColor(x, y) == QColor(0, 0, 0);
+        return black;
+      };
+      QCOMPARE(blackOnTop(without), 0);
+      QVERIFY(blackOnTop(with) > 10);
+    }
+  }
+
   void FileWithoutChangesOpensAtItsTop() {
     const std::string start(2000, 'a');
     auto changed = TextRow("a.txt", lsModified, NumberedLines(200) + start + "b\n",
