@@ -8,12 +8,14 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "store/OwningList.h"
 
 namespace pelto {
 
 class TMyRenameData;
+struct TMyRenameItem;
 
 // The names are changed through TMyRenameData::SetNewName, which keeps the
 // list's lookup by name true.
@@ -21,6 +23,7 @@ struct TMyRenameItem {
   TMyRenameData* Owner = nullptr;
   std::string NewName;
   std::string OldName;
+  int Line = 0;  // the line of Rename.txt it was read from; 0 when made here
 };
 
 class TMyRenameData : public OwningList<TMyRenameItem> {
@@ -55,6 +58,17 @@ class TMyRenameData : public OwningList<TMyRenameItem> {
   // Raises EPeltoError naming the pair when CanHold says no.
   static void CheckCanHold(std::string_view oldName, std::string_view newName);
 
+  // Pairs that cannot all hold, one message each naming the lines: a
+  // second file renamed to a name, or one file renamed a second time (only
+  // a damaged or hand-edited Rename.txt holds such pairs).
+  std::vector<std::string> Conflicts() const;
+  // Whether another item has the same new name, or the same old name, as
+  // `item`; `counts` is what CountNames made of this list (for one pass
+  // over many items).
+  struct TNameCounts;
+  static bool Conflicting(const TMyRenameItem& item, const TNameCounts& counts);
+  TNameCounts CountNames() const;
+
  protected:
   void Changed() override;
 
@@ -66,6 +80,11 @@ class TMyRenameData : public OwningList<TMyRenameItem> {
   mutable std::mutex indexLock_;
   mutable bool indexValid_ = false;
   mutable TNameIndex byNew_, byOld_;
+};
+
+// How often each name is an old and a new name (upper-cased).
+struct TMyRenameData::TNameCounts {
+  std::unordered_map<std::string, int> Old, New;
 };
 
 }  // namespace pelto
