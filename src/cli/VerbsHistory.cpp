@@ -12,10 +12,8 @@
 #include "cli/Repository.h"
 #include "cli/Verbs.h"
 #include "diff/uDiffRows.h"
-#include "store/Names.h"
-#include "store/TextLines.h"
-#include "store/uMyFS.h"
 #include "workspace/HistorySession.h"
+#include "workspace/Text.h"
 
 namespace pelto::cli {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "store/Content.h"
-#include "store/Digest.h"
-#include "store/OwningList.h"
+#include "../store/Content.h"
+#include "../store/Digest.h"
+#include "../store/OwningList.h"
 
 namespace pelto {
 

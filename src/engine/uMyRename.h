@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/OwningList.h"
+#include "../store/OwningList.h"
 
 namespace pelto {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "store/uMyFS.h"
+#include "../store/uMyFS.h"
 
 namespace pelto {
 

@@ -12,17 +12,17 @@
 #include <string>
 #include <string_view>
 
-#include "engine/uMyHistory.h"
-#include "engine/uMyRename.h"
-#include "engine/uPeltoCache.h"
-#include "engine/uPeltoIgnore.h"
-#include "engine/uPeltoJournal.h"
-#include "engine/uPeltoProblems.h"
-#include "engine/uPeltoStatCache.h"
-#include "platform/Errors.h"
-#include "store/Progress.h"
-#include "store/uMyFS.h"
-#include "store/uMyFSStore.h"
+#include "../platform/Errors.h"
+#include "../store/Progress.h"
+#include "../store/uMyFS.h"
+#include "../store/uMyFSStore.h"
+#include "uMyHistory.h"
+#include "uMyRename.h"
+#include "uPeltoCache.h"
+#include "uPeltoIgnore.h"
+#include "uPeltoJournal.h"
+#include "uPeltoProblems.h"
+#include "uPeltoStatCache.h"
 
 namespace pelto {
 

@@ -13,11 +13,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "diff/LineChoice.h"
-#include "engine/uListBoxData.h"
-#include "engine/uMyRename.h"
-#include "store/Progress.h"
-#include "store/uMyFileObjects.h"
+#include "../diff/LineChoice.h"
+#include "../store/Progress.h"
+#include "../store/uMyFileObjects.h"
+#include "uListBoxData.h"
+#include "uMyRename.h"
 
 namespace pelto {
 

@@ -24,9 +24,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Time.h"
-#include "store/Content.h"
-#include "store/Digest.h"
+#include "../platform/Time.h"
+#include "../store/Content.h"
+#include "../store/Digest.h"
 
 namespace pelto {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Fd.h"
-#include "platform/Time.h"
+#include "Fd.h"
+#include "Time.h"
 
 namespace pelto::platform {
 

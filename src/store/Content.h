@@ -32,8 +32,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Mapping.h"
-#include "store/Digest.h"
+#include "../platform/Mapping.h"
+#include "Digest.h"
 
 namespace pelto {
 

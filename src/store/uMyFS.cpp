@@ -356,6 +356,20 @@ void TMyFileList::Remove(std::string_view name) {
   if (pos >= 0) Delete(pos);
 }
 
+void TMyFileList::Remove(std::span<const std::string_view> names) {
+  if (Owner && Owner->Version >= 1) return;
+  std::vector<bool> gone(slots_.size(), false);
+  bool any = false;
+  for (std::string_view name : names)
+    if (const int pos = PositionOf(name); pos >= 0) any = gone[static_cast<size_t>(pos)] = true;
+  if (!any) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (!gone[i]) slots_[kept++] = std::move(slots_[i]);
+  slots_.resize(kept);
+  Changed();
+}
+
 void TMyFileList::AssignTable(std::shared_ptr<const TRecordTable> table) {
   Clear();
   const std::uint32_t rows = table->Count();

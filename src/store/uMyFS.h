@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Time.h"
-#include "store/Content.h"
-#include "store/Digest.h"
-#include "store/OwningList.h"
-#include "store/Progress.h"
-#include "store/RecordTable.h"
+#include "../platform/Time.h"
+#include "Content.h"
+#include "Digest.h"
+#include "OwningList.h"
+#include "Progress.h"
+#include "RecordTable.h"
 
 namespace pelto {
 
@@ -172,6 +172,9 @@ class TMyFileList {
   // Removes and frees the record of that name, only in a snapshot that is
   // not yet committed (Version below 1).
   void Remove(std::string_view name);
+  // Remove for many names at once, in one pass over the list (one by one,
+  // each removal would make the next lookup rebuild the name index).
+  void Remove(std::span<const std::string_view> names);
 
   // Called by a record of this list once its upper-cased name changed.
   void Renaming(TMyFile* record, const std::string& oldUpper, const std::string& newUpper);

@@ -14,16 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/uPeltoProblems.h"
-#include "platform/Time.h"
-#include "workspace/History.h"
-#include "workspace/Workspace.h"
+#include "../engine/uPeltoProblems.h"
+#include "../platform/Time.h"
+#include "../store/uMyFS.h"
+#include "History.h"
+#include "Workspace.h"
 
 namespace pelto {
 
 class TPelto_Engine;
-class TMyContaner;
-class TMyFile;
 class TOptions;
 
 class THistorySession {

@@ -213,6 +213,11 @@ bool TWorkspace::CanChangeLastCommit() const {
   return engine_ && engine_->Store->Last() != nullptr;
 }
 
+std::int32_t TWorkspace::NewestVersion() const {
+  const TMyContaner* last = engine_ ? engine_->Store->Last() : nullptr;
+  return last ? last->Version : 0;
+}
+
 bool TWorkspace::HasRepository() const {
   return engine_ && platform::DirectoryExists(engine_->RepositoryDir());
 }
