@@ -19,6 +19,13 @@ namespace pelto::ui {
 
 void TfrmMain::CreateStatusBar() {
   QStatusBar* bar = statusBar();
+  // A damaged repository is said first and in red: commits wait for it.
+  lbProblems_ = new QLabel(bar);
+  lbProblems_->setObjectName("lbProblems");
+  lbProblems_->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0); font-weight: bold;"));
+  lbProblems_->setWordWrap(true);
+  lbProblems_->setVisible(false);
+  bar->addWidget(lbProblems_, 2);
   lbLastDone_ = new QLabel(bar);
   lbLastDone_->setObjectName("lbLastDone");
   bar->addWidget(lbLastDone_, 1);
@@ -40,6 +47,10 @@ void TfrmMain::CreateStatusBar() {
 }
 
 void TfrmMain::ShowStatus() {
+  const QString problems = DecodeBytes(state_.ProblemNotice());
+  lbProblems_->setText(problems);
+  lbProblems_->setToolTip(problems);
+  lbProblems_->setVisible(!problems.isEmpty());
   lbLastDone_->setText(DecodeBytes(state_.LastDone()));
   lbLists_->setText(DecodeBytes(state_.ListsSummary()));
   const QString warnings = DecodeBytes(state_.WarningSummary());

@@ -103,6 +103,7 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   QLabel& LastDoneLabel() const { return *lbLastDone_; }
   QLabel& ListsLabel() const { return *lbLists_; }
   QLabel& WarningsLabel() const { return *lbWarnings_; }
+  QLabel& ProblemsLabel() const { return *lbProblems_; }
   QPushButton& WarningDetailsButton() const { return *btnWarningDetails_; }
   TWindowRunner& Runner() const { return *runner_; }
   const TOptions& Options() const { return state_.Options(); }
@@ -192,6 +193,7 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   QMenu* mmiRecentProjects_ = nullptr;
   QMenu* pmSourceFiles_ = nullptr;
   QMenu* pmCommitFiles_ = nullptr;
+  QLabel* lbProblems_ = nullptr;
   QLabel* lbLastDone_ = nullptr;
   QLabel* lbLists_ = nullptr;
   QLabel* lbWarnings_ = nullptr;

@@ -84,6 +84,16 @@ std::string TMainState::ListsSummary() const {
   return text;
 }
 
+std::string TMainState::ProblemNotice() const {
+  std::string text;
+  for (const TRepositoryProblem& p : workspace_.Problems()) {
+    if (!text.empty()) text += "\n";
+    text += p.What;
+    if (!p.Remedy.empty()) text += " " + p.Remedy;
+  }
+  return text;
+}
+
 std::string TMainState::EmptyListText() const {
   return workspace_.IsLoaded() ? "No changes" : "";
 }

@@ -85,6 +85,10 @@ class TMainState {
   // when there are none. Their messages, one each, are
   // Workspace().Warnings().
   std::string WarningSummary() const { return workspace_.WarningSummary(); }
+  // What loading found wrong with the repository and what to do about it,
+  // one sentence pair per problem; empty for a sound repository. Shown
+  // until the next load finds it mended.
+  std::string ProblemNotice() const;
 
   // ---- opening and scanning ----------------------------------------------------
 

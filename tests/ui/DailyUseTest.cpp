@@ -266,6 +266,10 @@ class DailyUseTest : public QObject {
     window.OpenProject(wc.Path());
     Idle(window);
     QVERIFY(window.Workspace().IsLoaded());
+    // The status bar says what is wrong and what to do.
+    QVERIFY(window.ProblemsLabel().isVisible());
+    QVERIFY(window.ProblemsLabel().text().contains("History.txt"));
+    QVERIFY(window.ProblemsLabel().text().contains("repair"));
     // Looking and staging still work; committing and reverting do not.
     QVERIFY(!window.CommitButton().isEnabled());
     QVERIFY(!window.Action(TAction::Commit).isEnabled());
