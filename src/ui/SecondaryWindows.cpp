@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include "ui/HistoryWindow.h"
 #include "ui/OptionsWindow.h"
 #include "ui/Prompts.h"
 #include "ui/UpdateChecker.h"
@@ -19,11 +20,19 @@ void NotYet(IPrompts& prompts, const char* window) {
 
 }  // namespace
 
-void ShowHistoryWindow(QWidget*, IPrompts& prompts, const std::string&) {
-  NotYet(prompts, "The history window");
+bool ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& projectDir,
+                       const TOptions& options, const std::string& followed) {
+  THistoryState state(projectDir, followed);
+  TfrmHistory window(parent, prompts, state, options);
+  window.exec();
+  return state.ChangedRepository();
 }
 
 void ShowFilesBrowser(QWidget*, IPrompts& prompts, TWorkspace&) {
+  NotYet(prompts, "The files browser");
+}
+
+void ShowCommitFilesBrowser(QWidget*, IPrompts& prompts, THistorySession&, int) {
   NotYet(prompts, "The files browser");
 }
 
