@@ -5,7 +5,9 @@
 //   - filling the unstaged list with the 50,000 rows of a working copy of
 //     new files and painting one screen, against the scan that made them;
 //   - showing a 100,000-line file with 1% of its lines changed in the
-//     inline view (click to painted) against `pelto-cli diff` of it.
+//     inline view (click to painted) against `pelto-cli diff` of it;
+//   - the side-by-side window of two 20,000-line files with 1,000 changed
+//     pairs, built and painted, against `pelto-cli diff --side-by-side`.
 //
 //   pelto_bench_ui [runs]     (pelto-cli is taken from beside this program)
 
@@ -27,6 +29,7 @@
 #include "ui/Prompts.h"
 #include "ui/Resources.h"
 #include "ui/Scale.h"
+#include "ui/SideBySideWindow.h"
 #include "workspace/Workspace.h"
 
 namespace {
@@ -204,6 +207,57 @@ void InlineTarget(const std::string& work, int runs) {
   Report("inline view of 100,000 lines, click to painted / pelto-cli diff", show, cli, 1.5);
 }
 
+// Two 20,000-line files, every twentieth line changed (1,000 changed
+// pairs): the window opened, filled and painted, against pelto-cli's
+// side-by-side output of the same change.
+void SideBySideTarget(const std::string& work, int runs) {
+  const std::string dir = work + "/sbs";
+  bench::SourceGen gen(11);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20000; ++i) lines.push_back(gen.Line());
+  auto text = [&](bool edited) {
+    std::string t;
+    for (int i = 0; i < 20000; ++i) {
+      t += lines[static_cast<size_t>(i)];
+      if (edited && i % 20 == 7) t += " + 1";
+      t += '\n';
+    }
+    return t;
+  };
+  platform::CreateDirectories(dir);
+  platform::WriteFileAtomic(dir + "/big.c", text(false));
+  Run({gCli, "add", "-A"}, dir);
+  Run({gCli, "commit", "-m", "first"}, dir);
+  platform::WriteFileAtomic(dir + "/big.c", text(true));
+  // The window compares files as "Show Changes" writes them.
+  TComparison comparison;
+  comparison.LeftTitle = "big.c (BEFORE)";
+  comparison.LeftFileName = work + "/big-before.c";
+  comparison.RightTitle = "big.c (AFTER)";
+  comparison.RightFileName = dir + "/big.c";
+  platform::WriteFileAtomic(comparison.LeftFileName, text(false));
+
+  SilentPrompts prompts;
+  std::vector<double> cli, window;
+  for (int i = 0; i < runs; ++i) {
+    cli.push_back(Run({gCli, "diff", "--side-by-side", "big.c"}, dir).WallSeconds);
+    QElapsedTimer t;
+    t.start();
+    ui::TfrmFilesComparer w(nullptr, prompts, comparison);
+    w.resize(1200, 800);
+    w.show();
+    while (!w.State().Loaded() && w.Summary().isEmpty())
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    w.repaint();
+    window.push_back(Seconds(t));
+    if (w.State().Changes().size() != 1000) {
+      std::fprintf(stderr, "expected 1,000 changes, got %zu\n", w.State().Changes().size());
+      std::exit(1);
+    }
+  }
+  Report("side-by-side window, 1,000 pairs / pelto-cli diff --side-by-side", window, cli, 1.5);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +275,7 @@ int main(int argc, char** argv) {
   RescanTarget(work, runs);
   FillTarget(work, runs);
   InlineTarget(work, runs);
+  SideBySideTarget(work, runs);
   platform::RemoveTree(work);
   return over == 0 ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "diff/uDiffRows.h"
 
+#include <algorithm>
+
+#include "diff/Utf8.h"
 #include "platform/Errors.h"
 #include "store/TextLines.h"
 
@@ -111,6 +114,38 @@ std::unique_ptr<TSideBySideView> BuildSideBySideView(std::span<const std::string
   }
   run(static_cast<std::int32_t>(left.size()) - pos);
   return view;
+}
+
+std::vector<TCharRun> CharRuns(const TDiff& diff, std::string_view line, bool left, bool utf8) {
+  std::vector<TDiffKind> kinds(line.size(), dkSame);
+  for (const TDiffItem& item : diff.Items()) {
+    if (item.Kind == (left ? dkAdded : dkDeleted)) continue;  // not on this side
+    const std::int32_t at = left ? item.Index1 : item.Index2;
+    if (at >= 0 && static_cast<std::size_t>(at) < kinds.size())
+      kinds[static_cast<std::size_t>(at)] = item.Kind;
+  }
+  if (utf8) {
+    // One kind per character: the strongest of its bytes.
+    const auto strength = [](TDiffKind k) { return k == dkModified ? 2 : k == dkSame ? 0 : 1; };
+    for (std::size_t i = 0; i < line.size();) {
+      std::size_t end = i + 1;
+      while (end < line.size() && IsUtf8Continuation(line[end])) ++end;
+      TDiffKind kind = kinds[i];
+      for (std::size_t k = i + 1; k < end; ++k)
+        if (strength(kinds[k]) > strength(kind)) kind = kinds[k];
+      std::fill(kinds.begin() + static_cast<std::ptrdiff_t>(i),
+                kinds.begin() + static_cast<std::ptrdiff_t>(end), kind);
+      i = end;
+    }
+  }
+  std::vector<TCharRun> runs;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (runs.empty() || runs.back().Kind != kinds[i])
+      runs.push_back({i, 1, kinds[i]});
+    else
+      ++runs.back().Length;
+  }
+  return runs;
 }
 
 std::vector<std::string_view> ViewLines(std::string_view text) {

@@ -57,6 +57,24 @@ std::unique_ptr<TSideBySideView> BuildSideBySideView(std::span<const std::string
                                                      std::span<const std::string_view> right,
                                                      TProgress& progress = NoProgress());
 
+// One piece of a changed line as its side draws it: bytes [Start, Start +
+// Length) of the line, all of one kind.
+struct TCharRun {
+  std::size_t Start = 0;
+  std::size_t Length = 0;
+  TDiffKind Kind = dkSame;
+
+  bool operator==(const TCharRun&) const = default;
+};
+
+// The pieces of one side's line of a changed pair, from the pair's
+// character diff: the left side's bytes are same, deleted or modified, the
+// right side's same, added or modified, and each maximal run of one kind is
+// one piece. When the line is shown as UTF-8 (`utf8`), a character whose
+// bytes differ in kind takes the kind of its changed bytes (modified before
+// deleted or added), so that no piece starts or ends inside a character.
+std::vector<TCharRun> CharRuns(const TDiff& diff, std::string_view line, bool left, bool utf8);
+
 // A text as the side-by-side view reads it: lines ended by CR LF, CR or
 // LF, and nothing after a NUL byte.
 std::vector<std::string_view> ViewLines(std::string_view text);

@@ -6,6 +6,7 @@
 #include "ui/HistoryWindow.h"
 #include "ui/OptionsWindow.h"
 #include "ui/Prompts.h"
+#include "ui/SideBySideWindow.h"
 #include "ui/UpdateChecker.h"
 #include "workspace/OptionsState.h"
 
@@ -67,9 +68,9 @@ void CheckForUpdate(QMainWindow* window, IPrompts& prompts, IRunner& runner) {
   checker->Start();
 }
 
-bool ShowSideBySideWindow(QWidget*, IPrompts& prompts, const TComparison&) {
-  NotYet(prompts, "The side-by-side comparison window");
-  return false;
+bool ShowSideBySideWindow(QWidget* parent, IPrompts& prompts, const TComparison& comparison) {
+  TfrmFilesComparer window(parent, prompts, comparison);
+  return window.exec() == QDialog::Accepted;
 }
 
 }  // namespace pelto::ui

@@ -6,14 +6,16 @@
 #include <QString>
 #include <string_view>
 
+#include "diff/Utf8.h"
+
 namespace pelto::ui {
 
-bool IsValidUtf8(std::string_view bytes);
 // `bytes` as UTF-8 when `utf8`, else as Latin-1.
 QString DecodeBytes(std::string_view bytes, bool utf8);
 // Decides by the bytes themselves.
 QString DecodeBytes(std::string_view bytes);
-// Each tab replaced by the blanks up to the next multiple of 4 columns.
-QString ExpandTabs(const QString& text);
+// Each tab replaced by the blanks up to the next multiple of 4 columns;
+// `startColumn` is the column `text` starts at (a piece of a line).
+QString ExpandTabs(const QString& text, int startColumn = 0);
 
 }  // namespace pelto::ui

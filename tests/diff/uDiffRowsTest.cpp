@@ -64,6 +64,49 @@ TEST(SideBySideRows, ChangedPairsCarryTheirCharacterDiff) {
   EXPECT_EQ(kinds, "SSMS");
 }
 
+// Runs written as kind letter, start and length: "S0+2 M2+1".
+std::string DescribeRuns(const std::vector<TCharRun>& runs) {
+  std::string out;
+  for (const TCharRun& r : runs) {
+    if (!out.empty()) out += ' ';
+    out += "SADM"[r.Kind];
+    out += std::to_string(r.Start) + "+" + std::to_string(r.Length);
+  }
+  return out;
+}
+
+TEST(SideBySideRows, CharacterRunsOfEachSide) {
+  struct Case {
+    const char* what;
+    const char* left;
+    const char* right;
+    bool utf8;
+    const char* leftRuns;
+    const char* rightRuns;
+  };
+  const Case cases[] = {
+      {"one replaced", "abcd", "abXd", true, "S0+2 M2+1 S3+1", "S0+2 M2+1 S3+1"},
+      {"one removed", "abc", "ac", true, "S0+1 D1+1 S2+1", "S0+2"},
+      {"one inserted", "ac", "abc", true, "S0+2", "S0+1 A1+1 S2+1"},
+      // e-acute against e-grave share their first byte: as UTF-8 the whole
+      // character is modified, byte for byte only its second byte.
+      {"character sharing its first byte", "x\xc3\xa9y", "x\xc3\xa8y", true, "S0+1 M1+2 S3+1",
+       "S0+1 M1+2 S3+1"},
+      {"the same bytes shown as Latin-1", "x\xc3\xa9y", "x\xc3\xa8y", false, "S0+2 M2+1 S3+1",
+       "S0+2 M2+1 S3+1"},
+      // Euro sign against subscript two: two bytes of three shared.
+      {"three-byte character", "\xe2\x82\xac", "\xe2\x82\x82", true, "M0+3", "M0+3"},
+      {"a removed character", "a\xc3\xa9", "a", true, "S0+1 D1+2", "S0+1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDiff diff;
+    diff.Compare(c.left, c.right);
+    EXPECT_EQ(DescribeRuns(CharRuns(diff, c.left, true, c.utf8)), c.leftRuns);
+    EXPECT_EQ(DescribeRuns(CharRuns(diff, c.right, false, c.utf8)), c.rightRuns);
+  }
+}
+
 // A text of 200 lines against one with every third line changed, some
 // removed and some added: changed pairs, and blocks that are not pairs.
 struct TManyChanges {

@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "ui/DiffView.h"
 #include "ui/FileChangesListBox.h"
 #include "ui/MainWindow.h"
+#include "ui/SideBySideWindow.h"
 #include "ui/WindowRunner.h"
 #include "workspace/Workspace.h"
 
@@ -439,12 +441,22 @@ class MainWindowTest : public QObject {
     wc.Write("a.txt", "b\n");
     RescanNow(window);
     Select(window.SourceFiles(), {"a.txt"});
+    // The side-by-side window opens modally on the two versions; Escape
+    // closes it.
+    QString titles, rows;
+    QTimer::singleShot(0, [&] {
+      auto* shown = qobject_cast<TfrmFilesComparer*>(QApplication::activeModalWidget());
+      if (!shown) return;
+      if (QTest::qWaitFor([&] { return shown->State().Loaded(); })) {
+        titles = shown->Title(TSide::Left).text() + " | " + shown->Title(TSide::Right).text();
+        rows = shown->RowText(TSide::Left, 0) + " | " + shown->RowText(TSide::Right, 0);
+      }
+      QTest::keyClick(&shown->List(TSide::Left), Qt::Key_Escape);
+    });
     window.Action(TAction::ShowChanges).trigger();
-    QCOMPARE(prompts_.Messages.size(), size_t{1});
-    QCOMPARE(prompts_.Messages[0].Kind, TMessageKind::Information);
-    QCOMPARE(prompts_.Take(),
-             Lines{"The side-by-side comparison window is not available in this version of "
-                   "Pelto yet."});
+    QCOMPARE(titles, QStringLiteral("a.txt (BEFORE) | a.txt (AFTER)"));
+    QCOMPARE(rows, QStringLiteral("a | b"));
+    QVERIFY(prompts_.Messages.empty());
     // Update Cache rebuilds and rescans.
     window.Action(TAction::UpdateCache).trigger();
     Idle(window);

@@ -9,6 +9,7 @@
 //   update-question.png the update check's question over the main window
 //   history.png         the history window: a multi-line comment, linked files shown
 //   edit-comment.png    the edit comment dialog
+//   side-by-side.png    the side-by-side window: changed pairs, a deletion, additions
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 #include "ui/OptionsWindow.h"
 #include "ui/Resources.h"
 #include "ui/Scale.h"
+#include "ui/SideBySideWindow.h"
 #include "workspace/OptionsState.h"
 #include "workspace/UpdateCheck.h"
 #include "workspace/Workspace.h"
@@ -200,6 +202,48 @@ void PrepareHistory(const pelto::test::TempDir& wc) {
   w.RenameFile("old-name.txt", "new-name.txt");
   commit("Parser: handle nested blocks\nThe lexer keeps its state per block.\nRenamed the notes.",
          "Ann");
+// A function before and after an edit: lines changed in place, a block
+// removed, lines added.
+void PrepareComparison(const pelto::test::TempDir& dir, TComparison& c) {
+  dir.Write("before.cpp",
+            "#include <vector>\n"
+            "\n"
+            "// Sums the weights of the items.\n"
+            "int Total(const std::vector<Item>& items) {\n"
+            "  int total = 0;\n"
+            "  for (const Item& item : items)\n"
+            "    total += weight(item);\n"
+            "  if (total < 0)\n"
+            "    total = 0;\n"
+            "  log(\"total\", total);\n"
+            "  return total;\n"
+            "}\n"
+            "\n"
+            "int Count(const std::vector<Item>& items) {\n"
+            "  return static_cast<int>(items.size());\n"
+            "}\n");
+  dir.Write("after.cpp",
+            "#include <vector>\n"
+            "\n"
+            "// Sums the weights of the items, twice each.\n"
+            "long Total(const std::vector<Item>& items) {\n"
+            "  long total = 0;\n"
+            "  for (const Item& item : items)\n"
+            "    total += weight(item) * 2;\n"
+            "  return total;\n"
+            "}\n"
+            "\n"
+            "int Count(const std::vector<Item>& items) {\n"
+            "  return static_cast<int>(items.size());\n"
+            "}\n"
+            "\n"
+            "bool Empty(const std::vector<Item>& items) {\n"
+            "  return items.empty();\n"
+            "}\n");
+  c.LeftTitle = "src/total.cpp (BEFORE)";
+  c.LeftFileName = dir / "before.cpp";
+  c.RightTitle = "src/total.cpp (AFTER)";
+  c.RightFileName = dir / "after.cpp";
 }
 
 }  // namespace
@@ -284,5 +328,15 @@ int main(int argc, char** argv) {
   SaveFramed(history, "history.png");
   TfrmEditComment edit(&history, historyState.CommentFields(0));
   SaveFramed(edit, "edit-comment.png");
+  // The side-by-side window at its first change.
+  pelto::test::TempDir compared;
+  TComparison comparison;
+  PrepareComparison(compared, comparison);
+  TfrmFilesComparer sideBySide(&window, prompts, comparison);
+  sideBySide.show();
+  (void)QTest::qWaitFor([&] { return sideBySide.State().Loaded(); });
+  sideBySide.Action(TSideBySideAction::NextChange).trigger();
+  sideBySide.List(TSide::Left).setFocus();
+  SaveFramed(sideBySide, "side-by-side.png");
   return 0;
 }
