@@ -202,6 +202,8 @@ void PrepareHistory(const pelto::test::TempDir& wc) {
   w.RenameFile("old-name.txt", "new-name.txt");
   commit("Parser: handle nested blocks\nThe lexer keeps its state per block.\nRenamed the notes.",
          "Ann");
+}
+
 // A function before and after an edit: lines changed in place, a block
 // removed, lines added.
 void PrepareComparison(const pelto::test::TempDir& dir, TComparison& c) {
