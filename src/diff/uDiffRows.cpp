@@ -1,6 +1,7 @@
 #include "diff/uDiffRows.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "diff/Utf8.h"
 #include "platform/Errors.h"
@@ -30,6 +31,8 @@ TInlineView BuildInlineView(std::span<const std::string_view> before,
   for (const TDiffBlock& b : blocks) {
     same(b.Start1);
     view.Navigation.Add(static_cast<std::int32_t>(rows.size()));
+    if (b.End1 > b.Start1 && b.End1 - b.Start1 == b.End2 - b.Start2)
+      view.Pairs.push_back({static_cast<std::int32_t>(rows.size()), b.End1 - b.Start1});
     deleted(b);
     added(b);
     offset += (b.End2 - b.Start2) - (b.End1 - b.Start1);
@@ -38,6 +41,17 @@ TInlineView BuildInlineView(std::span<const std::string_view> before,
   same(static_cast<std::int32_t>(before.size()));
   if (view.Navigation.Count() > 0) view.Navigation.Next();
   return view;
+}
+
+std::int32_t InlinePartner(const TInlineView& view, std::int32_t row) {
+  // The last block of pairs starting at or before `row`.
+  auto it = std::upper_bound(view.Pairs.begin(), view.Pairs.end(), row,
+                             [](std::int32_t r, const TInlinePairs& p) { return r < p.First; });
+  if (it == view.Pairs.begin()) return -1;
+  const TInlinePairs& p = *std::prev(it);
+  if (row < p.First + p.Count) return row + p.Count;
+  if (row < p.First + 2 * p.Count) return row - p.Count;
+  return -1;
 }
 
 std::unique_ptr<TSideBySideView> BuildSideBySideView(std::span<const std::string_view> left,

@@ -29,10 +29,22 @@ struct TDiffRow {
   bool operator==(const TDiffRow&) const = default;
 };
 
+// A changed block of as many removed lines as added ones: its removed row
+// k and its added row k are a changed pair, whose characters are compared.
+struct TInlinePairs {
+  std::int32_t First = 0;  // the block's first removed row
+  std::int32_t Count = 0;  // removed rows, followed by as many added rows
+};
+
 struct TInlineView {
   std::vector<TDiffRow> Rows;
-  TDiffNavigation Navigation;  // rows where changes start; at the first one
+  TDiffNavigation Navigation;       // rows where changes start; at the first one
+  std::vector<TInlinePairs> Pairs;  // in row order
 };
+
+// The row that `row` is paired with in a changed pair; -1 when it is in
+// none.
+std::int32_t InlinePartner(const TInlineView& view, std::int32_t row);
 
 // The inline rows of `before` against `after` from the blocks a comparer
 // found (none: every line of `before` unchanged).

@@ -150,13 +150,23 @@ class TBlockFinder {
   }
 
   // Of two matches of the same length, the one that leaves the parts before
-  // and after it most evenly sized on the two sides.
+  // and after it most evenly sized on the two sides; of those, the one
+  // nearest the middle of the region. Without the second rule, a text with
+  // many evenly spread edits (all its matches equally long) is split one
+  // match at a time from the top, and every split scans the whole rest
+  // again: the search then goes over its budget and the fallback calls the
+  // whole stretch one changed block.
   bool BetterPlaced(std::int32_t i, std::int32_t j) const {
     auto imbalance = [this](std::int64_t a, std::int64_t b) {
       return std::llabs((a - region_.S1) - (b - region_.S2)) +
              std::llabs((region_.E1 - a) - (region_.E2 - b));
     };
-    return imbalance(i, j) < imbalance(bestA_, bestB_);
+    auto offCentre = [this](std::int64_t a, std::int64_t b) {
+      return std::llabs((a - region_.S1) - (region_.E1 - a - best_)) +
+             std::llabs((b - region_.S2) - (region_.E2 - b - best_));
+    };
+    const std::int64_t mine = imbalance(i, j), theirs = imbalance(bestA_, bestB_);
+    return mine < theirs || (mine == theirs && offCentre(i, j) < offCentre(bestA_, bestB_));
   }
 
   TCustomTextComparer& owner_;

@@ -49,8 +49,13 @@ void TChangeListDelegate::PaintRow(QPainter& p, const QRect& rect, const QFont& 
   p.fillRect(rect, background);
 
   const TRowLook look = LookOf(row);
-  const QPixmap& icon = images_.Pixmap(look.Picture);
-  if (!icon.isNull()) p.drawPixmap(QPointF(rect.left() + kImageLeft, rect.top()), icon);
+  // The picture at the resolution of the surface, centred in the row.
+  const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QPixmap& icon = images_.Pixmap(look.Picture, ratio);
+  if (!icon.isNull())
+    p.drawPixmap(
+        QPointF(rect.left() + kImageLeft, rect.top() + (rect.height() - images_.Size()) / 2.0),
+        icon);
 
   QFont bold = font;
   bold.setBold(true);

@@ -2,10 +2,13 @@
 // The inline difference view beside the change lists: the change of the
 // row the user clicked, in one column: unchanged lines in black, removed
 // lines in red after a "-", added lines in green after a "+", a ruler of
-// the newer file's line numbers, and "Prev"/"Next" with the position among
-// the changes. It shows the rows diff/uDiffRows builds from the row's own
-// line comparison and compares nothing itself. Only the rows on screen are
-// drawn, so a file of any length shows at once.
+// the newer file's line numbers, and "Prev"/"Next" (F7, Shift+F7) with the
+// position among the changes. It shows the rows diff/uDiffRows builds from
+// the row's own line comparison. Inside a changed pair (a line replaced by
+// one line) the characters that differ are marked, compared when the pair
+// is first drawn. Only the rows on screen are drawn, so a file of any
+// length shows at once; the text scrolls sideways under a fixed ruler, and
+// stepping to a change scrolls to its first changed character.
 //
 // A binary file, a text too large to show, or a file that changed on disk
 // since the scan gets a one-line notice in place of rows (the last with a
@@ -17,7 +20,9 @@
 #include <QListView>
 #include <QWidget>
 #include <memory>
+#include <unordered_map>
 
+#include "diff/CharChanges.h"
 #include "diff/uDiffRows.h"
 #include "workspace/Rows.h"
 
@@ -47,18 +52,25 @@ class TInlineRowsModel : public QAbstractListModel {
   const TfrmDiffView& view_;
 };
 
-// The code list: a list of rows of one height, several selectable, no
-// horizontal scrolling (long lines are cut at the right edge).
+// The code list: a list of rows of one height, several selectable, as wide
+// as the longest line; Left and Right scroll sideways by a column.
 class TCodeList : public QListView {
   Q_OBJECT
 
  public:
   using QListView::QListView;
   void keyboardSearch(const QString&) override {}  // typing does not jump
+  // The width of one column of text, the sideways scrolling step.
+  void SetColumnWidth(int width) { columnWidth_ = width; }
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void updateGeometries() override;
+
+ private:
+  int columnWidth_ = 8;
 };
 
 class TfrmDiffView : public QWidget {
@@ -86,9 +98,12 @@ class TfrmDiffView : public QWidget {
   void Clear() { Reset(); }
   void UpdateNavigation();
 
-  // Steps to the next (previous) change and scrolls it to the top.
+  // Steps to the next (previous) change and scrolls it to the top, and
+  // sideways to its first changed character.
   void NextClick();
   void PrevClick();
+  // Puts the selected lines on the clipboard, one per line, in order.
+  void CopySelection() const;
 
   // What the view holds, for its drawing and for tests.
   const std::vector<TDiffRow>& Rows() const { return View().Rows; }
@@ -103,10 +118,13 @@ class TfrmDiffView : public QWidget {
   QPushButton& NextButton() const { return *sbtnNext_; }
   // The text of row `index` as drawn (decoded, tabs expanded).
   QString RowText(int index) const;
+  // The width of the longest line as drawn, ruler included.
+  int ContentWidth() const { return contentWidth_; }
 
-  // Draws row `index` into `rect` of the code list.
+  // Draws row `index` into `rect` (the visible part of the row), its text
+  // scrolled `scrolled` pixels to the left.
   void PaintRow(QPainter& p, const QRect& rect, int index, bool selected, bool listFocused,
-                bool caret) const;
+                bool caret, int scrolled = 0) const;
 
  signals:
   // The notice's "Rescan" was clicked.
@@ -116,11 +134,17 @@ class TfrmDiffView : public QWidget {
   const TInlineView& View() const { return shown_.View(); }
   void SetNotice(const QString& text, bool offerRescan = false);
   void ScrollToChange();
+  bool IsUtf8(const TDiffRow& row) const { return row.Kind == rkAdded ? afterUtf8_ : beforeUtf8_; }
+  // The changed runs of row `index` when it is in a changed pair; null
+  // otherwise. Compared once per pair.
+  const std::vector<TByteRun>* ChangedRuns(int index) const;
 
   TShownChange shown_;
   TDiffNavigation navigation_;  // the shown change's, stepped through here
   bool beforeUtf8_ = true, afterUtf8_ = true;
   int gutterWidth_ = 0;
+  int contentWidth_ = 0;
+  mutable std::unordered_map<std::int32_t, TCharChanges> charChanges_;  // by removed row
   const void* lastList_ = nullptr;
   int lastIndex_ = -1;
 
@@ -142,6 +166,8 @@ inline const QColor kDeletedText{255, 0, 0};
 inline const QColor kAddedText{0, 128, 0};
 inline const QColor kGutter{244, 244, 244};
 inline const QColor kRuler{153, 153, 204};
+inline const QColor kDeletedChars{255, 200, 200};
+inline const QColor kAddedChars{175, 235, 175};
 }  // namespace colors
 
 }  // namespace pelto::ui

@@ -126,6 +126,8 @@ void TFileChangesListBox::RightButtonSelect(const QPoint& pos) {
   }
   settingFromCode_ = false;
   setUpdatesEnabled(true);
+  // The row the menu is for is shown as a click would show it.
+  if (hit.isValid()) emit Clicked();
 }
 
 void TFileChangesListBox::mousePressEvent(QMouseEvent* event) {

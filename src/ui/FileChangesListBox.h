@@ -5,9 +5,9 @@
 // once.
 //
 // The "item index" is the row holding the caret (the current row), which
-// may or may not be selected. A click on a row, and any change of the
-// current row by keyboard, is reported as Clicked; setting the item index
-// from code is not.
+// may or may not be selected. A click on a row (with either button), and
+// any change of the current row by keyboard, is reported as Clicked;
+// setting the item index from code is not.
 
 #include <QListView>
 #include <QMenu>

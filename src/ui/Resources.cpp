@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 // The pictures are compiled into this static library; the linker would
@@ -23,16 +25,18 @@ QString PicturePath(TImageSet set, int index) {
                                   : QStringLiteral(":/pelto/icons/explorer-%1.svg").arg(index);
 }
 
-QPixmap Render(const QString& path, int size, double ratio) {
-  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+// The picture at `path`, `device` pixels square, for a surface on which it
+// is `size` logical pixels wide.
+QPixmap Render(const QString& path, int size, int device) {
+  QImage image(device, device, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QSvgRenderer svg(path);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  svg.render(&p, QRectF(0, 0, size, size));
+  svg.render(&p, QRectF(0, 0, device, device));
   p.end();
   QPixmap pixmap = QPixmap::fromImage(image);
-  pixmap.setDevicePixelRatio(ratio);
+  pixmap.setDevicePixelRatio(static_cast<double>(device) / size);
   return pixmap;
 }
 
@@ -43,23 +47,23 @@ void InitResources() {
   std::call_once(once, RegisterPictures);
 }
 
-TImageList::TImageList(TImageSet set, int size, double ratio) : size_(size) {
+TImageList::TImageList(TImageSet set, int size)
+    : set_(set), size_(size), count_(set == TImageSet::Status ? kStatusCount : kExplorerCount) {
   InitResources();
-  const int count = set == TImageSet::Status ? kStatusCount : kExplorerCount;
-  for (int i = 0; i < count; ++i) pixmaps_.push_back(Render(PicturePath(set, i), size, ratio));
 }
 
-const QPixmap& TImageList::Pixmap(int index) const {
+const QPixmap& TImageList::Pixmap(int index, double ratio) const {
   static const QPixmap kNone;
-  return index >= 0 && index < Count() ? pixmaps_[static_cast<size_t>(index)] : kNone;
+  if (index < 0 || index >= Count()) return kNone;
+  const int device = std::max(1, static_cast<int>(std::lround(size_ * std::max(ratio, 0.1))));
+  std::vector<QPixmap>& pictures = rendered_[device];
+  if (pictures.empty())
+    for (int i = 0; i < count_; ++i)
+      pictures.push_back(Render(PicturePath(set_, i), size_, device));
+  return pictures[static_cast<size_t>(index)];
 }
 
-TResources::TResources(const TScreenScale& scale)
-    : ilFiles(TImageSet::Status, 16, scale.Ratio()),
-      ilFilesHDPI(TImageSet::Status, 32, scale.Ratio()),
-      ilExplorer(TImageSet::Explorer, 16, scale.Ratio()),
-      ilExplorerHDPI(TImageSet::Explorer, 32, scale.Ratio()),
-      largeImages_(scale.LargeImages()) {}
+TResources::TResources() : ilFiles(TImageSet::Status), ilExplorer(TImageSet::Explorer) {}
 
 QIcon TResources::AppIcon() {
   InitResources();
@@ -71,7 +75,7 @@ QString TResources::StatusPicture(int index) {
 }
 
 TResources& Resources() {
-  static TResources resources(ScreenScale());
+  static TResources resources;
   return resources;
 }
 

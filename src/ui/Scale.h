@@ -6,9 +6,9 @@
 // pixels by the device pixel ratio, which is exactly what scaling each
 // window, its controls and their fonts from 96 dpi to the screen's dpi
 // amounts to; so the windows never scale a size themselves, and nothing is
-// scaled twice. What Qt cannot decide is the resolution of the pictures in
-// the image lists: they are drawn at 16 device pixels, or at 32 above
-// 192 dpi, as the program always did.
+// scaled twice. The pictures of the image lists are 16 logical pixels too,
+// rendered from their drawings at the device pixel ratio of the surface
+// they are painted on (ui/Resources.h).
 
 namespace pelto::ui {
 
@@ -18,10 +18,6 @@ struct TScreenScale {
   // A length of n pixels at 96 dpi in device pixels at this dpi: n * Dpi /
   // 96, multiplied first and rounded to the nearest.
   int ScaleValue(int n) const;
-  // The 32-pixel image lists: above 192 dpi (192 itself is not).
-  bool LargeImages() const { return Dpi > 192; }
-  // The image lists' picture size in device pixels.
-  int ImageSize() const { return LargeImages() ? 32 : 16; }
   // Device pixels per logical pixel.
   double Ratio() const { return Dpi / 96.0; }
 

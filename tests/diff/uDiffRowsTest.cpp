@@ -175,6 +175,12 @@ TEST(InlineRows, BlocksBecomeRowsAndNavigation) {
   EXPECT_EQ(view.Navigation.Count(), 3);
   EXPECT_EQ(view.Navigation.Current(), 0);
   EXPECT_EQ(view.Navigation.Position(), 1);
+  // "2" replaced by "X" is a changed pair; the lone removal and addition
+  // are not.
+  std::vector<std::int32_t> partners;
+  for (std::int32_t r = 0; r < static_cast<std::int32_t>(view.Rows.size()); ++r)
+    partners.push_back(InlinePartner(view, r));
+  EXPECT_EQ(partners, (std::vector<std::int32_t>{-1, 2, 1, -1, -1, -1, -1, -1}));
   const TInlineView plain = BuildInlineView(before, after, {});
   EXPECT_EQ(Describe(plain.Rows), "S1 S2 S3 S4 S5 S6 ");
   EXPECT_EQ(plain.Navigation.Count(), 0);

@@ -91,10 +91,17 @@ class ReferenceComparer {
       auto imbalance = [&](int a, int b) {
         return std::abs((a - S1) - (b - S2)) + std::abs((E1 - a) - (E2 - b));
       };
+      auto offCentre = [&](int a, int b) {
+        return std::abs((a - S1) - (E1 - a - best)) + std::abs((b - S2) - (E2 - b - best));
+      };
+      auto better = [&](int i, int j) {
+        const int mine = imbalance(i, j), theirs = imbalance(bestA, bestB);
+        return mine < theirs || (mine == theirs && offCentre(i, j) < offCentre(bestA, bestB));
+      };
       auto consider = [&](int i, int j) {
         if (best > 0 && A.Hashes[i + best - 1] != B.Hashes[j + best - 1]) return;
         const int n = MatchLength(i, E1, j, E2, best);
-        if (n > best || (n == best && best > 0 && imbalance(i, j) < imbalance(bestA, bestB))) {
+        if (n > best || (n == best && best > 0 && better(i, j))) {
           best = n;
           bestA = i;
           bestB = j;
@@ -388,6 +395,23 @@ TEST(TTextComparer, NestedRegions) {
   TStandardTextComparer comparer;
   const Blocks got = CompareLines(comparer, a, b);
   EXPECT_EQ(static_cast<int>(got.size()), runs);
+  ASSERT_EQ(Show(got), Show(ReferenceComparer(a, b, 0, HashLine).Result));
+  CheckInvariants(got, a, b);
+}
+
+// A long text with one line in twenty edited: every match is equally
+// long, and each edit is still a block of its own (the search splits the
+// text in halves instead of going over the rest once per edit and giving
+// up).
+TEST(TTextComparer, EvenlySpreadEditsAreBlocksOfTheirOwn) {
+  Lines a, b;
+  for (int i = 0; i < 20000; ++i) {
+    a.push_back("line " + std::to_string(i));
+    b.push_back(a.back() + (i % 20 == 7 ? " edited" : ""));
+  }
+  TStandardTextComparer comparer;
+  const Blocks got = CompareLines(comparer, a, b);
+  EXPECT_EQ(got.size(), size_t{1000});
   ASSERT_EQ(Show(got), Show(ReferenceComparer(a, b, 0, HashLine).Result));
   CheckInvariants(got, a, b);
 }

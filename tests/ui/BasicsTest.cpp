@@ -24,29 +24,25 @@ class BasicsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void ScaleValueAndLargeImages_data() {
+  void ScaleValue_data() {
     QTest::addColumn<int>("dpi");
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("scaled");
-    QTest::addColumn<bool>("large");
-    QTest::newRow("96") << 96 << 20 << 20 << false;
-    QTest::newRow("120") << 120 << 20 << 25 << false;
-    QTest::newRow("144") << 144 << 18 << 27 << false;
-    QTest::newRow("rounded") << 110 << 5 << 6 << false;  // 5.73
-    QTest::newRow("192 keeps the small pictures") << 192 << 20 << 40 << false;
-    QTest::newRow("193 takes the large ones") << 193 << 20 << 40 << true;
-    QTest::newRow("negative") << 144 << -3 << -5 << false;  // -4.5 away from zero
+    QTest::newRow("96") << 96 << 20 << 20;
+    QTest::newRow("120") << 120 << 20 << 25;
+    QTest::newRow("144") << 144 << 18 << 27;
+    QTest::newRow("rounded") << 110 << 5 << 6;  // 5.73
+    QTest::newRow("192") << 192 << 20 << 40;
+    QTest::newRow("193") << 193 << 20 << 40;
+    QTest::newRow("negative") << 144 << -3 << -5;  // -4.5 away from zero
   }
-  void ScaleValueAndLargeImages() {
+  void ScaleValue() {
     QFETCH(int, dpi);
     QFETCH(int, n);
     QFETCH(int, scaled);
-    QFETCH(bool, large);
     TScreenScale s;
     s.Dpi = dpi;
     QCOMPARE(s.ScaleValue(n), scaled);
-    QCOMPARE(s.LargeImages(), large);
-    QCOMPARE(s.ImageSize(), large ? 32 : 16);
     QCOMPARE(TScreenScale::FromRatio(2.0).Dpi, 192);
   }
 

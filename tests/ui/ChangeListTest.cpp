@@ -21,6 +21,15 @@ namespace {
 
 constexpr int kWidth = 420;
 
+// The colours the rows must show, written out here so that a wrong colour
+// in the code fails.
+const QColor kWhite(255, 255, 255);      // even rows
+const QColor kOddGrey(250, 250, 250);    // odd rows
+const QColor kSkyBlue(135, 206, 250);    // selected, the list focused
+const QColor kLightGrey(239, 239, 239);  // selected, focus elsewhere
+const QColor kSilver(192, 192, 192);     // the rename annotation
+const QColor kGrey(128, 128, 128);       // the annotation of a selected row
+
 // A font without antialiasing, so that text pixels have the text colour.
 QFont CrispFont() {
   QFont f = FixedFont();
@@ -46,8 +55,7 @@ struct Painted {
 
 Painted PaintRow(const TListItemData& row, int index, bool selected, bool focused,
                  bool focusRect = false, double ratio = 1.0) {
-  TScreenScale scale = TScreenScale::FromRatio(ratio);
-  const TImageList images(TImageSet::Status, scale.ImageSize(), scale.Ratio());
+  const TImageList images(TImageSet::Status);
   const TChangeListDelegate delegate(images, nullptr);
   QImage image(static_cast<int>(kWidth * ratio), static_cast<int>(20 * ratio),
                QImage::Format_ARGB32);
@@ -116,31 +124,51 @@ class ChangeListTest : public QObject {
   void BackgroundsBySelectionFocusAndParity() {
     auto row = NameRow("a.txt", lsModified);
     // Far right of the row: nothing but background there.
-    QCOMPARE(PaintRow(*row, 0, false, true).At(kWidth - 2, 10), colors::kEvenRow);
-    QCOMPARE(PaintRow(*row, 1, false, true).At(kWidth - 2, 10), colors::kOddRow);
-    QCOMPARE(PaintRow(*row, 1, true, true).At(kWidth - 2, 10), colors::kSelectedFocused);
-    QCOMPARE(PaintRow(*row, 0, true, false).At(kWidth - 2, 10), colors::kSelectedUnfocused);
+    QCOMPARE(PaintRow(*row, 0, false, true).At(kWidth - 2, 10), kWhite);
+    QCOMPARE(PaintRow(*row, 1, false, true).At(kWidth - 2, 10), kOddGrey);
+    QCOMPARE(PaintRow(*row, 1, true, true).At(kWidth - 2, 10), kSkyBlue);
+    QCOMPARE(PaintRow(*row, 0, true, false).At(kWidth - 2, 10), kLightGrey);
   }
 
-  void IconAtItsPlaceAndSize() {
-    // The deleted picture: a red page; its outline is in the icon's box
-    // (x 2 to 18, y 0 to 16) and nowhere right of it.
-    auto row = NameRow("a.txt", lsDeleted);
-    const Painted at96 = PaintRow(*row, 0, false, false);
-    const QColor outline(0xC0, 0x10, 0x10);
-    const auto xs = at96.ColumnsWith(outline, 0, 40, 0, 20);
-    QVERIFY(!xs.empty());
-    QVERIFY(xs.front() >= 2 && xs.back() < 18);
-    // 192 dpi still draws the 16-pixel pictures (8 logical pixels here);
-    // above it the 32-pixel ones.
-    const Painted at192 = PaintRow(*row, 0, false, false, false, 2.0);
-    const auto xs192 = at192.ColumnsWith(outline, 0, 80, 0, 40);
-    QVERIFY(!xs192.empty());
-    QVERIFY(xs192.back() < 4 + 16);
-    const Painted at240 = PaintRow(*row, 0, false, false, false, 2.5);
-    const auto xs240 = at240.ColumnsWith(outline, 0, 100, 0, 50);
-    QVERIFY(!xs240.empty());
-    QVERIFY(xs240.back() >= 5 + 24 && xs240.back() < 5 + 32);
+  // The modified picture: a page outlined in blue, 1 logical pixel wide,
+  // with a blue line across it 6 logical pixels below its top. Drawn at
+  // the surface's ratio, centred in the 20-pixel row from x = 2: at ratio
+  // 2 it is 32 device pixels from y = 4 to 35, its lines 2 device pixels
+  // thick with no blur on either side.
+  void PictureCentredAndSharpAtTheDeviceRatio_data() {
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("96 dpi") << 1.0;
+    QTest::newRow("192 dpi") << 2.0;
+  }
+  void PictureCentredAndSharpAtTheDeviceRatio() {
+    QFETCH(double, ratio);
+    auto row = NameRow("a.txt", lsModified);
+    const Painted painted = PaintRow(*row, 0, false, false, false, ratio);
+    const QColor white(255, 255, 255), blue(0x20, 0x60, 0xC0), fill(0xD4, 0xE4, 0xFF);
+    const int r = static_cast<int>(ratio);
+    // Device pixel of picture pixel (x, y); the picture starts at (2, 2).
+    auto at = [&](double x, double y) {
+      return painted.At(static_cast<int>((2 + x) * r), static_cast<int>((2 + y) * r));
+    };
+    const double last = (r - 1.0) / r;  // the last device pixel of a picture pixel
+    const double before = 1.0 / r;      // one device pixel
+    // Above and below: the row's background.
+    QCOMPARE(painted.At(8 * r, 2 * r - 1), white);
+    QCOMPARE(painted.At(8 * r, 18 * r), white);
+    // Top edge, the line at 6, the bottom edge: blue from their first to
+    // their last device pixel, the fill right beside them.
+    for (double y : {0.0, 6.0, 15.0}) {
+      QCOMPARE(at(6, y), blue);
+      QCOMPARE(at(6, y + last), blue);
+    }
+    QCOMPARE(at(6, 1), fill);
+    QCOMPARE(at(6, 6 - before), fill);
+    QCOMPARE(at(6, 7), fill);
+    // Left edge.
+    QCOMPARE(at(2 - before, 9), white);
+    QCOMPARE(at(2, 9), blue);
+    QCOMPARE(at(2 + last, 9), blue);
+    QCOMPARE(at(3, 9), fill);
   }
 
   void FolderPartNormalNamePartBold() {
@@ -178,24 +206,20 @@ class ChangeListTest : public QObject {
     QFont bold = CrispFont();
     bold.setBold(true);
     const double start = 18 + QFontMetricsF(bold).horizontalAdvance("b.txt");
-    const auto grey =
-        PaintRow(*newRow, 0, false, false).ColumnsWith(colors::kAnnotation, 0, kWidth, 2, 19);
+    const auto grey = PaintRow(*newRow, 0, false, false).ColumnsWith(kSilver, 0, kWidth, 2, 19);
     QVERIFY(!grey.empty());
     QVERIFY(grey.front() > start);
-    const auto selected =
-        PaintRow(*newRow, 0, true, true).ColumnsWith(colors::kAnnotationSelected, 0, kWidth, 2, 19);
+    const auto selected = PaintRow(*newRow, 0, true, true).ColumnsWith(kGrey, 0, kWidth, 2, 19);
     QVERIFY(!selected.empty());
     QVERIFY(selected.front() > start);
-    QVERIFY(PaintRow(*modified, 0, false, false)
-                .ColumnsWith(colors::kAnnotation, 0, kWidth, 0, 20)
-                .empty());
+    QVERIFY(PaintRow(*modified, 0, false, false).ColumnsWith(kSilver, 0, kWidth, 0, 20).empty());
   }
 
   void FocusRectangleOnTheFocusedRow() {
     auto row = NameRow("a.txt", lsNew);
     const Painted with = PaintRow(*row, 0, true, true, true);
     const Painted without = PaintRow(*row, 0, true, true, false);
-    QCOMPARE(without.At(kWidth - 1, 10), colors::kSelectedFocused);
+    QCOMPARE(without.At(kWidth - 1, 10), kSkyBlue);
     // A dotted line along the right edge: some pixels black.
     int black = 0;
     for (int y = 0; y < 20; ++y) black += with.At(kWidth - 1, y) == QColor(Qt::black);
@@ -209,7 +233,7 @@ class ChangeListTest : public QObject {
       owned.push_back(NameRow("f" + std::to_string(i), lsNew));
       rows.push_back(owned.back().get());
     }
-    const TImageList images(TImageSet::Status, 16, 1.0);
+    const TImageList images(TImageSet::Status);
     TFileChangesListBox list(images);
     list.resize(300, 400);
     list.Fill(rows);
@@ -222,11 +246,15 @@ class ChangeListTest : public QObject {
       QTest::mouseRelease(list.viewport(), Qt::RightButton, {}, at);
     };
     auto selected = [&] { return list.SelectedIndexes(); };
+    int clicks = 0;
+    connect(&list, &TFileChangesListBox::Clicked, [&] { ++clicks; });
 
-    // Nothing selected: the row becomes current and selected.
+    // Nothing selected: the row becomes current and selected, and is
+    // reported as clicked (the window shows it).
     rightClick(2);
     QCOMPARE(selected(), std::vector<int>({2}));
     QCOMPARE(list.ItemIndex(), 2);
+    QCOMPARE(clicks, 1);
     // Three others selected, an unselected row clicked: only it remains.
     list.selectionModel()->clearSelection();
     for (int r : {0, 1, 3}) list.Select(r);
@@ -238,9 +266,11 @@ class ChangeListTest : public QObject {
     list.Select(1);
     rightClick(4);
     QCOMPARE(selected(), std::vector<int>({1, 4}));
-    // Below the last row: the selection is cleared.
+    // Below the last row: the selection is cleared, no row is clicked.
+    const int before = clicks;
     rightClick(99);
     QVERIFY(selected().empty());
+    QCOMPARE(clicks, before);
     QVERIFY(list.hasFocus() || !list.isActiveWindow());
   }
 
@@ -251,7 +281,7 @@ class ChangeListTest : public QObject {
       owned.push_back(NameRow("f" + std::to_string(i), lsNew));
       rows.push_back(owned.back().get());
     }
-    const TImageList images(TImageSet::Status, 16, 1.0);
+    const TImageList images(TImageSet::Status);
     TFileChangesListBox list(images);
     list.resize(300, 200);
     list.Fill(rows);

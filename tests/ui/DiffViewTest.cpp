@@ -2,6 +2,9 @@
 // a change row, when it refills, its notices, and its drawing checked at
 // the pixels that carry meaning.
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
@@ -89,6 +92,143 @@ class DiffViewTest : public QObject {
     QCOMPARE(view_->PositionText(), QStringLiteral("(1 from 3)"));
     QTest::mouseClick(&view_->PrevButton(), Qt::LeftButton);
     QCOMPARE(view_->PositionText(), QStringLiteral("(3 from 3)"));
+  }
+
+  void KeysStepThroughChangesAndCopyLines() {
+    view_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view_.get()));
+    auto row = TextRow("a.txt", lsModified, "one\n\ttwo\nthree\nfour\nfive\n",
+                       "one\n\t2\nthree\nfour\n5\n");
+    view_->ShowRow(&kList, 0, 1, row.get());
+    QCOMPARE(view_->PositionText(), QStringLiteral("(1 from 2)"));
+    // F7 and Shift+F7 work from anywhere in the window.
+    QTest::keyClick(view_.get(), Qt::Key_F7);
+    QCOMPARE(view_->PositionText(), QStringLiteral("(2 from 2)"));
+    QTest::keyClick(&view_->CodeList(), Qt::Key_F7, Qt::ShiftModifier);
+    QCOMPARE(view_->PositionText(), QStringLiteral("(1 from 2)"));
+    // Ctrl+C: the selected lines in order, as the files hold them.
+    view_->CodeList().setFocus();
+    QItemSelectionModel& selection = *view_->CodeList().selectionModel();
+    selection.select(view_->CodeList().model()->index(2, 0), QItemSelectionModel::Select);
+    selection.select(view_->CodeList().model()->index(1, 0), QItemSelectionModel::Select);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&view_->CodeList(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\ttwo\n\t2"));
+  }
+
+  // A change at the end of a 2,000-character line: the list scrolls
+  // sideways to it, and the changed characters are drawn on light red
+  // (removed) and light green (added), under their letters, with the
+  // unchanged ones on white.
+  void LongLineScrollsToItsChangedCharacters() {
+    const std::string start(2000, 'a');
+    auto row = TextRow("a.txt", lsModified, "x\n" + start + "old\n", "x\n" + start + "newer\n");
+    view_->ShowRow(&kList, 0, 1, row.get());
+    QCOMPARE(view_->Rows().size(), size_t{3});
+    TCodeList& list = view_->CodeList();
+    QVERIFY(list.horizontalScrollBar()->value() > 0);
+    const double column = QFontMetricsF(list.font()).horizontalAdvance(QLatin1Char('0'));
+    // Drawn by the list itself.
+    const QImage shown = list.viewport()->grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    const QColor white(255, 255, 255), pink(255, 200, 200), green(175, 235, 175);
+    struct Band {
+      int first = -1, last = -1;  // the marked columns of pixels
+      int ink = -1;               // the rightmost letter pixel
+      bool inkBefore = false;     // letters left of the marked part
+    };
+    auto scan = [&](int line, const QColor& mark) {
+      const QRect r = list.visualRect(list.model()->index(line, 0));
+      const int top = static_cast<int>(r.top() * ratio);
+      const int x0 = static_cast<int>((view_->GutterWidth() + 10) * ratio);
+      Band band;
+      for (int x = x0; x < shown.width(); ++x) {
+        if (shown.pixelColor(x, top) == mark) {
+          if (band.first < 0) band.first = x;
+          band.last = x;
+        }
+        for (int y = top; y < static_cast<int>((r.top() + r.height()) * ratio); ++y) {
+          const QColor c = shown.pixelColor(x, y);
+          if (c != white && c != mark) {
+            band.ink = x;
+            if (band.first < 0) band.inkBefore = true;
+          }
+        }
+      }
+      return band;
+    };
+    const Band removed = scan(1, pink), added = scan(2, green);
+    for (const auto& [band, columns] : {std::pair{removed, 3}, std::pair{added, 5}}) {
+      QVERIFY(band.first >= 0);
+      QVERIFY(band.inkBefore);  // the unchanged "aaa" in view, left of the mark
+      QCOMPARE(qRound((band.last + 1 - band.first) / ratio / column), columns);
+      // The letters end inside the mark's last column.
+      QVERIFY2(
+          band.ink <= band.last && band.ink > band.last - column * ratio,
+          qPrintable(
+              QStringLiteral("ink %1, mark %2..%3").arg(band.ink).arg(band.first).arg(band.last)));
+    }
+    // The ruler stays in place: the gutter's grey at the left.
+    QCOMPARE(shown.pixelColor(1, static_cast<int>(20 * ratio)), QColor(244, 244, 244));
+  }
+
+  // Rows are as wide as the list when their lines are shorter: a selected
+  // row is coloured to the right edge, also after the list grows.
+  void ShortLinesFillTheWidth() {
+    auto row = TextRow("a.txt", lsNew, "short\nlines\n", "");
+    view_->ShowRow(&kList, 0, 1, row.get());
+    TCodeList& list = view_->CodeList();
+    list.selectionModel()->select(list.model()->index(1, 0), QItemSelectionModel::Select);
+    view_->activateWindow();
+    list.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(view_.get()));
+    for (const int width : {500, 900}) {
+      view_->resize(width, 300);
+      QApplication::processEvents();
+      QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
+      const QImage shown = list.viewport()->grab().toImage();
+      const qreal ratio = shown.devicePixelRatio();
+      const int y =
+          static_cast<int>((list.visualRect(list.model()->index(1, 0)).top() + 5) * ratio);
+      QCOMPARE(shown.pixelColor(shown.width() - 2, y), QColor(135, 206, 250));
+    }
+  }
+
+  // Tab reaches Prev and Next, and the one with the focus shows it.
+  void PrevAndNextShowTheFocus() {
+    view_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view_.get()));
+    auto row = TextRow("a.txt", lsModified, NumberedLines(20), NumberedLines(20, {5, 15}));
+    view_->ShowRow(&kList, 0, 1, row.get());
+    for (QPushButton* button : {&view_->PrevButton(), &view_->NextButton()}) {
+      view_->CodeList().setFocus();
+      const QImage without = button->grab().toImage();
+      button->setFocus(Qt::TabFocusReason);
+      QVERIFY(button->hasFocus());
+      const QImage with = button->grab().toImage();
+      // A dotted black line along the top, one pixel in.
+      auto blackOnTop = [](const QImage& image) {
+        const int y = static_cast<int>(image.devicePixelRatio());
+        int black = 0;
+        for (int x = 0; x < image.width(); ++x) black += image.pixelColor(x, y) == QColor(0, 0, 0);
+        return black;
+      };
+      QCOMPARE(blackOnTop(without), 0);
+      QVERIFY(blackOnTop(with) > 10);
+    }
+  }
+
+  void FileWithoutChangesOpensAtItsTop() {
+    const std::string start(2000, 'a');
+    auto changed = TextRow("a.txt", lsModified, NumberedLines(200) + start + "b\n",
+                           NumberedLines(200) + start + "c\n");
+    view_->ShowRow(&kList, 0, 2, changed.get());
+    QVERIFY(TopRow(*view_) > 100);
+    QVERIFY(view_->CodeList().horizontalScrollBar()->value() > 0);
+    auto plain = TextRow("b.txt", lsNew, NumberedLines(200) + start + "\n", "");
+    view_->ShowRow(&kList, 1, 2, plain.get());
+    QCOMPARE(TopRow(*view_), 0);
+    QCOMPARE(view_->CodeList().horizontalScrollBar()->value(), 0);
   }
 
   void SameRowAgainDoesNothingUntilReset() {
@@ -189,11 +329,11 @@ class DiffViewTest : public QObject {
       view_->PaintRow(p, QRect(0, 18 * i, 400, 18), i, i == 3, i == 3, false);
     p.end();
     // The gutter, its ruler line at GutterWidth - 3, the row backgrounds.
-    QCOMPARE(image.pixelColor(1, 1), colors::kGutter);
-    QCOMPARE(image.pixelColor(g - 3, 5), colors::kRuler);
-    QCOMPARE(image.pixelColor(g - 3, 18 * 2 + 5), colors::kRuler);
+    QCOMPARE(image.pixelColor(1, 1), QColor(244, 244, 244));
+    QCOMPARE(image.pixelColor(g - 3, 5), QColor(153, 153, 204));
+    QCOMPARE(image.pixelColor(g - 3, 18 * 2 + 5), QColor(153, 153, 204));
     QCOMPARE(image.pixelColor(399, 1), QColor(Qt::white));
-    QCOMPARE(image.pixelColor(399, 18 * 3 + 5), colors::kCodeSelectedFocused);
+    QCOMPARE(image.pixelColor(399, 18 * 3 + 5), QColor(135, 206, 250));
     // The removed row's text in red, the added row's in green, the label
     // of the unchanged first row in the ruler's colour; the removed row
     // has no label.
@@ -202,22 +342,22 @@ class DiffViewTest : public QObject {
         for (int y = 18 * band; y < 18 * band + 18; ++y) {
           const QColor px = image.pixelColor(x, y);
           if (qAbs(px.red() - c.red()) < 40 && qAbs(px.green() - c.green()) < 40 &&
-              qAbs(px.blue() - c.blue()) < 40 && px != colors::kGutter && px != Qt::white)
+              qAbs(px.blue() - c.blue()) < 40 && px != QColor(244, 244, 244) && px != Qt::white)
             return true;
         }
       return false;
     };
-    QVERIFY(has(colors::kDeletedText, g, 400, 1));
-    QVERIFY(has(colors::kAddedText, g, 400, 2));
-    QVERIFY(!has(colors::kDeletedText, g, 400, 0));
-    QVERIFY(has(colors::kRuler, 0, g - 4, 0));
-    QVERIFY(!has(colors::kRuler, 0, g - 4, 1));
+    QVERIFY(has(QColor(255, 0, 0), g, 400, 1));
+    QVERIFY(has(QColor(0, 128, 0), g, 400, 2));
+    QVERIFY(!has(QColor(255, 0, 0), g, 400, 0));
+    QVERIFY(has(QColor(153, 153, 204), 0, g - 4, 0));
+    QVERIFY(!has(QColor(153, 153, 204), 0, g - 4, 1));
     // The selected row without focus.
     QImage unfocused(400, 18, QImage::Format_ARGB32);
     QPainter q(&unfocused);
     view_->PaintRow(q, QRect(0, 0, 400, 18), 0, true, false, false);
     q.end();
-    QCOMPARE(unfocused.pixelColor(399, 5), colors::kCodeSelectedUnfocused);
+    QCOMPARE(unfocused.pixelColor(399, 5), QColor(211, 211, 211));
   }
 
  private:

@@ -4,6 +4,8 @@
 //   main-statuses.png   every status in the unstaged list, a rename pair
 //   main-staged.png     the staged list with the focus
 //   main-inline.png     the inline view of a modified file at its second change
+//   main-long-line.png  a change at the end of a long line, scrolled to it
+//   main-2x.png         the main window drawn at device pixel ratio 2
 //   main-revert.png     the revert question
 //   options.png         the options window, the folder menu's entry just added
 //   update-question.png the update check's question over the main window
@@ -56,6 +58,16 @@ void SavePicture(const QPixmap& picture, const char* name) {
 void Save(QWidget& w, const char* name) {
   QApplication::processEvents();
   SavePicture(w.grab(), name);
+}
+
+// `w` drawn as on a screen of twice the pixels per inch.
+void SaveAt2x(QWidget& w, const char* name) {
+  QApplication::processEvents();
+  QPixmap picture(w.size() * 2);
+  picture.setDevicePixelRatio(2.0);
+  picture.fill(Qt::white);
+  w.render(&picture);
+  SavePicture(picture, name);
 }
 
 // Offscreen windows have no frame: `content` drawn onto `onto` at `at`
@@ -141,6 +153,10 @@ void Prepare(const pelto::test::TempDir& wc) {
   wc.Write("src/legacy.cpp", "legacy\n");
   wc.Write("README.md", "Project\n");
   wc.Write("notes.txt", "notes\n");
+  std::string table = "// Weights of the items, by number.\nstatic const int kWeights[] = {";
+  for (int k = 0; k < 500; ++k) table += std::to_string(k * 7 % 100) + ", ";
+  const std::string tableEnd = "};\nint Weight(int item) { return kWeights[item]; }\n";
+  wc.Write("src/weights.cpp", table + "99" + tableEnd);
   {
     TWorkspace w;
     w.OpenProject(wc.Path() + "/");
@@ -172,6 +188,7 @@ void Prepare(const pelto::test::TempDir& wc) {
   wc.Write("src/main.cpp", Lines(120, {20, 60, 100}));
   wc.Remove("docs/guide.md");
   wc.Write("src/feature.cpp", "feature\n");
+  wc.Write("src/weights.cpp", table + "98, 100" + tableEnd);
   wc.Remove("notes.txt");
   w.Rescan();
   for (TListItemData* r : w.UnstagedRows())
@@ -290,6 +307,13 @@ int main(int argc, char** argv) {
   window.DiffView().NextClick();
   window.DiffView().CodeList().setFocus();
   Save(window, "main-inline.png");
+
+  Select(window.SourceFiles(), "src\\weights.cpp");
+  window.DiffView().CodeList().setFocus();
+  Save(window, "main-long-line.png");
+
+  Select(window.SourceFiles(), "new-name.txt");
+  SaveAt2x(window, "main-2x.png");
 
   // The revert question over the window, as it appears there.
   Select(window.SourceFiles(), "src\\main.cpp");
