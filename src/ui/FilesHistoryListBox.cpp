@@ -94,9 +94,13 @@ void TFilesHistoryDelegate::PaintRow(QPainter& p, const QRect& rect, const QFont
   p.setClipRect(rect);
   p.fillRect(rect, selected ? (listFocused ? colors::kSelectedFocused : colors::kSelectedUnfocused)
                             : (rowIndex % 2 == 0 ? colors::kEvenRow : colors::kOddRow));
-  const QPixmap& icon = images_.Pixmap(row.Picture);
+  // The picture at the resolution of the surface, centred in the row.
+  const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QPixmap& icon = images_.Pixmap(row.Picture, ratio);
   if (!icon.isNull())
-    p.drawPixmap(QPointF(rect.left() + TChangeListDelegate::kImageLeft, rect.top()), icon);
+    p.drawPixmap(QPointF(rect.left() + TChangeListDelegate::kImageLeft,
+                         rect.top() + (rect.height() - images_.Size()) / 2.0),
+                 icon);
 
   QFont bold = font;
   bold.setBold(true);
