@@ -83,6 +83,16 @@ ProgressLine::~ProgressLine() {
   if (state_ && state_->shown) state_->err << "\r\033[K" << std::flush;
 }
 
+void ReportProblems(Context& ctx, const TRepositoryProblems& problems) {
+  for (const TRepositoryProblem& p : problems)
+    ctx.Err << "warning: " << p.What << ": " << p.Remedy << "\n";
+}
+
+void OpenEngine(TWorkspace& workspace, Context& ctx, const std::string& dir, bool loadCache) {
+  workspace.OpenEngine(dir, loadCache);
+  ReportProblems(ctx, workspace.Problems());
+}
+
 CancelOnInterrupt::CancelOnInterrupt() {
   platform::TerminationRequests();
   watcher_ = std::thread([this] {
@@ -137,6 +147,7 @@ void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet) {
     workspace.OpenProject(ctx.Dir, progress.Progress(),
                           amend ? TCommitMode::ChangeLastCommit : TCommitMode::NewCommit);
   }
+  ReportProblems(ctx, workspace.Problems());
   ReportScanWarnings(workspace, ctx);
 }
 
@@ -145,6 +156,7 @@ void ScanNames(TWorkspace& workspace, Context& ctx, const std::vector<std::strin
     ProgressLine progress(ctx);
     workspace.ScanOnly(names, progress.Progress());
   }
+  ReportProblems(ctx, workspace.Problems());
   ReportScanWarnings(workspace, ctx);
 }
 

@@ -36,6 +36,14 @@ std::string RequireRepository(const Context& ctx);
 // "no Pelto repository in %s or any folder above it"
 std::string NoRepositoryText(const std::string& dir);
 
+// What loading found wrong with the repository, on standard error: one
+// "warning:" line each, saying what it is and what to do.
+void ReportProblems(Context& ctx, const TRepositoryProblems& problems);
+
+// Opens the engine of `dir` alone (TWorkspace::OpenEngine) and reports its
+// problems.
+void OpenEngine(TWorkspace& workspace, Context& ctx, const std::string& dir, bool loadCache = true);
+
 // The option of every verb that scans: --verbose lists each warning of the
 // scan instead of their summary.
 void DeclareScanOptions(ArgParser& args);
@@ -43,8 +51,8 @@ void TakeScanOptions(Context& ctx, const ArgParser& args);
 
 // Opens ctx.Dir in `workspace` and scans it (New Commit mode, or Change
 // Last Commit mode with `amend`). Progress goes to a terminal's standard
-// error unless `quiet`; the scan's warnings go to standard error, as
-// ReportScanWarnings says.
+// error unless `quiet`; the repository's problems, and the scan's warnings
+// as ReportScanWarnings says, go to standard error.
 void OpenAndScan(TWorkspace& workspace, Context& ctx, bool amend, bool quiet = false);
 
 // Scans the names alone (stored names) in the workspace's open engine, as

@@ -246,6 +246,15 @@ const std::vector<Verb>& Verbs() {
        "problem, naming the file it was found in, and exits with 0 only when there is\n"
        "none. Changes nothing.",
        RunVerify},
+      {"repair", "repair", "rebuild History.txt from the versions",
+       "Rebuilds .Pelto/History.txt, the list of committed versions, from the containers in\n"
+       ".Pelto/Objects and the link each holds to the version before it and after it: what\n"
+       "to do when the repository opens as damaged because History.txt lost lines or holds\n"
+       "lines it cannot use (nothing can be committed until then). The file it replaces is\n"
+       "kept beside it (History-damaged.txt, History-damaged-2.txt, ...), and the status\n"
+       "cache is rebuilt. Containers that do not read, or are not linked to the others,\n"
+       "are named and left where they are; 'verify' checks the result.",
+       RunRepair},
       {"rebuild-cache", "rebuild-cache", "rebuild the status cache (Cache.dat)",
        "Copies the newest version with every content into .Pelto/Cache.dat; repairs a\n"
        "damaged or outdated cache.",

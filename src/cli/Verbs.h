@@ -24,6 +24,7 @@ int RunMove(Context& ctx);
 int RunCommit(Context& ctx);
 int RunDiff(Context& ctx);
 int RunVerify(Context& ctx);
+int RunRepair(Context& ctx);
 int RunImportGit(Context& ctx);
 int RunShelve(Context& ctx);
 int RunExportGit(Context& ctx);

@@ -95,7 +95,7 @@ int RunCommit(Context& ctx) {
   if (!amend && !all && !edit) {
     // A new commit needs the staged snapshot alone: the working files are
     // not read again.
-    workspace.OpenEngine(RequireRepository(ctx));
+    OpenEngine(workspace, ctx, RequireRepository(ctx));
   } else if (!amend) {
     RequireRepository(ctx);
     OpenAndScan(workspace, ctx, false);

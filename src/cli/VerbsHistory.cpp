@@ -116,6 +116,7 @@ int RunLog(Context& ctx) {
   const TChangeOutput how = TakeChangeOptions(args, kLogShapes, TChangeShape::None);
   const int limit = args.Number("-n", -1);
   THistorySession history(RequireRepository(ctx));
+  ReportProblems(ctx, history.Problems());
   const TCommandNames names(ctx.Dir, history.RootDir());
   const TVersionsAndNames words = VersionsAndNames(
       args, 0, names, [&](const std::string& name) { return history.Knows(name); });
@@ -169,6 +170,7 @@ int RunShow(Context& ctx) {
   if (args.Has("--all") && how.Shape != TChangeShape::Patch && !args.Has("--raw"))
     throw EUsage("--all goes with --raw: the records of the version");
   THistorySession history(RequireRepository(ctx));
+  ReportProblems(ctx, history.Problems());
   const TCommandNames names(ctx.Dir, history.RootDir());
   const TVersionsAndNames words = VersionsAndNames(
       args, 1, names, [&](const std::string& name) { return history.Knows(name); });
@@ -197,6 +199,7 @@ int RunCat(Context& ctx) {
   if (args.Positional().size() != 2) throw EUsage("cat needs VERSION and NAME");
   const int version = ParseVersionArg(args.Positional()[0]);
   THistorySession history(RequireRepository(ctx));
+  ReportProblems(ctx, history.Problems());
   const TCommandNames names(ctx.Dir, history.RootDir());
   const std::string name = names.Stored(args.Positional()[1]);
   TMyContaner& c = history.Version(version);
@@ -255,6 +258,7 @@ int RunAnnotate(Context& ctx) {
   const auto& words = args.Positional();
   if (words.empty() || words.size() > 2) throw EUsage("annotate needs NAME and maybe VERSION");
   THistorySession history(RequireRepository(ctx));
+  ReportProblems(ctx, history.Problems());
   const TCommandNames names(ctx.Dir, history.RootDir());
   const std::string name = names.Stored(words[0]);
   if (name.empty()) throw EUsage("annotate needs the name of a file");

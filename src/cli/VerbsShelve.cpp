@@ -37,8 +37,7 @@ std::string FirstLine(const std::string& text) {
 
 void PrintShelf(std::ostream& out, const TShelfInfo& s, const TCommandNames& names,
                 const TStyle& style) {
-  out << style.Paint("shelf " + std::to_string(s.Id), TStyle::kYellow) << "  "
-      << ShownDate(s.Date);
+  out << style.Paint("shelf " + std::to_string(s.Id), TStyle::kYellow) << "  " << ShownDate(s.Date);
   if (s.BaseVersion > 0) out << "  on version " << s.BaseVersion;
   out << "\n";
   if (!s.Comment.empty()) out << "    " << FirstLine(s.Comment) << "\n";
@@ -92,7 +91,7 @@ int RunShelve(Context& ctx) {
     return 0;
   }
 
-  workspace.OpenEngine(root, false);
+  OpenEngine(workspace, ctx, root, false);
   if (sub == "list") {
     const std::vector<TShelfInfo> shelves = workspace.Shelves();
     StartPager(ctx);

@@ -80,7 +80,7 @@ int RunAdd(Context& ctx) {
     rows = Chosen(args, workspace.UnstagedRows(), TCommandNames(ctx.Dir, workspace.ProjectDir()),
                   "unstaged change");
   } else {
-    workspace.OpenEngine(ctx.Dir);
+    workspace.OpenEngine(ctx.Dir);  // its problems are told after the scan
     const TCommandNames names(ctx.Dir, workspace.ProjectDir());
     const std::vector<std::string> stored = names.Stored(args.Positional());
     // Named files and folders: only they are read, not the whole working
@@ -183,7 +183,7 @@ int RunIgnore(Context& ctx) {
   if (args.Positional().empty()) throw EUsage("name the files to ignore");
   const bool force = args.Has("--force") || args.Has("-f");
   TWorkspace workspace;
-  workspace.OpenEngine(ctx.Dir);
+  OpenEngine(workspace, ctx, ctx.Dir);
   const TCommandNames names(ctx.Dir, workspace.ProjectDir());
   std::vector<std::string> stored = names.Stored(args.Positional());
   for (std::size_t i = 0; i < stored.size(); ++i)
@@ -236,7 +236,7 @@ int RunMove(Context& ctx) {
   if (args.Positional().size() != 2) throw EUsage("mv needs OLD and NEW");
   const bool after = args.Has("--after");
   TWorkspace workspace;
-  workspace.OpenEngine(RequireRepository(ctx));
+  OpenEngine(workspace, ctx, RequireRepository(ctx));
   const TCommandNames names(ctx.Dir, workspace.ProjectDir());
   const std::string oldName = names.Stored(args.Positional()[0]);
   const std::string newName = names.Stored(args.Positional()[1]);

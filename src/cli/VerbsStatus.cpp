@@ -226,7 +226,7 @@ int RunRebuildCache(Context& ctx) {
   if (!args.Positional().empty()) throw EUsage("rebuild-cache takes no arguments");
   const std::string root = RequireRepository(ctx);
   TWorkspace workspace;
-  workspace.OpenEngine(root, false);  // a damaged cache is what this repairs
+  OpenEngine(workspace, ctx, root, false);  // a damaged cache is what this repairs
   ProgressLine progress(ctx);
   workspace.RebuildCacheOnly(progress.Progress());
   if (const TMyContaner* last = workspace.Engine()->Store->Last())

@@ -15,7 +15,7 @@ _pelto_cli() {
         cword=$COMP_CWORD
     fi
 
-    local verbs="init status add reset revert ignore unignore commit rm shelve mv diff log show cat annotate import-git export-git config verify rebuild-cache root help"
+    local verbs="init status add reset revert ignore unignore commit rm shelve mv diff log show cat annotate import-git export-git config verify repair rebuild-cache root help"
     local globals="-C --color= --no-pager --help --version"
 
     # The verb is the first word that is neither a global option nor -C's folder.
@@ -83,7 +83,7 @@ _pelto_cli() {
                 COMPREPLY=($(compgen -W "list show apply drop pop" -- "$cur"))
             fi
             return ;;
-        verify | rebuild-cache | root | export-git) return ;;
+        verify | repair | rebuild-cache | root | export-git) return ;;
     esac
     case "$prev" in
         -m | --author | --email | -U | -n | --width | -L | --branch | --limit | --since) return ;;

@@ -334,6 +334,11 @@ class TImporter {
     Pending p;
     p.File = std::make_unique<platform::AtomicFile>(engine_.Store->VersionFile(version->Version));
     p.Blocks = version->WriteTo(*p.File);
+    // Named in the journal by its bytes: only a container that holds them
+    // is taken away again, should the batch not count.
+    TSha256 sha;
+    p.File->ReadBack([&](std::string_view piece) { sha.Update(piece); });
+    p.Holds = sha.Final();
     p.File->Close();
     p.Version = std::move(version);
     p.Uses = std::move(uses);
@@ -355,20 +360,20 @@ class TImporter {
     TJournal journal;
     journal.File = "History.txt";
     journal.Holds = CalcSha256(text);
-    journal.FirstVersion = batch_.front().Version->Version;
-    journal.LastVersion = batch_.back().Version->Version;
+    for (const Pending& p : batch_)
+      journal.Creates.push_back(
+          {"Objects\\" + std::to_string(p.Version->Version) + ".dat", p.Holds});
     engine_.BeginJournal(journal);
     try {
-      platform::AtomicFile::CommitTogether(files);
+      // Never over a file: a version History.txt lost is not written over.
+      platform::AtomicFile::CommitTogether(files, false);
       platform::WriteFileAtomic(engine_.HistoryFile, text);
     } catch (...) {
-      for (Pending& p : batch_) {
-        try {
-          platform::RemoveFile(engine_.Store->VersionFile(p.Version->Version));
-        } catch (const EPeltoError&) {
-        }
+      // The containers of the batch go again, and only they.
+      try {
+        engine_.Undo(journal);
+      } catch (const EPeltoError&) {
       }
-      engine_.DropJournal();
       // The versions after these would have no versions before them.
       batch_.clear();
       failed_ = true;
@@ -391,6 +396,7 @@ class TImporter {
   struct Pending {
     std::unique_ptr<TMyContaner> Version;
     std::unique_ptr<platform::AtomicFile> File;
+    TDigest Holds{};  // what the file holds
     std::vector<TMyContaner::TWrittenBlock> Blocks;
     std::vector<std::pair<std::string, std::string>> Uses;
   };
@@ -482,6 +488,7 @@ TGitImportReport ImportGitHistory(std::string_view dir, const TGitImportRequest&
   report.Commits = std::atoi(counted.Out.c_str());
   if (request.Limit > 0) report.Commits = std::min(report.Commits, request.Limit);
 
+  engine.RequireIntactHistory();
   platform::CreateDirectories(engine.RepositoryDir());
   TPelto_Engine::WriteLock lock(engine);
   progress.Begin("Importing", static_cast<std::uint64_t>(report.Commits), 0);

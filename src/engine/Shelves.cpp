@@ -221,6 +221,9 @@ std::vector<TShelfChange> ShelfChanges(TPelto_Engine& engine, int id) {
 
 TShelveOutcome Shelve(TPelto_Engine& engine, const TPeltoEngine_Loader& loader,
                       const std::string& comment, bool includeNew, TProgress& progress) {
+  // The working copy goes back to the newest version: the right one only
+  // while History.txt lists every version.
+  engine.RequireIntactHistory();
   TPelto_Engine::WriteLock lock(engine);
   const std::map<std::string, std::string> names = ShelvedNames(engine, loader, includeNew);
   TMyContaner* newest = engine.Store->Last();
@@ -392,6 +395,7 @@ std::vector<std::string> MoveShelfFiles(TPelto_Engine& engine, int id, bool toSh
 }
 
 std::vector<std::string> ApplyShelf(TPelto_Engine& engine, int id, bool force, bool drop) {
+  engine.RequireIntactHistory();
   TPelto_Engine::WriteLock lock(engine);
   const auto shelf = RequireShelf(engine, id);
   const TMyContaner* newest = engine.Store->Last();

@@ -44,7 +44,10 @@ void ChangeWorkingFiles(TPelto_Engine& engine, std::span<const TWorkingFileChang
       for (std::string& dir :
            platform::CreateDirectoriesReporting(platform::ParentDirectory(paths[i])))
         made.push_back(std::move(dir));
-      auto file = std::make_unique<platform::AtomicFile>(paths[i]);
+      // The temporary file in the repository's Temp folder: a writer killed
+      // half way leaves nothing in the user's folders.
+      platform::CreateDirectories(engine.WorkingTempDir());
+      auto file = std::make_unique<platform::AtomicFile>(paths[i], engine.WorkingTempDir());
       changes[i].Content->ReadPieces([&](std::string_view piece) { file->Write(piece); });
       file->Close();
       files.push_back(std::move(file));

@@ -17,7 +17,8 @@ struct TWorkingFileChange {
   std::optional<TContent> Content;  // none: the file goes
 };
 
-// Writes each file with its content into a temporary file beside it, makes
+// Writes each file with its content into a temporary file (in the
+// repository's Temp folder, see TPelto_Engine::WriteWorkingFile), makes
 // them all durable with one sync and renames them into place, then deletes
 // the files that go, and the folders that leaves empty. Nothing is written
 // through a symbolic link: a name whose way leads through one, or that is

@@ -4,6 +4,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "store/Names.h"
 #include "store/TextLines.h"
 
 namespace pelto {
@@ -39,16 +40,22 @@ TMyHistoryItem& TMyHistoryData::Add(std::string name, std::int32_t revision) {
   return OwningList::Add(std::move(item));
 }
 
-void TMyHistoryData::LoadFromText(std::string_view text) {
+void TMyHistoryData::LoadFromText(std::string_view text, std::vector<TSkippedLine>* skipped) {
+  int number = 0;
   for (std::string_view line : SplitLines(text)) {
+    ++number;
     const std::int32_t version = HistoryLineVersion(line);
-    if (version < 0) continue;
+    if (version < 0) {
+      if (skipped && !TrimControls(line).empty())
+        skipped->push_back(TSkippedLine{number, std::string(line)});
+      continue;
+    }
     Add(std::string(line), version);
   }
 }
 
-void TMyHistoryData::LoadFromFile(const std::string& path) {
-  LoadFromText(platform::ReadFile(path, platform::kMaxTextFileSize));
+void TMyHistoryData::LoadFromFile(const std::string& path, std::vector<TSkippedLine>* skipped) {
+  LoadFromText(platform::ReadFile(path, platform::kMaxTextFileSize), skipped);
 }
 
 std::string TMyHistoryData::SaveToText() const {

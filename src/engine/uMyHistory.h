@@ -21,9 +21,16 @@ class TMyHistoryData : public OwningList<TMyHistoryItem> {
   // Raises "Invalid revision number %d" when `revision` is below 1.
   TMyHistoryItem& Add(std::string name, std::int32_t revision);
 
+  // A line that names no version, which the reader skips.
+  struct TSkippedLine {
+    int Number = 0;  // from 1
+    std::string Text;
+  };
   // Appends the entries of History.txt text; the list is not emptied.
-  void LoadFromText(std::string_view text);
-  void LoadFromFile(const std::string& path);
+  // Lines that name no version are skipped (blank ones silently, the others
+  // into `skipped` when given).
+  void LoadFromText(std::string_view text, std::vector<TSkippedLine>* skipped = nullptr);
+  void LoadFromFile(const std::string& path, std::vector<TSkippedLine>* skipped = nullptr);
   std::string SaveToText() const;
   void SaveToFile(const std::string& path) const;
 

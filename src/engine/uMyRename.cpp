@@ -73,13 +73,53 @@ void TMyRenameData::Remove(const TMyRenameItem* item) {
 }
 
 void TMyRenameData::LoadFromText(std::string_view text) {
+  int number = 0;
   for (std::string_view raw : SplitLines(text)) {
+    ++number;
     std::string_view oldName, newName;
     if (!SplitLine(TrimControls(raw), oldName, newName)) continue;
     platform::CheckRelativeName(oldName);
     platform::CheckRelativeName(newName);
-    Add(oldName, newName);
+    Add(oldName, newName).Line = number;
   }
+}
+
+TMyRenameData::TNameCounts TMyRenameData::CountNames() const {
+  TNameCounts counts;
+  for (const TMyRenameItem& item : *this) {
+    ++counts.Old[UpperCase(item.OldName)];
+    ++counts.New[UpperCase(item.NewName)];
+  }
+  return counts;
+}
+
+bool TMyRenameData::Conflicting(const TMyRenameItem& item, const TNameCounts& counts) {
+  const auto o = counts.Old.find(UpperCase(item.OldName));
+  const auto n = counts.New.find(UpperCase(item.NewName));
+  return (o != counts.Old.end() && o->second > 1) || (n != counts.New.end() && n->second > 1);
+}
+
+std::vector<std::string> TMyRenameData::Conflicts() const {
+  std::vector<std::string> found;
+  std::unordered_map<std::string, const TMyRenameItem*> byOld, byNew;
+  auto where = [](const TMyRenameItem& item) {
+    return item.Line > 0 ? Format("line %d", item.Line) : std::string("a pending rename");
+  };
+  for (const TMyRenameItem& item : *this) {
+    const std::string pair =
+        Format("\"%s\"->\"%s\"", Printable(item.OldName).c_str(), Printable(item.NewName).c_str());
+    const auto [n, newFresh] = byNew.emplace(UpperCase(item.NewName), &item);
+    if (!newFresh)
+      found.push_back(Format("%s (%s) renames a second file to '%s' (%s renames '%s' to it)",
+                             where(item).c_str(), pair.c_str(), Printable(item.NewName).c_str(),
+                             where(*n->second).c_str(), Printable(n->second->OldName).c_str()));
+    const auto [o, oldFresh] = byOld.emplace(UpperCase(item.OldName), &item);
+    if (!oldFresh)
+      found.push_back(Format("%s (%s) renames '%s' a second time (%s renames it to '%s')",
+                             where(item).c_str(), pair.c_str(), Printable(item.OldName).c_str(),
+                             where(*o->second).c_str(), Printable(o->second->NewName).c_str()));
+  }
+  return found;
 }
 
 void TMyRenameData::LoadFromFile(const std::string& path) {

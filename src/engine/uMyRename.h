@@ -4,17 +4,21 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "store/OwningList.h"
 
 namespace pelto {
 
 class TMyRenameData;
+struct TMyRenameItem;
 
 struct TMyRenameItem {
   TMyRenameData* Owner = nullptr;
   std::string NewName;
   std::string OldName;
+  int Line = 0;  // the line of Rename.txt it was read from; 0 when made here
 };
 
 class TMyRenameData : public OwningList<TMyRenameItem> {
@@ -41,6 +45,22 @@ class TMyRenameData : public OwningList<TMyRenameItem> {
   static bool CanHold(std::string_view oldName, std::string_view newName);
   // Raises EPeltoError naming the pair when CanHold says no.
   static void CheckCanHold(std::string_view oldName, std::string_view newName);
+
+  // Pairs that cannot all hold, one message each naming the lines: a
+  // second file renamed to a name, or one file renamed a second time (only
+  // a damaged or hand-edited Rename.txt holds such pairs).
+  std::vector<std::string> Conflicts() const;
+  // Whether another item has the same new name, or the same old name, as
+  // `item`; `counts` is what CountNames made of this list (for one pass
+  // over many items).
+  struct TNameCounts;
+  static bool Conflicting(const TMyRenameItem& item, const TNameCounts& counts);
+  TNameCounts CountNames() const;
+};
+
+// How often each name is an old and a new name (upper-cased).
+struct TMyRenameData::TNameCounts {
+  std::unordered_map<std::string, int> Old, New;
 };
 
 }  // namespace pelto

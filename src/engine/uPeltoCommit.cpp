@@ -248,6 +248,7 @@ TPelto_Engine::TCommitInfo TPelto_Engine::Commit(std::string_view comment,
                                                  std::string_view userName, FileTime date,
                                                  std::string_view eMail, TProgress& progress) {
   if (Index->Files.Empty()) return {};
+  RequireIntactHistory();
   WriteLock lock(*this);
   const std::int32_t v = Store->NextVersion();
   TMyContaner* last = Store->Last();
@@ -279,19 +280,48 @@ TPelto_Engine::TCommitInfo TPelto_Engine::Commit(std::string_view comment,
     Store->LinkToNext(*last, v);
     Remember(last->FileName());
   }
-  index.SaveToFile(Store->VersionFile(v));
+  // The new container is written aside and named in the journal with the
+  // bytes it holds, so that a commit cut short before its point leaves
+  // nothing the next writer cannot prove to be its own; it then takes its
+  // name, never over an existing file (a version that History.txt lost
+  // must not be written over).
+  const std::string file = Store->VersionFile(v);
+  platform::AtomicFile out(file);
+  index.WriteTo(out);
+  TSha256 sha;
+  out.ReadBack([&](std::string_view piece) { sha.Update(piece); });
 
   // The commit point: History.txt listing the new version.
   TMyHistoryData history;
   for (const TMyHistoryItem& item : History) history.Add(item.Name, item.Revision);
   history.Add(std::to_string(v) + ".dat", v);
   const std::string historyText = history.SaveToText();
-  const TJournal journal = CommitJournal("History.txt", CalcSha256(historyText), consumed);
+  TJournal journal = CommitJournal("History.txt", CalcSha256(historyText), consumed);
+  journal.Creates.push_back({"Objects\\" + std::to_string(v) + ".dat", sha.Final()});
   BeginJournal(journal);
   try {
-    platform::WriteFileAtomic(HistoryFile, historyText);
+    out.CommitNew();
+  } catch (const EFileError&) {
+    DropJournal();
+    if (!platform::PathExists(file)) throw;
+    throw EDamaged(
+        Format("Version %d is not committed: .Pelto/Objects/%d.dat exists already, "
+               "but History.txt does not list it ('pelto-cli repair' rebuilds "
+               "History.txt from the versions)",
+               v, v));
   } catch (...) {
     DropJournal();
+    throw;
+  }
+  try {
+    CheckUnchanged(HistoryFile);
+    platform::WriteFileAtomic(HistoryFile, historyText);
+  } catch (...) {
+    // The container goes again (now, or before the next write).
+    try {
+      Undo(journal);
+    } catch (const EPeltoError&) {
+    }
     throw;
   }
   Remember(HistoryFile);
@@ -303,6 +333,7 @@ TPelto_Engine::TCommitInfo TPelto_Engine::Commit(std::string_view comment,
 TPelto_Engine::TCommitInfo TPelto_Engine::ChangeLastCommit(
     std::string_view comment, std::string_view userName, TMyContaner& last,
     const TMyContaner& stagedSnapshot, std::string_view eMail, TProgress& progress) {
+  RequireIntactHistory();
   WriteLock lock(*this);
   std::unique_ptr<TMyContaner> next = stagedSnapshot.Duplicate();
   TMyContaner& staged = *next;
@@ -372,7 +403,7 @@ TPelto_Engine::TCommitInfo TPelto_Engine::ChangeLastCommit(
   const std::vector<TMyContaner::TWrittenBlock> blocks = staged.WriteTo(out);
   TSha256 sha;
   out.ReadBack([&](std::string_view piece) { sha.Update(piece); });
-  const TJournal journal =
+  TJournal journal =
       CommitJournal("Objects\\" + std::to_string(last.Version) + ".dat", sha.Final(), consumed);
   BeginJournal(journal);
   try {

@@ -1,9 +1,14 @@
 #include "engine/uPeltoEngine.h"
 
+#include <algorithm>
+#include <set>
+
+#include "platform/Access.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Lock.h"
 #include "platform/Paths.h"
+#include "store/ByteStream.h"
 #include "store/Names.h"
 #include "store/TextLines.h"
 
@@ -48,6 +53,11 @@ TPelto_Engine::~TPelto_Engine() = default;
 
 std::string TPelto_Engine::RepositoryDir() const {
   return RootDir + kRepositoryFolder + platform::kHostSeparator;
+}
+
+bool TPelto_Engine::ReadOnly() const {
+  const std::string repo = RepositoryDir();
+  return platform::DirectoryExists(repo) && !platform::IsDirectoryWritable(repo);
 }
 
 std::string TPelto_Engine::IndexFile() const {
@@ -104,7 +114,14 @@ void TPelto_Engine::Load(bool loadCache, bool repair) {
     // A journal found under the shared lock was left by a writer that is
     // gone (a live one holds the lock): what it says is read now...
     ReadJournal();
+    NoticeHistoryDamage();
   }
+  if (ReadOnly())
+    Problems.push_back(TRepositoryProblem{
+        TProblemKind::ReadOnly,
+        Format("The repository folder %s cannot be written by this user",
+               (RootDir + kRepositoryFolder).c_str()),
+        "it can be looked at, but staging, committing, reverting and renaming are refused", false});
   // ...and finished on disk when the writer lock can be had.
   FinishJournalIfAlone();
   if (loadCache) LoadCache();
@@ -139,30 +156,186 @@ void TPelto_Engine::AddToIgnore(std::string_view name) {
 
 void TPelto_Engine::SaveIgnoreList() {
   WriteLock lock(*this);
+  CheckUnchanged(IgnoreFile);
   WriteTextLines(IgnoreFile, IgnoreList.Entries());
   Remember(IgnoreFile);
 }
 
 void TPelto_Engine::LoadHistory() {
-  if (platform::FileExists(HistoryFile)) History.LoadFromFile(HistoryFile);
-  Store->Load(History.Names());
+  historySkipped_.clear();
+  historyMissing_.clear();
+  if (platform::FileExists(HistoryFile)) History.LoadFromFile(HistoryFile, &historySkipped_);
+  Store->Load(History.Names(), &historyMissing_);
+}
+
+namespace {
+
+// The version a file of Objects says it holds; 0 when it says none.
+std::int32_t HeldVersion(const std::string& path) {
+  try {
+    const std::string head = platform::ReadFileRange(path, 0, kVersionOffset + 4);
+    if (head.size() < kVersionOffset + 4) return 0;
+    return ByteReader(std::string_view(head).substr(kVersionOffset), path).I32();
+  } catch (const EPeltoError&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+void TPelto_Engine::NoticeHistoryDamage() {
+  std::vector<std::string> found;
+  for (const auto& line : historySkipped_)
+    found.push_back(
+        Format("line %d ('%s') names no version", line.Number, Printable(line.Text).c_str()));
+  std::set<std::int32_t> listed;
+  for (const TMyHistoryItem& item : History)
+    if (!listed.insert(item.Revision).second)
+      found.push_back(Format("it lists version %d twice", item.Revision));
+  // A listed version whose container is gone: past the newest there is,
+  // the next commit would take its number; before it, its contents are
+  // lost to the versions after it, which is worth telling but blocks
+  // nothing (there is nothing a repair could bring back).
+  const TMyContaner* newest = Store->Last();
+  std::vector<std::string> lost;
+  for (const std::string& name : historyMissing_) {
+    const std::int32_t v = HistoryLineVersion(name);
+    if (newest && v > 0 && v < newest->Version && name == std::to_string(v) + ".dat")
+      lost.push_back(".Pelto/Objects/" + name);
+    else
+      found.push_back(Format("it lists '%s', which is not in Objects", Printable(name).c_str()));
+  }
+  if (!lost.empty()) {
+    std::string names;
+    for (std::size_t i = 0; i < lost.size(); ++i)
+      names += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
+    Problems.push_back(TRepositoryProblem{
+        TProblemKind::LostVersions,
+        Format("%s, listed in History.txt, %s gone", names.c_str(),
+               lost.size() == 1 ? "is" : "are"),
+        "what later versions inherit from it cannot be read: restore it from a backup if there "
+        "is one ('pelto-cli verify' names what is lost)",
+        false});
+  }
+  // A container that History.txt does not list is a version it lost: a
+  // commit would take its number and write over it. The one a journal
+  // says an interrupted commit made (and recovery takes away) is not.
+  std::vector<std::int32_t> unlisted;
+  try {
+    for (const std::string& name : platform::ListNames(Store->ObjectsDir())) {
+      const std::int32_t v = HistoryLineVersion(name);
+      if (v < 1 || name != std::to_string(v) + ".dat" || Store->FindContainer(v)) continue;
+      if (pending_ && recovery_.RemoveCreated &&
+          std::ranges::any_of(pending_->Creates, [&](const TJournal::TCreated& c) {
+            return SameText(c.File, "Objects\\" + name);
+          }))
+        continue;
+      if (HeldVersion(Store->ObjectsDir() + name) == v) unlisted.push_back(v);
+    }
+  } catch (const EFileError&) {
+    // Objects cannot be listed: a commit still never writes over a file.
+  }
+  std::sort(unlisted.begin(), unlisted.end());
+  if (!unlisted.empty()) {
+    std::string names;
+    constexpr std::size_t kNamed = 5;
+    for (std::size_t i = 0; i < std::min(unlisted.size(), kNamed); ++i)
+      names += (i ? ", " : "") + std::to_string(unlisted[i]) + ".dat";
+    if (unlisted.size() > kNamed) names += Format(" and %zu more", unlisted.size() - kNamed);
+    found.push_back(Format("it does not list %s of Objects", names.c_str()));
+  }
+  if (found.empty()) return;
+  std::string what = "History.txt is damaged: ";
+  constexpr std::size_t kTold = 4;
+  for (std::size_t i = 0; i < std::min(found.size(), kTold); ++i)
+    what += (i ? "; " : "") + found[i];
+  if (found.size() > kTold) what += Format("; and %zu more", found.size() - kTold);
+  Problems.push_back(TRepositoryProblem{
+      TProblemKind::DamagedHistory, what,
+      "nothing can be committed until 'pelto-cli repair' rebuilds History.txt from the versions "
+      "(it keeps the damaged file beside it)",
+      true});
+}
+
+void TPelto_Engine::RequireIntactHistory() const {
+  for (const TRepositoryProblem& p : Problems)
+    if (p.RefusesCommits) throw EDamaged(Format("The repository is damaged: %s", p.Remedy.c_str()));
+}
+
+std::string TPelto_Engine::AsideName(const std::string& path) {
+  const std::string folder = platform::ParentDirectory(path);
+  const std::string bare(platform::BaseName(path));
+  const auto dot = bare.rfind('.');
+  const std::string stem = dot == std::string::npos ? bare : bare.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : bare.substr(dot);
+  for (int n = 1;; ++n) {
+    const std::string candidate =
+        folder + stem + "-damaged" + (n > 1 ? "-" + std::to_string(n) : std::string()) + ext;
+    if (!platform::PathExists(candidate)) return candidate;
+  }
+}
+
+void TPelto_Engine::SetAsideDamagedIndex() {
+  if (indexDamage_.empty()) return;
+  WriteLock lock(*this);
+  const std::string path = IndexFile();
+  std::string kept;
+  if (platform::PathExists(path)) {
+    kept = AsideName(path);
+    platform::MovePath(path, kept);
+  }
+  Remember(path);
+  for (TRepositoryProblem& p : Problems)
+    if (p.Kind == TProblemKind::IndexSetAside && !kept.empty())
+      p.What = Format(
+          "Index.dat could not be read (%s); it was kept as .Pelto/%s and nothing "
+          "is shown as staged",
+          indexDamage_.c_str(), std::string(platform::BaseName(kept)).c_str());
+  indexDamage_.clear();
 }
 
 void TPelto_Engine::LoadRenames() {
-  if (platform::FileExists(RenameFile)) Renames.LoadFromFile(RenameFile);
+  if (!platform::FileExists(RenameFile)) return;
+  Renames.LoadFromFile(RenameFile);
+  const std::vector<std::string> conflicts = Renames.Conflicts();
+  if (conflicts.empty()) return;
+  std::string what = "Rename.txt holds pending renames that cannot all be true: ";
+  constexpr std::size_t kTold = 3;
+  for (std::size_t i = 0; i < std::min(conflicts.size(), kTold); ++i)
+    what += (i ? "; " : "") + conflicts[i];
+  if (conflicts.size() > kTold) what += Format("; and %zu more", conflicts.size() - kTold);
+  Problems.push_back(TRepositoryProblem{
+      TProblemKind::ConflictingRenames, what,
+      "staging them is refused until the line of each rename that did not happen is deleted from "
+      ".Pelto/Rename.txt (the file it names then shows as missing, or as new)",
+      false});
 }
 
 void TPelto_Engine::LoadIndex() {
   const std::string path = IndexFile();
   if (!platform::FileExists(path)) return;
-  Index->LoadFromFile(path);
-  for (int i = 0; i < Index->Files.Count(); ++i) {
-    const TRecordView f = Index->Files.ViewAt(i);
-    // Refuse a hostile index before anything acts on its names.
-    CheckWorkingName(f.Name);
-    if (f.Renamed) CheckWorkingName(f.LinkedFileName);
-    // A staged rename's new name keeps its content in the index.
-    if (f.Renamed && !f.Deleted) Index->Files[i].ForceContents = true;
+  try {
+    Index->LoadFromFile(path);
+    for (int i = 0; i < Index->Files.Count(); ++i) {
+      const TRecordView f = Index->Files.ViewAt(i);
+      // A hostile index is refused before anything acts on its names.
+      CheckWorkingName(f.Name);
+      if (f.Renamed) CheckWorkingName(f.LinkedFileName);
+      // A staged rename's new name keeps its content in the index.
+      if (f.Renamed && !f.Deleted) Index->Files[i].ForceContents = true;
+    }
+  } catch (const EDamaged& e) {
+    // Nothing is taken from it, and nothing is lost either: the file is
+    // kept aside, and the working copy shows as with nothing staged.
+    Index = std::make_unique<TMyContaner>();
+    indexDamage_ = e.what();
+    Problems.push_back(TRepositoryProblem{
+        TProblemKind::IndexSetAside,
+        Format("Index.dat could not be read (%s); nothing is shown as staged, and it is kept "
+               "aside before anything is staged again",
+               e.what()),
+        "stage the changes again; the damaged file may be deleted once nothing in it is needed",
+        false});
   }
 }
 
@@ -172,24 +345,34 @@ void TPelto_Engine::SaveIndex() {
 
 void TPelto_Engine::SaveIndexFrom(TMyContaner& index, TProgress& progress) {
   WriteLock lock(*this);
+  SetAsideDamagedIndex();
   // A staged rename's new-name record links to the old name's version, so
   // the writer would leave its content out; that flag is not stored, and a
   // snapshot read back and written again would lose the renamed file's bytes.
   for (TMyFile& f : index.Files)
     if (f.Renamed && !f.Deleted) f.ForceContents = true;
   index.SortFiles();
-  index.SaveToFile(IndexFile(), &progress);
-  Remember(IndexFile());
+  const std::string path = IndexFile();
+  platform::AtomicFile out(path);
+  const std::vector<TMyContaner::TWrittenBlock> blocks = index.WriteTo(out, &progress);
+  // Compressing may take long: the index replaced is the one read.
+  CheckUnchanged(path);
+  out.Commit();
+  index.HoldFrom(path, blocks);
+  Remember(path);
 }
 
 void TPelto_Engine::DeleteIndex() {
   WriteLock lock(*this);
+  SetAsideDamagedIndex();
+  CheckUnchanged(IndexFile());
   platform::RemoveFile(IndexFile());
   Remember(IndexFile());
 }
 
 void TPelto_Engine::SaveHistory() {
   WriteLock lock(*this);
+  CheckUnchanged(HistoryFile);
   History.SaveToFile(HistoryFile);
   Remember(HistoryFile);
 }
@@ -201,6 +384,7 @@ void TPelto_Engine::SaveRenames() {
 void TPelto_Engine::SaveRenamesFrom(const TMyRenameData& renames) {
   if (renames.Empty() && !platform::PathExists(RenameFile)) return;
   WriteLock lock(*this);
+  CheckUnchanged(RenameFile);
   if (renames.Empty())
     platform::RemoveFile(RenameFile);
   else
@@ -213,6 +397,7 @@ void TPelto_Engine::SaveIgnoreListWith(std::span<const std::string> names) {
   next.Assign(IgnoreList.Entries());
   for (const std::string& name : names) next.Add(name);
   WriteLock lock(*this);
+  CheckUnchanged(IgnoreFile);
   WriteTextLines(IgnoreFile, next.Entries());
   Remember(IgnoreFile);
   for (const std::string& name : names) IgnoreList.Add(name);
@@ -244,12 +429,17 @@ TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine, std::chrono::millisec
     ++engine_.lockDepth_;
     return;
   }
-  platform::CreateDirectories(engine_.RepositoryDir());
+  const std::string repo = engine_.RepositoryDir();
+  if (engine_.ReadOnly())
+    throw ERefused(Format("The repository is read-only: %s cannot be written by this user",
+                          (engine_.RootDir + kRepositoryFolder).c_str()));
+  platform::CreateDirectories(repo);
   engine_.lock_ = std::make_unique<platform::LockFile>(engine_.RepositoryDir() + "Lock",
                                                        platform::LockMode::Exclusive, wait);
   ++engine_.lockDepth_;
   try {
     engine_.CheckNotStale();
+    engine_.RemoveLeftovers();
     // A write of this engine's whose tidying did not reach the disk is
     // finished before anything else is written.
     engine_.FinishJournal();
@@ -262,6 +452,31 @@ TPelto_Engine::WriteLock::WriteLock(TPelto_Engine& engine, std::chrono::millisec
 
 TPelto_Engine::WriteLock::~WriteLock() {
   if (--engine_.lockDepth_ == 0) engine_.lock_.reset();
+}
+
+void TPelto_Engine::RemoveLeftovers() const noexcept {
+  platform::RemoveTemporaryFiles(RepositoryDir());
+  platform::RemoveTemporaryFiles(Store->ObjectsDir());
+  platform::RemoveTemporaryFiles(WorkingTempDir(), true);
+}
+
+std::string TPelto_Engine::WorkingTempDir() const {
+  return RepositoryDir() + "Temp" + platform::kHostSeparator;
+}
+
+void TPelto_Engine::WriteWorkingFile(const std::string& path, std::string_view content) {
+  WriteLock lock(*this);
+  platform::CreateDirectories(WorkingTempDir());
+  // A write that fails leaves no folders it made.
+  const auto made = platform::CreateDirectoriesReporting(platform::ParentDirectory(path));
+  try {
+    platform::AtomicFile out(path, WorkingTempDir());
+    out.Write(content);
+    out.Commit();
+  } catch (...) {
+    platform::RemoveEmptyDirectories(made);
+    throw;
+  }
 }
 
 TPelto_Engine::Fingerprint TPelto_Engine::Take(const std::string& path) {
@@ -288,12 +503,16 @@ void TPelto_Engine::Remember(const std::string& path) {
 }
 
 void TPelto_Engine::CheckNotStale() const {
-  for (const auto& [path, was] : seen_)
-    if (!(Take(path) == was))
-      throw EStaleError(Format(
-          "The repository was changed by another process since it was read (%s): rescan and try "
-          "again",
-          std::string(platform::BaseName(path)).c_str()));
+  for (const auto& [path, was] : seen_) CheckUnchanged(path);
+}
+
+void TPelto_Engine::CheckUnchanged(const std::string& path) const {
+  const auto it = seen_.find(path);
+  if (it == seen_.end() || Take(path) == it->second) return;
+  throw EStaleError(
+      Format("The repository was changed by another process since it was read (%s): rescan and try "
+             "again",
+             std::string(platform::BaseName(path)).c_str()));
 }
 
 namespace {
@@ -392,11 +611,14 @@ void TPelto_Engine::LoadCache() {
     }
     try {
       RebuildCache(std::chrono::milliseconds(0), NoProgress());
-    } catch (const EBusyError&) {
-      // Another process writes: the cache serves this engine only.
+    } catch (const EFileError&) {
+      // Another process writes (EBusyError), or the disk refuses: the
+      // cache serves this engine only.
       Cache = BuildCache(nullptr, NoProgress());
     } catch (const EStaleError&) {
       Cache = BuildCache(nullptr, NoProgress());
+    } catch (const ERefused&) {
+      Cache = BuildCache(nullptr, NoProgress());  // read-only: looking writes nothing
     }
     return;
   }

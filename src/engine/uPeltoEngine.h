@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "engine/uPeltoCache.h"
 #include "engine/uPeltoIgnore.h"
 #include "engine/uPeltoJournal.h"
+#include "engine/uPeltoProblems.h"
 #include "engine/uPeltoStatCache.h"
 #include "platform/Errors.h"
 #include "store/Progress.h"
@@ -58,6 +60,8 @@ class TPelto_Engine {
   // What the last scans learnt of the working files (Stat.dat).
   TPelto_StatCache StatCache;
   std::string StatFile;
+  // What loading found wrong (engine/uPeltoProblems.h), in the order found.
+  TRepositoryProblems Problems;
 
   // Reads the metadata: ignore list, history and store, renames, index,
   // cache. Once per engine. Without `loadCache` the cache stays empty (to
@@ -65,6 +69,19 @@ class TPelto_Engine {
   // (a commit's tidying, a missing cache) when nobody else writes; without
   // `repair` it only reads, and the repairs are made in memory.
   void Load(bool loadCache = true, bool repair = true);
+
+  // Raises EDamaged, saying what is wrong and what to do, while a problem
+  // found at loading refuses commits: what writes or rewrites committed
+  // versions (and a revert, which writes their contents back) asks first.
+  void RequireIntactHistory() const;
+
+  // The repository folder exists and this user cannot write to it: it can
+  // be looked at, and every write (WriteLock) is refused with ERefused.
+  bool ReadOnly() const;
+
+  // A free name beside `path` for a damaged file kept aside
+  // ("Index-damaged.dat", then "Index-damaged-2.dat", ...): host path.
+  static std::string AsideName(const std::string& path);
 
   // "<root>/.Pelto/"
   std::string RepositoryDir() const;
@@ -185,22 +202,41 @@ class TPelto_Engine {
                   std::string_view eMail, FileTime date);
 
   // A write of several files (engine/uPeltoJournal.h). BeginJournal before
-  // the point; after the point Tidy applies what the journal says to disk
+  // the point (it adds to the journal the proofs of what the tidying will
+  // change); after the point Tidy applies what the journal says to disk
   // (memory must already hold it), and tells what did not get written.
-  // DropJournal when the point could not be reached.
-  void BeginJournal(const TJournal& journal);
+  // DropJournal when the point could not be reached and nothing it
+  // creates is there; Undo when the point could not be reached but what it
+  // creates is (it is taken away now, or before the next write).
+  void BeginJournal(TJournal& journal);
   void DropJournal() noexcept;
   std::string Tidy(const TJournal& journal);
+  void Undo(const TJournal& journal);
   // Whether the journal's point is on disk.
   bool Reached(const TJournal& journal) const;
-  // The tidying, in memory.
-  void ApplyJournal(const TJournal& journal);
+  // What a journal left by a writer that is gone proves against the files
+  // as they are: `listed` tells the versions History.txt lists, `index` is
+  // the staged snapshot as read (none when not read).
+  TJournalRecovery Recover(const TJournal& journal, const std::function<bool(std::int32_t)>& listed,
+                           const TMyContaner* index) const;
+  // The tidying, in memory: the pending renames, the staged snapshot.
+  void ApplyJournal(const TJournal& journal, bool renames = true, bool index = true);
 
   // Fills `target` with `older`'s records and then `newer`'s: a record not
   // yet there is copied when its source is a staged snapshot or holds its
   // content; one already there is replaced by a staged record or by a newer
   // LinkVersion.
   void MergeSnapshots(TMyContaner& target, const TMyContaner& older, const TMyContaner& newer);
+
+  // Writes `content` over the working file at host path `path` (making its
+  // folders, which a failure takes away again), under the writer lock. The
+  // temporary file lies in the repository's Temp folder and is moved into
+  // place, so that a writer killed half way leaves nothing in the user's
+  // folders; the next writer empties that folder. (Beside the file only
+  // where the working copy spans another file system than the repository.)
+  void WriteWorkingFile(const std::string& path, std::string_view content);
+  // "<root>/.Pelto/Temp/"
+  std::string WorkingTempDir() const;
 
   // The host path of a stored relative name under the root; refuses names
   // that would lead outside it or into the repository folder.
@@ -233,10 +269,24 @@ class TPelto_Engine {
   // At load, under the shared lock: a journal left by a write that did not
   // finish, applied in memory when it counted.
   void ReadJournal();
-  // Then on disk, unless another process writes or the engine only reads.
+  // At load, once the journal is read: History.txt against the containers
+  // in Objects (what it skipped, what it lists twice or lists without a
+  // file, what it does not list).
+  void NoticeHistoryDamage();
+  // A damaged Index.dat is moved aside (never overwritten by the next save)
+  // once the writer lock is held: at load when nobody else writes, else
+  // before the next write of the index.
+  void SetAsideDamagedIndex();
+
+  // Then on disk (and a damaged index set aside), unless another process
+  // writes or the engine only reads.
   void FinishJournalIfAlone();
   // Disk follows memory after an unfinished write; before any other write.
   void FinishJournal();
+  // What writers stopped half way left (their temporary files in the
+  // repository's folders, the Temp folder's files): removed by the writer
+  // that takes the lock, since no other writer can be at work.
+  void RemoveLeftovers() const noexcept;
 
   struct Fingerprint {
     bool Exists = false;
@@ -250,6 +300,10 @@ class TPelto_Engine {
   void RememberFiles();
   void Remember(const std::string& path);
   void CheckNotStale() const;
+  // The same for one file, right before this engine replaces or deletes
+  // it: a write replaces only the file it read, even should another writer
+  // have got in (the lock file removed under a holder, say).
+  void CheckUnchanged(const std::string& path) const;
   std::vector<std::string> WatchedFiles() const;
   // A copy of the newest version with every content resolved, reusing what
   // `previous` holds.
@@ -271,11 +325,16 @@ class TPelto_Engine {
 
   bool loaded_ = false;
   bool repair_ = true;
+  // Found while loading History.txt, judged once the journal is read.
+  std::vector<TMyHistoryData::TSkippedLine> historySkipped_;
+  std::vector<std::string> historyMissing_;
+  // Index.dat did not read: why, until it is moved aside.
+  std::string indexDamage_;
   bool cacheDamaged_ = false;
-  // A journal whose tidying is not on disk yet, and whether its write
-  // counted (otherwise only the journal goes).
+  // A journal whose tidying is not on disk yet, and what of it is to be
+  // done.
   std::optional<TJournal> pending_;
-  bool pendingCounted_ = false;
+  TJournalRecovery recovery_;
   std::map<std::string, Fingerprint> seen_;
   std::unique_ptr<platform::LockFile> lock_;
   int lockDepth_ = 0;

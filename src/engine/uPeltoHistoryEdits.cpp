@@ -58,6 +58,7 @@ void TPelto_Engine::RebuildCacheAfterEdit() {
 
 bool TPelto_Engine::RevertRecord(TMyContaner& container, TMyFile& file) {
   if (container.Files.IndexOf(&file) < 0) return false;
+  RequireIntactHistory();
   WriteLock lock(*this);
   const int pos = PositionOf(container, file);
   const TMyFile* previous = FindPreviousRecord(file);
@@ -89,6 +90,7 @@ bool TPelto_Engine::RevertRecord(TMyContaner& container, TMyFile& file) {
 
 void TPelto_Engine::RemoveRecord(TMyContaner& container, TMyFile& file) {
   if (container.Files.IndexOf(&file) < 0) return;
+  RequireIntactHistory();
   WriteLock lock(*this);
   const int pos = PositionOf(container, file);
   RefuseWhenInherited(*Store, container, file, "remove");
@@ -100,6 +102,7 @@ void TPelto_Engine::RemoveRecord(TMyContaner& container, TMyFile& file) {
 
 void TPelto_Engine::EditCommit(TMyContaner& container, std::string_view comment,
                                std::string_view userName, std::string_view eMail, FileTime date) {
+  RequireIntactHistory();
   WriteLock lock(*this);
   Rewrite(container, [&](TMyContaner& c) {
     c.Comment = std::string(comment);

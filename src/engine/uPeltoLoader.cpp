@@ -34,6 +34,7 @@ struct TPeltoEngine_Loader::Job {
   bool Read = false;                  // the file is to be read and hashed
   bool Resolved = false;              // BaseDigest holds the base record's resolved digest
   bool BaseDeleted = false;           // kBase: the base record is a deletion
+  bool Gone = false;                  // deleted between the listing and the reading
   const TDigest* Recorded = nullptr;  // kBase: the stat cache's digest of the file
   // What a file the stat cache does not know clean needs.
   struct Detail {
@@ -108,9 +109,20 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   progress.CheckCancelled();
   baseSeen_.assign(Base ? static_cast<std::size_t>(Base->Files.Count()) : 0, 0);
   const std::string root = Engine.RootDir.substr(0, Engine.RootDir.size() - 1);
-  WorkTree = scope_.empty()
-                 ? TFolderObject::Enumerate(root, "*.*", true, &IgnorePatterns, &Warnings)
-                 : TFolderObject::EnumerateNames(root, scope_, &IgnorePatterns, &Warnings);
+  std::vector<TUnreadableFolder> unreadable;
+  WorkTree =
+      scope_.empty()
+          ? TFolderObject::Enumerate(root, "*.*", true, &IgnorePatterns, &Warnings, &unreadable)
+          : TFolderObject::EnumerateNames(root, scope_, &IgnorePatterns, &Warnings);
+  // A folder that cannot be read is skipped when nothing the repository
+  // tracks is below it; otherwise its files would show as deleted, and the
+  // scan ends instead.
+  for (const TUnreadableFolder& u : unreadable) {
+    if (TracksBelow(u.Name)) throw EFileError(u.Error);
+    Warnings.emplace_back(
+        TScanWarningKind::UnreadableFolder,
+        Format("%s: skipped, as it holds no committed or staged file", u.Error.c_str()));
+  }
   progress.CheckCancelled();
   ScanFolder(*WorkTree, progress);
   FindMissing();
@@ -120,10 +132,28 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   if (!Engine.CacheWarning.empty())
     Warnings.emplace_back(TScanWarningKind::DamagedCache, Engine.CacheWarning);
   // Past the last chance to cancel: what the scan learnt is written (of a
-  // part of the tree, the stat cache would learn to forget the rest).
+  // part of the tree, the stat cache would learn to forget the rest). A
+  // repository that cannot be written is only looked at: memory holds it.
+  if (Engine.ReadOnly()) return;
   if (renamesChanged_) Engine.SaveRenames();
   if (indexChanged) Engine.SaveIndex();
   if (scope_.empty()) Engine.SaveStatCache();
+}
+
+bool TPeltoEngine_Loader::TracksBelow(std::string_view folder) const {
+  const std::string prefix = UpperCase(folder) + '\\';
+  auto below = [&](std::string_view name) {
+    return name.size() > prefix.size() && SameText(name.substr(0, prefix.size()), prefix);
+  };
+  for (const TMyContaner* c : {Base, StagedSnapshot}) {
+    if (!c) continue;
+    for (int i = 0; i < c->Files.Count(); ++i)
+      if (below(c->Files.NameAt(i)) && (c == StagedSnapshot || !c->Files.KeyAt(i).Deleted))
+        return true;
+  }
+  for (const TMyRenameItem& r : Engine.Renames)
+    if (below(r.NewName)) return true;
+  return false;
 }
 
 bool TPeltoEngine_Loader::InScope(std::string_view name) const {
@@ -329,7 +359,13 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
     try {
       Read(job);
     } catch (...) {
-      job.More->Error = std::current_exception();
+      // A file deleted between the listing and the reading (a build's
+      // temporary file, say) is simply not there; one that is there and
+      // cannot be read ends the scan.
+      if (platform::PathExists(job.File->FullPath()))
+        job.More->Error = std::current_exception();
+      else
+        job.Gone = true;
     }
     progress.Advance(1, job.File->Size);
   });
@@ -337,7 +373,7 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
 
   for (Job& job : jobs) {
     if (job.More && job.More->Error) std::rethrow_exception(job.More->Error);
-    if (job.What == Job::kSkip) continue;
+    if (job.What == Job::kSkip || job.Gone) continue;
     const std::string_view name = NameOf(job, names);
     if (job.Known >= 0) {
       Engine.StatCache.Keep(job.Known);

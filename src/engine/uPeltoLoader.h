@@ -15,6 +15,7 @@
 
 #include "diff/LineChoice.h"
 #include "engine/uListBoxData.h"
+#include "engine/uMyRename.h"
 #include "store/Progress.h"
 #include "store/uMyFileObjects.h"
 
@@ -61,6 +62,9 @@ class TPeltoEngine_Loader {
   void Scan(TProgress& progress = NoProgress(), std::span<const std::string> only = {});
   // Whether a name is one the scan was asked for.
   bool InScope(std::string_view name) const;
+  // Whether the base, the staged snapshot or a pending rename has a file
+  // below folder `folder` (a stored name).
+  bool TracksBelow(std::string_view folder) const;
   // The rows of staged and pending renames; true when a staged change was
   // moved to its file's new name (the index is then to be saved).
   bool ScanRenames();
@@ -180,7 +184,8 @@ class TPeltoEngine_Loader {
   struct Step;
   std::vector<Step> PlanAddToCommit(std::vector<TListItemData*> selection) const;
   std::vector<Step> PlanRemoveFromCommit(std::vector<TListItemData*> selection) const;
-  void CheckRenameCanBeStaged(const TListItemData& newSide) const;
+  void CheckRenameCanBeStaged(const TListItemData& newSide,
+                              const TMyRenameData::TNameCounts& renames) const;
   // A record at a pending rename's new name that holds a change staged
   // before the file was renamed.
   bool MovedStagedChange(const TListItemData& newSide, const TMyFile& record) const;

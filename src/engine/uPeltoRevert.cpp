@@ -13,23 +13,11 @@
 
 namespace pelto {
 
-namespace {
-
-// A write that fails leaves no folders it made.
-void WriteWorkingFile(const std::string& path, std::string_view content) {
-  const auto made = platform::CreateDirectoriesReporting(platform::ParentDirectory(path));
-  try {
-    platform::WriteFileAtomic(path, content);
-  } catch (...) {
-    platform::RemoveEmptyDirectories(made);
-    throw;
-  }
-}
-
-}  // namespace
-
 int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
   if (selection.empty()) return 0;
+  // Taken from a history that lost versions, the committed content may be
+  // an older one than the file's.
+  Engine.RequireIntactHistory();
   TPelto_Engine::WriteLock lock(Engine);
   const TRowSet rows = RowsOf(Unstaged);
   TRowSet handled, pairedLater;
@@ -87,7 +75,7 @@ int TPeltoEngine_Loader::Revert(std::vector<TListItemData*> selection) {
       // file away again, rather than leaving an empty one.
       platform::RemoveFile(path);
     } else {
-      WriteWorkingFile(path, older.Bytes());
+      Engine.WriteWorkingFile(path, older.Bytes());
     }
 
     if (row.Status == lsRenamedModified) {
@@ -115,12 +103,13 @@ int TPeltoEngine_Loader::RevertLines(TListItemData& row, const TLinePick& pick) 
   if (mixed == newer) return 0;
   if (mixed == older) return Revert({&row});
 
+  Engine.RequireIntactHistory();
   TPelto_Engine::WriteLock lock(Engine);
   const std::string path = Engine.WorkingPath(row.FileName);
   if (platform::IsLink(path))
     throw ERefused(Format("'%s' is a symbolic link; it was left as it is", row.FileName.c_str()));
   TContent written(std::move(mixed));
-  WriteWorkingFile(path, written.Bytes());
+  Engine.WriteWorkingFile(path, written.Bytes());
 
   // The row now compares the older side with what the file holds.
   row.After.SetFromContent(written);

@@ -88,6 +88,7 @@ std::vector<TPeltoEngine_Loader::Step> TPeltoEngine_Loader::PlanAddToCommit(
   const TRowSet rows = RowsOf(Unstaged);
   TRowSet planned, pairedLater;
   const TMyFileList& records = StagedSnapshot->Files;
+  std::optional<TMyRenameData::TNameCounts> renames;  // counted once, when a pair is staged
   for (TListItemData* e : selection) {
     // The other side of a pair selected on both sides is handled once.
     if (pairedLater.erase(e)) continue;
@@ -115,7 +116,8 @@ std::vector<TPeltoEngine_Loader::Step> TPeltoEngine_Loader::PlanAddToCommit(
         if (!step.New || !step.Old || !rows.contains(step.Old) || !rows.contains(step.New))
           throw EInternalError(Format("File '%s' not founded in the list",
                                       (step.Old ? step.Old->FileName : e->FileName).c_str()));
-        CheckRenameCanBeStaged(*step.New);
+        if (!renames) renames = Engine.Renames.CountNames();
+        CheckRenameCanBeStaged(*step.New, *renames);
         TListItemData* other = e == step.New ? step.Old : step.New;
         if (planned.insert(other).second) pairedLater.insert(other);
         break;
@@ -145,9 +147,18 @@ TListItemData* TPeltoEngine_Loader::CheckUnstageOne(TListItemData& row) const {
   return PlanRemoveFromCommit({&row}).front().Kept;
 }
 
-void TPeltoEngine_Loader::CheckRenameCanBeStaged(const TListItemData& n) const {
+void TPeltoEngine_Loader::CheckRenameCanBeStaged(const TListItemData& n,
+                                                 const TMyRenameData::TNameCounts& renames) const {
   const TListItemData* o = n.RenameLink;
   const TMyFileList& records = StagedSnapshot->Files;
+  // Two pending renames onto one name, or two of one file (only a damaged
+  // Rename.txt holds them): one snapshot cannot hold both under one name.
+  if (n.RenameItem && TMyRenameData::Conflicting(*n.RenameItem, renames)) {
+    const auto twice = renames.New.find(UpperCase(n.RenameItem->NewName));
+    const bool sameNew = twice != renames.New.end() && twice->second > 1;
+    throw ERefused(Format("File '%s' already present in current index",
+                          (sameNew || !o ? n.FileName : o->FileName).c_str()));
+  }
   // A change staged at the new name is the renamed file's own (staged before
   // the rename, and moved along by the scan): it becomes the rename.
   const TMyFile* atNew = records.Find(n.FileName);
@@ -311,6 +322,7 @@ std::vector<TPeltoEngine_Loader::Step> TPeltoEngine_Loader::PlanRemoveFromCommit
   std::optional<TRowSet> unstagedRows;
   TRowSet planned, pairedLater;
   const TMyFileList& records = StagedSnapshot->Files;
+  std::optional<TMyRenameData::TNameCounts> renames;  // counted once, when a pair is staged
   for (TListItemData* e : selection) {
     if (pairedLater.erase(e)) continue;
     Require(rows, e, planned, "File '%s' not founded in the index");

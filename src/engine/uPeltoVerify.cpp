@@ -30,15 +30,7 @@ namespace {
 
 // A damaged name may hold anything; a problem stays one printable line.
 std::string Shown(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127)
-      out += Format("\\x%02X", b);
-    else
-      out.push_back(c);
-  }
-  return out;
+  return Printable(s);
 }
 
 // What the checks across versions need of a record once its container is
@@ -88,8 +80,8 @@ class Verifier {
     // The files are read as one picture: a commit half written would show
     // as damage that is not there.
     platform::LockFile reading(engine_.RepositoryDir() + "Lock", platform::LockMode::Shared);
-    ReadJournal();
     CheckHistory();
+    ReadJournal();
     // Every version, then the index and the cache: one step each.
     progress_.Begin("Checking", versions_.size() + 2, 0);
     for (VersionSummary& v : versions_) {
@@ -412,11 +404,10 @@ class Verifier {
     }
   }
 
-  // Containers that History.txt does not list. The one after the newest is
-  // what an interrupted commit leaves while its changes are still staged;
-  // anything else means History.txt lost lines.
+  // Containers that History.txt does not list: History.txt lost lines, and
+  // a commit would write over them. The one a commit cut short made (its
+  // journal names its bytes) is taken away by the next writer.
   void CheckUnlisted() {
-    const bool staged = platform::FileExists(engine_.IndexFile());
     for (const platform::DirEntry& e : platform::ListDirectory(engine_.Store->ObjectsDir())) {
       if (e.Info.IsDirectory) continue;
       const std::string& n = e.Name;
@@ -425,10 +416,9 @@ class Verifier {
       if (v < 1 || n != std::to_string(v) + ".dat") continue;
       if (Summary(v) || listedWithoutFile_.count(v)) continue;
       if (v < newest_) continue;  // reported as a gap of History.txt
-      if (v == newest_ + 1 && staged) continue;
       // Put in place by a write that did not reach its point: the next
       // writer takes them away.
-      if (unreached_ && v >= unreached_->FirstVersion && v <= unreached_->LastVersion) continue;
+      if (created_.count(UpperCase("Objects\\" + n))) continue;
       Add(".Pelto/Objects/" + Shown(n), Format("version %d is not listed in History.txt", v));
     }
   }
@@ -446,7 +436,7 @@ class Verifier {
       renamesReadable_ = false;
       return;
     }
-    if (!journal_) return;
+    if (!journal_ || !recovery_.Renames) return;
     for (const auto& [oldName, newName] : journal_->Forget)
       for (TMyRenameItem& item : renames_)
         if (SameText(item.OldName, oldName) && SameText(item.NewName, newName)) {
@@ -461,31 +451,62 @@ class Verifier {
     }
   }
 
-  // A write of several files cut short after its point: the next writer
-  // finishes its tidying, so the files it tidies are checked as they will be.
+  // A write of several files cut short: the next writer finishes its
+  // tidying (or takes away what it made before its point), so the files it
+  // tidies are checked as they will be. A journal that proves less than it
+  // says is set aside by the next writer: a sign of damage.
   void ReadJournal() {
-    if (!platform::FileExists(engine_.JournalFile)) return;
-    try {
-      auto journal =
-          TJournal::FromText(platform::ReadFile(engine_.JournalFile, platform::kMaxTextFileSize));
-      if (journal && engine_.Reached(*journal))
-        journal_ = std::move(journal);
-      else if (journal)
-        unreached_ = std::move(journal);
-    } catch (const EPeltoError&) {
-      // Unreadable: the next writer drops it, as one that did not count.
+    const std::string where = RepoFile("Journal.txt");
+    if (!platform::PathExists(engine_.JournalFile)) return;
+    if (!platform::FileExists(engine_.JournalFile)) {
+      Add(where, "is a folder: every commit and rename fails until it is removed");
+      return;
     }
+    std::string why;
+    std::optional<TJournal> journal;
+    try {
+      journal = TJournal::FromText(
+          platform::ReadFile(engine_.JournalFile, platform::kMaxTextFileSize), &why);
+    } catch (const EPeltoError& e) {
+      why = e.what();
+    }
+    if (!journal) {
+      Add(where,
+          Format("cannot be read as a journal (%s): the next write sets it aside", why.c_str()));
+      return;
+    }
+    std::unique_ptr<TMyContaner> index;
+    if (!journal->IndexMoves.empty() && platform::FileExists(engine_.IndexFile())) {
+      try {
+        index = std::make_unique<TMyContaner>();
+        index->LoadFromFile(engine_.IndexFile());
+      } catch (const EPeltoError&) {
+        index.reset();  // CheckIndex says why
+      }
+    }
+    recovery_ = engine_.Recover(
+        *journal,
+        [&](std::int32_t v) { return Summary(v) != nullptr || listedWithoutFile_.count(v) > 0; },
+        index.get());
+    for (const std::string& u : recovery_.Unproven)
+      Add(where, Format("proves less than it says (%s): the next write leaves that undone and "
+                        "sets it aside",
+                        u.c_str()));
+    if (recovery_.RemoveCreated)
+      for (const TJournal::TCreated& c : journal->Creates) created_.insert(UpperCase(c.File));
+    if (recovery_.Counted) journal_ = std::move(journal);
   }
 
   void CheckIndex() {
     const std::string path = engine_.IndexFile();
-    if (!platform::FileExists(path) || (journal_ && journal_->DeleteIndex)) return;
+    const bool tidied = journal_ && recovery_.Index;
+    if (!platform::FileExists(path) || (tidied && journal_->DeleteIndex)) return;
     const std::string where = RepoFile("Index.dat");
     auto loaded = Load(path, where);
     if (!loaded) return;
     const TMyContaner& c = *loaded->Container;
     index_ = std::move(loaded->Container);
-    if (journal_)
+    if (tidied)
       for (const auto& [from, to] : journal_->IndexMoves)
         if (TMyFile* r = index_->Files.Find(from); r && !r->Renamed) r->SetFileName(to);
     if (c.Version != 0) Add(where, Format("holds version %d, expected 0", c.Version));
@@ -654,8 +675,9 @@ class Verifier {
   TMyRenameData renames_;
   bool renamesLoaded_ = false;
   bool renamesReadable_ = true;
-  std::optional<TJournal> journal_;    // a counted write whose tidying is left to do
-  std::optional<TJournal> unreached_;  // a write that did not count
+  std::optional<TJournal> journal_;  // a counted write whose tidying is left to do
+  TJournalRecovery recovery_;        // what of it the next writer does
+  std::set<std::string> created_;    // (upper-cased) what a write that did not count made, to go
   TProgress& progress_;
 };
 

@@ -380,9 +380,23 @@ std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::si
   return ReadRange(OpenOwnFile(path, &size), offset, count, path);
 }
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+namespace {
+
+bool SameFileSystem(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::string path, const std::string& stagingDir) : path_(std::move(path)) {
   auto& faults = Faults();
-  tmp_ = ParentDirectory(path_) + "." + std::string(BaseName(path_)) + ".pelto-tmp-XXXXXX";
+  const std::string beside = ParentDirectory(path_);
+  const std::string folder = !stagingDir.empty() && SameFileSystem(stagingDir, beside)
+                                 ? WithTrailingSeparator(stagingDir)
+                                 : beside;
+  tmp_ = folder + "." + std::string(BaseName(path_)) + ".pelto-tmp-XXXXXX";
   if (Injected(fault::Op::Write)) Fail(kCreateError, path_, ENOSPC);
   fd_ = UniqueFd(::mkostemp(tmp_.data(), O_CLOEXEC));
   if (!fd_) Fail(kCreateError, path_, errno);
@@ -478,10 +492,37 @@ void AtomicFile::ReadBack(const std::function<void(std::string_view)>& sink) con
 }
 
 void AtomicFile::Commit() {
+  Finish(true);
+}
+
+void AtomicFile::CommitNew() {
+  Finish(false);
+}
+
+namespace {
+
+// Renames `from` to `to` unless `to` exists (EEXIST then).
+int RenameNoReplace(const char* from, const char* to) {
+  const int rc = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  if (rc == 0 || (errno != EINVAL && errno != ENOSYS)) return rc;
+  // A file system without RENAME_NOREPLACE: a hard link is never made
+  // over an existing name.
+  if (::link(from, to) != 0) return -1;
+  ::unlink(from);
+  return 0;
+}
+
+}  // namespace
+
+void AtomicFile::Finish(bool replace) {
   if (crashHere_) _exit(86);
   if (::fsync(fd_.Get()) != 0) Fail(kWriteError, path_, errno);
   fd_.Reset();
-  if (Injected(fault::Op::Rename) || ::rename(tmp_.c_str(), path_.c_str()) != 0) {
+  errno = 0;
+  const bool failed =
+      Injected(fault::Op::Rename) || (replace ? ::rename(tmp_.c_str(), path_.c_str())
+                                              : RenameNoReplace(tmp_.c_str(), path_.c_str())) != 0;
+  if (failed) {
     const int err = errno ? errno : EIO;
     ::unlink(tmp_.c_str());
     Fail(kCreateError, path_, err);
@@ -495,7 +536,7 @@ void AtomicFile::Close() {
   closed_ = true;
 }
 
-void AtomicFile::CommitTogether(std::span<AtomicFile* const> files) {
+void AtomicFile::CommitTogether(std::span<AtomicFile* const> files, bool replace) {
   // One sync per file system (a working copy may hold a mount), where one
   // fsync per file would wait for the disk once per file.
   std::vector<dev_t> synced;
@@ -509,7 +550,10 @@ void AtomicFile::CommitTogether(std::span<AtomicFile* const> files) {
   }
   std::vector<std::string> folders;
   for (AtomicFile* f : files) {
-    if (Injected(fault::Op::Rename) || ::rename(f->tmp_.c_str(), f->path_.c_str()) != 0) {
+    errno = 0;
+    if (Injected(fault::Op::Rename) ||
+        (replace ? ::rename(f->tmp_.c_str(), f->path_.c_str())
+                 : RenameNoReplace(f->tmp_.c_str(), f->path_.c_str())) != 0) {
       const int err = errno ? errno : EIO;
       for (const std::string& dir : folders) SyncDirectory(dir);
       Fail(kCreateError, f->path_, err);
@@ -592,6 +636,16 @@ bool IsTemporaryFileName(std::string_view name) {
   constexpr std::string_view kMark = ".pelto-tmp-";
   return name.size() > kMark.size() + 6 && name.front() == '.' &&
          name.substr(name.size() - 6 - kMark.size(), kMark.size()) == kMark;
+}
+
+void RemoveTemporaryFiles(const std::string& dir, bool everything) noexcept {
+  try {
+    const std::string folder = WithTrailingSeparator(dir);
+    for (const std::string& name : ListNames(dir))
+      if (everything || IsTemporaryFileName(name)) ::unlink((folder + name).c_str());
+  } catch (const EPeltoError&) {
+    // A folder that cannot be listed keeps what it holds until next time.
+  }
 }
 
 bool RemoveFile(const std::string& path) {
@@ -701,6 +755,33 @@ void ListDirectory(const std::string& path, std::vector<DirEntry>& out) {
     }
     out.push_back(std::move(entry));
   }
+}
+
+std::vector<std::string> ListNames(const std::string& path) {
+  std::vector<std::string> out;
+  DIR* d = ::opendir(path.c_str());
+  if (!d) {
+    if (errno == ENOENT || errno == ENOTDIR) return out;
+    throw EFileError(
+        Format("Cannot read folder \"%s\". %s", path.c_str(), SysMessage(errno).c_str()));
+  }
+  struct Closer {
+    DIR* d;
+    ~Closer() { ::closedir(d); }
+  } closer{d};
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) {
+      if (errno != 0)
+        throw EFileError(
+            Format("Cannot read folder \"%s\". %s", path.c_str(), SysMessage(errno).c_str()));
+      break;
+    }
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") out.emplace_back(name);
+  }
+  return out;
 }
 
 namespace fault {

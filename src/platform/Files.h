@@ -89,10 +89,13 @@ void WriteFileAtomic(const std::string& path, std::string_view data);
 
 // The same, for a file written piece by piece: nothing is seen at `path`
 // until Commit; a file given up (destroyed before Commit, or failing) leaves
-// the old one as it was.
+// the old one as it was. The temporary file lies beside `path`, or in
+// `stagingDir` when that folder is on the same file system (so that the
+// rename still moves no bytes): a writer killed half way then leaves
+// nothing beside the file, only in a folder its owner empties.
 class AtomicFile {
  public:
-  explicit AtomicFile(std::string path);
+  explicit AtomicFile(std::string path, const std::string& stagingDir = {});
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -110,18 +113,24 @@ class AtomicFile {
   // start: for a writer that must name the bytes before they count.
   void ReadBack(const std::function<void(std::string_view)>& sink) const;
   void Commit();
+  // Commit for a file that must not replace one: raises EFileError
+  // (EEXIST) when `path` exists, leaving it as it is.
+  void CommitNew();
 
   // For a writer of many files, which makes them durable with one sync of
   // the file system instead of one each. Close ends the writing without a
   // flush to disk: the file waits, still unseen at `path`, for
   // CommitTogether, which syncs the file systems the files are on once,
-  // renames each over its path in order, and syncs each folder once. A
-  // failure leaves the files before it in place; those after it, and any
-  // file destroyed uncommitted, are given up.
+  // renames each over its path in order (without `replace`, never over an
+  // existing file: EEXIST), and syncs each folder once. A failure leaves
+  // the files before it in place; those after it, and any file destroyed
+  // uncommitted, are given up.
   void Close();
-  static void CommitTogether(std::span<AtomicFile* const> files);
+  static void CommitTogether(std::span<AtomicFile* const> files, bool replace = true);
 
  private:
+  void Finish(bool replace);
+
   std::string path_;
   std::string tmp_;
   UniqueFd fd_;          // the temporary file, until Commit or Close
@@ -146,6 +155,12 @@ void RemoveEmptyFolders(const std::string& folder, const std::string& root) noex
 // use (".NAME.pelto-tmp-XXXXXX"): a write stopped half way can leave one,
 // and it is nobody's file.
 bool IsTemporaryFileName(std::string_view name);
+// Deletes the temporary files the atomic writers left in folder `dir`
+// (IsTemporaryFileName), or every file in it with `everything`: what a
+// writer stopped half way left. Only for a caller that knows that no
+// writer is at work there (the repository's writer lock). Never fails:
+// what cannot be deleted stays for the next time.
+void RemoveTemporaryFiles(const std::string& dir, bool everything = false) noexcept;
 // Deletes a file, durably (the folder is synced); false when there was
 // none. Raises EFileError otherwise.
 bool RemoveFile(const std::string& path);
@@ -174,6 +189,9 @@ std::vector<DirEntry> ListDirectory(const std::string& path);
 // The same into `out`, emptied first: a caller listing many folders keeps
 // its room from one to the next.
 void ListDirectory(const std::string& path, std::vector<DirEntry>& out);
+// The names alone, without looking at the entries: quick on a folder of
+// many thousands. Fails as ListDirectory does.
+std::vector<std::string> ListNames(const std::string& path);
 
 // Test seam: make the Nth operation of a kind fail, or end the process at
 // the Nth write, to prove that every writer survives a failure at any

@@ -55,23 +55,48 @@ std::chrono::milliseconds DefaultLockWait() {
   return std::chrono::seconds(10);
 }
 
-LockFile::LockFile(std::string path, LockMode mode, std::chrono::milliseconds wait)
-    : fd_(OpenLockFile(path, mode)) {
-  if (!fd_) return;
+namespace {
+
+// Whether the open lock file is still the file at `path`: one removed (or
+// replaced) after it was opened locks out nobody who opens the path now.
+bool StillAtPath(const UniqueFd& fd, const std::string& path) {
+  struct stat held {
+  }, there{};
+  return ::fstat(fd.Get(), &held) == 0 && ::lstat(path.c_str(), &there) == 0 &&
+         held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
+}  // namespace
+
+LockFile::LockFile(std::string path, LockMode mode, std::chrono::milliseconds wait) {
   const int how = mode == LockMode::Shared ? LOCK_SH : LOCK_EX;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    if (::flock(fd_.Get(), how | LOCK_NB) == 0) return;
-    const int err = errno;
-    if (err == EINTR) continue;
-    if (err != EWOULDBLOCK) {
-      fd_.Reset();
-      Fail("Cannot lock file \"%s\". %s", path, err);
+    fd_ = OpenLockFile(path, mode);
+    if (!fd_) return;
+    bool locked = false;
+    for (;;) {
+      if (::flock(fd_.Get(), how | LOCK_NB) == 0) {
+        locked = true;
+        break;
+      }
+      const int err = errno;
+      if (err == EINTR) continue;
+      if (err != EWOULDBLOCK) {
+        fd_.Reset();
+        Fail("Cannot lock file \"%s\". %s", path, err);
+      }
+      if (std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    if (!locked) break;
+    // Locked: but when the file was removed meanwhile, whoever opens the
+    // path now gets another file and another lock. The lock is taken again
+    // on the file that is there.
+    if (StillAtPath(fd_, path)) return;
+    fd_.Reset();
   }
   // Only a writer keeps a shared lock out: when a shared one can be had
   // now, the holders are readers.

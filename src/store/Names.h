@@ -73,4 +73,23 @@ inline std::string_view TrimControls(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+// A name or line read from a damaged file may hold anything: control bytes
+// are shown as \xNN, so that a message about it stays one printable line.
+inline std::string Printable(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace pelto

@@ -50,12 +50,16 @@ std::string TMyFS_Engine::VersionFile(std::int32_t version) const {
   return ObjectsDir() + std::to_string(version) + ".dat";
 }
 
-void TMyFS_Engine::Load(std::span<const std::string> historyNames) {
+void TMyFS_Engine::Load(std::span<const std::string> historyNames,
+                        std::vector<std::string>* missing) {
   Containers.Clear();
   const std::string dir = ObjectsDir();
   for (const std::string& name : historyNames) {
     const std::string path = platform::HostPath(dir, name);
-    if (!platform::FileExists(path)) continue;
+    if (!platform::FileExists(path)) {
+      if (missing) missing->push_back(name);
+      continue;
+    }
     // The header alone: a version's records are read when it is used.
     const std::string head = platform::ReadFileRange(path, 0, kHeaderProbe);
     if (head.size() < kVersionOffset + 4) ByteReader(head, path).Bytes(kVersionOffset + 4);

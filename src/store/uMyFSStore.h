@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "store/uMyFS.h"
 
@@ -40,8 +41,9 @@ class TMyFS_Engine {
   // Rebuilds the list from the history's container file names: registers
   // each existing file by the version at offset 13, with its header, sorts
   // by version and loads the newest in full. Raises EPeltoError naming a file that is not
-  // the file of the version it holds.
-  void Load(std::span<const std::string> historyNames);
+  // the file of the version it holds. Names whose file is not there are
+  // skipped (into `missing` when given).
+  void Load(std::span<const std::string> historyNames, std::vector<std::string>* missing = nullptr);
 
   // Loads registered container `c` in full from the file of its version.
   // Raises EPeltoError naming the file when the file holds another version

@@ -162,9 +162,12 @@ void Collect(const TFolderObject& folder, std::unordered_map<const TFolderObject
 // Lists the tree on all cores: the stat calls of a large working copy are
 // most of its scan. Each worker takes the next folder there is, lists it
 // and hands its sub-folders on, so that no core waits for a level of the
-// tree to end while another still lists it.
+// tree to end while another still lists it. With `unreadable`, a folder
+// below the root that cannot be read is noted there (in name order) and
+// left empty.
 void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFileIgnoreList* ignore,
-          std::vector<TScanWarning>* warnings) {
+          std::vector<TScanWarning>* warnings,
+          std::vector<TUnreadableFolder>* unreadable = nullptr) {
   std::mutex lock;
   std::condition_variable changed;
   std::vector<TFolderObject*> waiting{&root};
@@ -184,13 +187,26 @@ void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFil
       held.unlock();
       found.clear();
       std::exception_ptr failed;
+      std::string unread;
       try {
         ListFolder(*folder, mask, ignore, warnings ? &found : nullptr);
+      } catch (const EFileError& e) {
+        if (unreadable && folder->Parent) {
+          // Left empty, for the caller to judge.
+          folder->Files.Clear();
+          folder->Folders.Clear();
+          found.clear();
+          unread = e.what();
+        } else {
+          failed = std::current_exception();
+        }
       } catch (...) {
         failed = std::current_exception();
       }
       held.lock();
       --busy;
+      if (!unread.empty())
+        unreadable->push_back(TUnreadableFolder{folder->RelativePath(), std::move(unread)});
       if (failed && !error) error = failed;
       if (!failed) {
         if (!found.empty()) notes.emplace(folder, std::move(found));
@@ -210,19 +226,24 @@ void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFil
   work();
   for (std::thread& t : helpers) t.join();
   if (error) std::rethrow_exception(error);
+  if (unreadable)
+    std::sort(unreadable->begin(), unreadable->end(),
+              [](const TUnreadableFolder& a, const TUnreadableFolder& b) {
+                return CompareOrdinal(a.Name, b.Name) < 0;
+              });
   if (warnings) Collect(root, notes, *warnings);
 }
 
 }  // namespace
 
-std::unique_ptr<TFolderObject> TFolderObject::Enumerate(const std::string& rootPath,
-                                                        std::string_view mask, bool recursive,
-                                                        const TFileIgnoreList* ignore,
-                                                        std::vector<TScanWarning>* warnings) {
+std::unique_ptr<TFolderObject> TFolderObject::Enumerate(
+    const std::string& rootPath, std::string_view mask, bool recursive,
+    const TFileIgnoreList* ignore, std::vector<TScanWarning>* warnings,
+    std::vector<TUnreadableFolder>* unreadable) {
   auto root = std::make_unique<TFolderObject>();
   root->SetName(rootPath);
   root->Attributes = platform::kAttrDirectory;
-  Fill(*root, mask, recursive, ignore, warnings);
+  Fill(*root, mask, recursive, ignore, warnings, unreadable);
   return root;
 }
 

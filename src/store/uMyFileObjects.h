@@ -17,6 +17,13 @@ namespace pelto {
 class TFolderObject;
 class TFileIgnoreList;
 
+// A folder the enumeration could not list or enter: its name below the
+// root in the stored form, and the error that says why.
+struct TUnreadableFolder {
+  std::string Name;
+  std::string Error;
+};
+
 class TFileObject {
  public:
   virtual ~TFileObject() = default;
@@ -55,12 +62,14 @@ class TFolderObject : public TFileObject {
   // and sockets, and names the repository cannot store (one holding '\')
   // are skipped and reported in `warnings`. A folder that cannot be read
   // raises EFileError naming it (unless it is ignored: then it is never
-  // opened), since taking it for empty would show its files as deleted.
-  // Entries of a folder come in byte order of their names.
-  static std::unique_ptr<TFolderObject> Enumerate(const std::string& rootPath,
-                                                  std::string_view mask, bool recursive,
-                                                  const TFileIgnoreList* ignore,
-                                                  std::vector<TScanWarning>* warnings = nullptr);
+  // opened), since taking it for empty would show its files as deleted;
+  // with `unreadable`, a folder below the root is listed there instead and
+  // left empty, for the caller to judge. Entries of a folder come in byte
+  // order of their names.
+  static std::unique_ptr<TFolderObject> Enumerate(
+      const std::string& rootPath, std::string_view mask, bool recursive,
+      const TFileIgnoreList* ignore, std::vector<TScanWarning>* warnings = nullptr,
+      std::vector<TUnreadableFolder>* unreadable = nullptr);
   // The same for the entries `names` (stored names below `rootPath`, files
   // or folders, matched ignoring letter case) and what is below the
   // folders among them: the tree a whole listing gives, less everything

@@ -27,6 +27,10 @@ bool THistorySession::HasRepository() const {
   return platform::DirectoryExists(engine_->RepositoryDir());
 }
 
+const TRepositoryProblems& THistorySession::Problems() const {
+  return engine_->Problems;
+}
+
 std::vector<TMyContaner*> THistorySession::Versions() {
   std::vector<TMyContaner*> versions;
   auto& list = engine_->Store->Containers;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/uPeltoProblems.h"
 #include "platform/Time.h"
 #include "workspace/History.h"
 #include "workspace/Workspace.h"
@@ -36,6 +37,9 @@ class THistorySession {
   const std::string& RootDir() const;
   // A .Pelto folder was found at or above the folder.
   bool HasRepository() const;
+  // What loading found wrong (see TWorkspace::Problems); the rewrites of a
+  // version are refused while one refuses commits.
+  const TRepositoryProblems& Problems() const;
 
   // The versions, newest first, with their headers read.
   std::vector<TMyContaner*> Versions();

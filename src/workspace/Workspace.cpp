@@ -112,6 +112,10 @@ bool InitRepository(std::string_view dir) {
   return true;
 }
 
+TRepairReport RepairRepository(std::string_view dir) {
+  return RepairHistory(dir);
+}
+
 // Tells the listeners around a change of the rows: before it, and after it
 // whether it succeeded or not. Nested changes tell once, outermost.
 class TWorkspace::TRowsChange {
@@ -221,6 +225,17 @@ std::vector<std::string> TWorkspace::Warnings() const {
   std::vector<std::string> texts;
   for (const TScanWarning& w : ScanWarnings()) texts.push_back(w.Text);
   return texts;
+}
+
+const TRepositoryProblems& TWorkspace::Problems() const {
+  static const TRepositoryProblems none;
+  return engine_ ? engine_->Problems : none;
+}
+
+bool TWorkspace::RefusesCommits() const {
+  for (const TRepositoryProblem& p : Problems())
+    if (p.RefusesCommits) return true;
+  return false;
 }
 
 std::string TWorkspace::LastCommitComment() const {

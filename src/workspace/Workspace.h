@@ -41,6 +41,8 @@
 #include "diff/LineChoice.h"
 #include "engine/Shelves.h"
 #include "engine/uListBoxData.h"
+#include "engine/uPeltoProblems.h"
+#include "engine/uPeltoRepair.h"
 #include "platform/Time.h"
 #include "store/Content.h"
 #include "store/ScanWarnings.h"
@@ -104,6 +106,12 @@ std::string FindWorkingCopy(std::string_view dir);
 // lies inside another working copy: that one would go on listing the new
 // one's files as its own.
 bool InitRepository(std::string_view dir);
+
+// Rebuilds History.txt of the repository holding `dir` from the versions'
+// own links (see engine/uPeltoRepair.h): what a repository opened as
+// damaged asks for. No workspace may hold that repository open meanwhile
+// with anything to write; reopen it afterwards.
+TRepairReport RepairRepository(std::string_view dir);
 
 // The two versions of a row's file that a patch carries (History.h). A
 // rename pair is one change, whichever of its rows is asked for.
@@ -197,6 +205,15 @@ class TWorkspace {
   std::string WarningSummary() const;
   // Their messages, one each, for the list behind that line.
   std::vector<std::string> Warnings() const;
+  // What loading found wrong with the open repository, each with what to do
+  // (a damaged History.txt, an Index.dat set aside, conflicting pending
+  // renames, a read-only repository): for the window's notice and
+  // pelto-cli's warnings. Empty when nothing is open. It stays true for the
+  // life of the engine: a rescan reads it again.
+  const TRepositoryProblems& Problems() const;
+  // A problem refuses commits (and the other writes of committed versions,
+  // reverts included): each raises EDamaged saying why until it is repaired.
+  bool RefusesCommits() const;
   // The comment of the last commit, shown while it is being changed.
   std::string LastCommitComment() const;
 

@@ -31,13 +31,16 @@ TEST(CliRepositoryFolder, ACommittedNameThereIsNeverWritten) {
   EXPECT_FALSE(dir.Exists(".pelto/a.txt"));
 }
 
-TEST(CliRepositoryFolder, AnIndexNamingItIsRefused) {
+TEST(CliRepositoryFolder, AnIndexNamingItIsNeverActedOn) {
   TempDir dir;
   TMyContaner index;
   index.Files.Add().SetFileName(".PELTO\\Objects\\1.dat");
   dir.Write(".Pelto/Index.dat", index.SaveToBuffer());
   TPelto_Engine e(dir.Path());
-  EXPECT_THROW(e.Load(), EUnsafeName);
+  e.Load();
+  EXPECT_TRUE(e.Index->Files.Empty());
+  EXPECT_FALSE(dir.Exists(".Pelto/Index.dat"));  // kept aside, as Index-damaged.dat
+  EXPECT_TRUE(dir.Exists(".Pelto/Index-damaged.dat"));
 }
 
 }  // namespace

@@ -229,6 +229,7 @@ TEST(CliUsage, VerbsThatReadARepositorySayThereIsNone) {
            {"rm", "a.txt"},
            {"unignore", "a.txt"},
            {"verify"},
+           {"repair"},
            {"diff", "--staged"},
            {"reset", "-A"},
            {"revert", "--yes", "a.txt"},
@@ -279,7 +280,7 @@ TEST(CliUsage, BashCompletionKnowsTheVerbsAndTheirOptions) {
   for (const cli::Verb& v : cli::Verbs()) verbs += (verbs.empty() ? "" : " ") + std::string(v.Name);
   EXPECT_EQ(Complete("pelto-cli ''", 1), verbs);
   EXPECT_EQ(Complete("pelto-cli st", 1), "status");
-  EXPECT_EQ(Complete("pelto-cli -C /tmp re", 3), "reset revert rebuild-cache");
+  EXPECT_EQ(Complete("pelto-cli -C /tmp re", 3), "reset revert repair rebuild-cache");
   EXPECT_EQ(Complete("pelto-cli log --o", 2), "--oneline");
   EXPECT_EQ(Complete("pelto-cli add --p", 2), "--patch");
   EXPECT_EQ(Complete("pelto-cli config Comp", 2), "ComparerType ComparerFileName ComparerParams");

@@ -129,16 +129,20 @@ TEST_F(Verify, TheRepositoryMadeForTheDamageTableIsHealthy) {
 
 TEST_F(Verify, InterruptedWritesAndAMissingCacheAreNotDamage) {
   // A commit that stopped after linking the newest version to the next
-  // one, with or without the next one's file: its changes are still staged.
+  // one: its changes are still staged.
   EditContainer(dir, ".Pelto/Objects/3.dat", [](TMyContaner& c) { c.NextVersion = 4; });
   ExpectHealthy(dir, "NextVersion 4");
+  // The next one's file, without the journal of the commit that made it,
+  // is a version History.txt lost (a commit would write over it).
   platform::WriteFileAtomic(dir / ".Pelto/Objects/4.dat", dir.Read(".Pelto/Objects/3.dat"));
   EditContainer(dir, ".Pelto/Objects/4.dat", [](TMyContaner& c) {
     c.Version = 4;
     c.PrevVersion = 3;
     c.NextVersion = 0;
   });
-  ExpectHealthy(dir, "4.dat left by the interrupted commit");
+  const CliResult lost = RunCliIn(dir.Path(), {"verify"});
+  EXPECT_EQ(lost.Out, ".Pelto/Objects/4.dat: version 4 is not listed in History.txt\n");
+  dir.Remove(".Pelto/Objects/4.dat");
   // A commit that stopped before rebuilding the cache leaves it older than
   // the version before the newest.
   dir.Write(".Pelto/Cache.dat", cacheOfVersion1_);

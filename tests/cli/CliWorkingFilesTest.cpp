@@ -61,6 +61,66 @@ TEST(WorkingFiles, AFolderThatCannotBeReadEndsTheScanAndIsNeverTakenForDeleted) 
   }
 }
 
+TEST(WorkingFiles, AFolderThatCannotBeReadAndHoldsNothingTrackedIsSkippedWithAWarning) {
+  const auto prefix = test::WithoutOverridingPermissions();
+  if (!prefix) GTEST_SKIP() << "no way to run without the rights that override permissions";
+  const Bound bound{*prefix};
+  WorkingCopy wc;
+  wc.Write("a.txt", "a\n");
+  wc.CommitAll("base");
+  wc.Write("a.txt", "changed\n");
+  wc.Write("cache/x.tmp", "x\n");  // another program's folder, never committed
+  ASSERT_EQ(test::RunProcess({"chmod", "000", wc / "cache"}).ExitCode, 0);
+  const auto status = bound.Run(wc, {"status", "--porcelain"});
+  EXPECT_EQ(status.Code, 0) << status.Err;
+  EXPECT_EQ(status.Out, "unstaged\tlsModified\ta.txt\n");
+  EXPECT_EQ(status.Err, "warning: Cannot read folder \"" + wc / "cache" +
+                            "\". Permission denied: skipped, as it holds no committed or "
+                            "staged file\n");
+  EXPECT_EQ(bound.Run(wc, {"add", "-A"}).Code, 0);
+  ASSERT_EQ(test::RunProcess({"chmod", "755", wc / "cache"}).ExitCode, 0);
+  EXPECT_EQ(wc.Status(), (Lines{"unstaged | lsNew | cache\\x.tmp", "staged | lsModified | a.txt"}));
+}
+
+TEST(WorkingFiles, ARepositoryThatCannotBeWrittenCanBeLookedAtAndRefusesWrites) {
+  const auto prefix = test::WithoutOverridingPermissions();
+  if (!prefix) GTEST_SKIP() << "no way to run without the rights that override permissions";
+  const Bound bound{*prefix};
+  WorkingCopy wc;
+  wc.Write("a.txt", "a\n");
+  wc.CommitAll("first");
+  wc.Write("a.txt", "b\n");
+  wc.CommitAll("second");
+  wc.Write("a.txt", "changed\n");
+  // Nothing a look would write is there: no status cache, no stat cache.
+  wc.Remove(".Pelto/Cache.dat");
+  wc.Remove(".Pelto/Stat.dat");
+  ASSERT_EQ(test::RunProcess({"chmod", "-R", "a-w", wc / ".Pelto"}).ExitCode, 0);
+  const auto before = test::RunProcess({"ls", "-laR", "--full-time", wc / ".Pelto"}).Out;
+
+  const auto status = bound.Run(wc, {"status", "--porcelain"});
+  EXPECT_EQ(status.Code, 0) << status.Err;
+  EXPECT_EQ(status.Out, "unstaged\tlsModified\ta.txt\n");
+  EXPECT_NE(status.Err.find("cannot be written by this user: it can be looked at"),
+            std::string::npos)
+      << status.Err;
+  for (const std::vector<std::string>& look : std::vector<std::vector<std::string>>{
+           {"log"}, {"diff"}, {"show", "1"}, {"cat", "1", "a.txt"}, {"verify"}})
+    EXPECT_EQ(bound.Run(wc, look).Code, 0) << look[0];
+  for (const std::vector<std::string>& write : std::vector<std::vector<std::string>>{
+           {"add", "-A"}, {"revert", "--yes", "a.txt"}, {"ignore", "x"}, {"rebuild-cache"}}) {
+    const auto r = bound.Run(wc, write);
+    EXPECT_EQ(r.Code, 1) << write[0];
+    EXPECT_NE(r.Err.find("pelto-cli: The repository is read-only: " + wc / ".Pelto" +
+                         " cannot be written by this user"),
+              std::string::npos)
+        << r.Err;
+  }
+  EXPECT_EQ(test::RunProcess({"ls", "-laR", "--full-time", wc / ".Pelto"}).Out, before);
+  EXPECT_EQ(wc.Read("a.txt"), "changed\n");
+  ASSERT_EQ(test::RunProcess({"chmod", "-R", "u+w", wc / ".Pelto"}).ExitCode, 0);
+}
+
 TEST(WorkingFiles, AFolderThatCannotBeReadIsLeftAloneWhereItIsIgnored) {
   const auto prefix = test::WithoutOverridingPermissions();
   if (!prefix) GTEST_SKIP() << "no way to run without the rights that override permissions";

@@ -128,19 +128,17 @@ TEST(Engine, RenamesAndIndexRoundTrip) {
   EXPECT_FALSE(dir.Exists(".Pelto/Index.dat"));
 }
 
-TEST(Engine, RefusesAnIndexNamingFilesOutsideTheRoot) {
+TEST(Engine, AnIndexNamingFilesOutsideTheRootIsNeverActedOn) {
   TempDir dir;
   TMyContaner index;
   index.Files.Add().SetFileName("..\\outside.txt");
   platform::CreateDirectories(dir / ".Pelto");
   index.SaveToFile(dir / ".Pelto/Index.dat");
   TPelto_Engine e(dir.Path());
-  try {
-    e.Load();
-    FAIL();
-  } catch (const EPeltoError& err) {
-    EXPECT_NE(std::string(err.what()).find("outside the working copy"), std::string::npos);
-  }
+  e.Load();
+  EXPECT_TRUE(e.Index->Files.Empty());
+  ASSERT_EQ(e.Problems.size(), 1u);
+  EXPECT_NE(e.Problems[0].What.find("outside the working copy"), std::string::npos);
 }
 
 }  // namespace

@@ -230,6 +230,22 @@ void MakeTemplate(const WorkingCopy& wc) {
   wc.Write("z.txt", "z new\n");
 }
 
+// The temporary files of atomic writes anywhere below `root` (the
+// repository folder too, unless `outsideRepository`).
+std::vector<std::string> Leftovers(const std::string& root, bool outsideRepository = false) {
+  std::vector<std::string> found;
+  for (const platform::DirEntry& e : platform::ListDirectory(root)) {
+    if (e.Info.IsDirectory) {
+      if (outsideRepository && e.Name == ".Pelto") continue;
+      for (const std::string& f : Leftovers(root + "/" + e.Name, outsideRepository))
+        found.push_back(e.Name + "/" + f);
+    } else if (platform::IsTemporaryFileName(e.Name) || root.ends_with("/.Pelto/Temp")) {
+      found.push_back(e.Name);
+    }
+  }
+  return found;
+}
+
 void Copy(const std::string& from, const std::string& to) {
   platform::RemoveTree(to);
   ASSERT_EQ(test::RunProcess({"cp", "-a", from, to}).ExitCode, 0);
@@ -347,8 +363,43 @@ TEST(FaultInjection, AProcessStoppedAtAnyWriteLeavesARepositoryThatRecovers) {
       if (!done) {
         EXPECT_EQ(again.Code, 0) << again.Err;
       }
+      // The writer after it took away what the stopped one left.
+      if (again.Code == 0) {
+        EXPECT_EQ(Leftovers(root), std::vector<std::string>{});
+      }
       ASSERT_LT(n, 50);
     }
+  }
+}
+
+TEST(FaultInjection, ARevertOfSeveralFilesStoppedAtAnyWriteLeavesNothingInTheUsersFolders) {
+  WorkingCopy templ;
+  templ.Write("a.txt", "a\n");
+  templ.Write("sub/b.txt", std::string(200000, 'b'));
+  templ.Write("sub/deep/c.bin", std::string("\0\1\2", 3));
+  templ.CommitAll("base");
+  for (const char* name : {"a.txt", "sub/b.txt", "sub/deep/c.bin"})
+    templ.Write(name, std::string("my change to ") + name);
+  test::TempDir scratch;
+  const std::string root = scratch / "wc";
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("stopped at write " + std::to_string(n));
+    Copy(templ.Path(), root);
+    const auto r = test::RunCli({"-C", root, "revert", "--yes", "a.txt", "sub/b.txt", "sub/deep"},
+                                {}, {{"PELTO_FAULT", "crash:" + std::to_string(n)}});
+    if (r.Code == 0) break;
+    ASSERT_EQ(r.Code, 86) << r.Err;
+    // At once: nothing beside the user's files; each is as it was or reverted.
+    EXPECT_EQ(Leftovers(root, true), std::vector<std::string>{});
+    const auto status = test::RunCliIn(root, {"status", "--porcelain"});
+    EXPECT_EQ(status.Code, 0) << status.Err;
+    // The next writer (finishing the revert) takes away what is left in
+    // the repository folder.
+    const auto again = test::RunCliIn(root, {"revert", "--yes", "."});
+    EXPECT_EQ(again.Code, 0) << again.Err;
+    EXPECT_EQ(Leftovers(root), std::vector<std::string>{});
+    EXPECT_EQ(test::RunCliIn(root, {"status", "--porcelain"}).Out, "");
+    ASSERT_LT(n, 50);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/Lock.h"
 #include "support/RunProcess.h"
 #include "support/WorkingCopy.h"
+#include "workspace/Workspace.h"
 
 namespace pelto {
 namespace {
@@ -100,7 +102,7 @@ TEST(WriterLock, TheLockGoesWithAHolderThatIsKilled) {
   const std::string pids = wc / "pids";
   std::thread holder([&] {
     test::RunProcess({"flock", "-o", wc / ".Pelto/Lock", "sh", "-c",
-                          "echo $PPID $$ > '" + pids + "'; exec sleep 30"});
+                      "echo $PPID $$ > '" + pids + "'; exec sleep 30"});
   });
   for (int i = 0; i < 500 && !wc.Exists("pids"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -140,6 +142,56 @@ TEST(WriterLock, AStaleViewRefusesToWriteOverAnotherCommit) {
   fresh.AddToIgnore("y");
   fresh.SaveIgnoreList();
   EXPECT_EQ(wc.Read(".Pelto/Ignore.txt"), "X\r\nY\r\n");
+}
+
+TEST(WriterLock, ALockFileRemovedUnderAWriterLosesNoStagedChange) {
+  WorkingCopy wc;
+  wc.Write("a.txt", "a\n");
+  wc.CommitAll("base");
+  wc.Write("large.txt", "large\n");
+  wc.Write("other.txt", "other\n");
+  TWorkspace first;
+  first.OpenProject(wc.Path());
+  TListItemData* large = nullptr;
+  for (TListItemData* r : first.UnstagedRows())
+    if (r->FileName == "large.txt") large = r;
+  ASSERT_NE(large, nullptr);
+  {
+    // The first writer holds the lock (compressing a large file, say) when
+    // the lock file is removed and a second writer stages its change.
+    TPelto_Engine::WriteLock holding(*first.Engine());
+    wc.Remove(".Pelto/Lock");
+    wc.Ok({"add", "other.txt"});
+    EXPECT_THROW(first.Stage(std::vector{large}), EStaleError);
+  }
+  EXPECT_EQ(wc.Status(),
+            (test::Lines{"unstaged | lsNew | large.txt", "staged | lsAdded | other.txt"}));
+}
+
+TEST(WriterLock, ALockTakenOnAFileRemovedMeanwhileIsTakenAgainOnTheFileThere) {
+  WorkingCopy wc;
+  platform::CreateDirectories(wc / ".Pelto");
+  const std::string path = wc / ".Pelto/Lock";
+  auto first = std::make_unique<LockFile>(path, LockMode::Exclusive);
+  // The second opened the file and waits for the first to let go...
+  std::atomic<bool> locked{false};
+  std::thread second([&] {
+    LockFile lock(path, LockMode::Exclusive, std::chrono::seconds(20));
+    locked = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // ...when the file is removed and a third takes the lock on a new one.
+  wc.Remove(".Pelto/Lock");
+  auto third = std::make_unique<LockFile>(path, LockMode::Exclusive, std::chrono::milliseconds(0));
+  first.reset();
+  // The second's lock on the removed file would exclude nobody: it waits
+  // for the third instead. (A second that has not even tried yet passes
+  // this as well; it never fails for a slow machine.)
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(locked);
+  third.reset();
+  second.join();
+  EXPECT_TRUE(locked);
 }
 
 // Four processes commit at once, again and again, each time after a lock

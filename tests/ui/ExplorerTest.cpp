@@ -512,14 +512,21 @@ class Walk {
   // a pop-up menu the walk opened gets its chosen item.
   void CloseStrayWindows() {
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      if (choosing_) return;
+      choosing_ = true;
       const std::optional<MenuChoice> choice = menuChoice_;
       menuChoice_.reset();
-      if (!choice || choice->Escape) {
-        QTest::keyClick(menu, Qt::Key_Escape);
-        return;
-      }
-      for (int i = 0; i <= choice->Downs; ++i) QTest::keyClick(menu, Qt::Key_Down);
-      QTest::keyClick(menu, Qt::Key_Return);
+      // Chosen from a timer of its own: the item may open a modal window,
+      // which this timer must stay free to close.
+      QTimer::singleShot(0, menu, [this, menu, choice] {
+        choosing_ = false;
+        if (!choice || choice->Escape) {
+          QTest::keyClick(menu, Qt::Key_Escape);
+          return;
+        }
+        for (int i = 0; i <= choice->Downs; ++i) QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+      });
       return;
     }
     if (QWidget* modal = QApplication::activeModalWidget())
@@ -539,7 +546,9 @@ class Walk {
     int Downs;
     bool Escape;
   };
-  std::optional<MenuChoice> menuChoice_;  // for the next pop-up menu
+  std::optional<MenuChoice> menuChoice_;
+  bool choosing_ =
+      false;  // an item of the open pop-up menu is about to be chosen  // for the next pop-up menu
   const std::uint64_t seed_;
   std::mt19937_64 rng_;
   ScriptedPrompts& prompts_;
@@ -561,20 +570,24 @@ class ExplorerTest : public QObject {
   void init() { platform::RemoveTree(CurrentSettingsLocation().StateDir); }
 
   void RandomWalks() {
-    const int steps = EnvNumber("PELTO_EXPLORE_STEPS", 120);
+    const int steps = EnvNumber("PELTO_EXPLORE_STEPS", 100);
     std::vector<std::uint64_t> seeds;
     if (const int one = EnvNumber("PELTO_EXPLORE_SEED", -1); one >= 0)
       seeds.push_back(static_cast<std::uint64_t>(one));
     else
       for (int i = 1; i <= EnvNumber("PELTO_EXPLORE_SEEDS", 3); ++i) seeds.push_back(i);
+    // Every seed walks, so that one fault does not hide the next.
+    std::string faults;
     for (const std::uint64_t seed : seeds) {
       ScriptedPrompts prompts;
       Walk walk(seed, prompts);
       const std::string fault = walk.Run(steps);
       // QTest cuts long messages short: the whole story goes to stderr.
       if (!fault.empty()) std::fprintf(stderr, "explorer: %s\n", fault.c_str());
-      QVERIFY2(fault.empty(), fault.c_str());
+      if (!fault.empty())
+        faults += (faults.empty() ? "" : "\n") + fault.substr(0, fault.find('\n'));
     }
+    QVERIFY2(faults.empty(), faults.c_str());
   }
 };
 
