@@ -23,9 +23,11 @@ struct TCharChanges {
 };
 
 // The part of two lines between their common start and end larger than
-// this is marked changed whole instead of compared character by character,
-// so that marking a line never takes long.
-inline constexpr std::size_t kMaxCharCompared = 16384;
+// this (both sides together) is marked changed whole instead of compared
+// character by character: the comparison takes time in the length times
+// the number of differences, some 30 ms for two unrelated lines of 2,000
+// characters, and a pair is compared while the view draws.
+inline constexpr std::size_t kMaxCharCompared = 4096;
 
 // The runs of bytes in which `before` and `after` differ. Runs are
 // separated by at least one unchanged byte. When less than half of the

@@ -3,12 +3,16 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include "ui/BrowserWindow.h"
 #include "ui/HistoryWindow.h"
 #include "ui/OptionsWindow.h"
 #include "ui/Prompts.h"
+#include "ui/RenameDialog.h"
 #include "ui/SideBySideWindow.h"
 #include "ui/UpdateChecker.h"
+#include "workspace/BrowserState.h"
 #include "workspace/OptionsState.h"
+#include "workspace/RenameState.h"
 
 namespace pelto::ui {
 
@@ -29,17 +33,39 @@ bool ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& pr
   return state.ChangedRepository();
 }
 
-void ShowFilesBrowser(QWidget*, IPrompts& prompts, TWorkspace&) {
-  NotYet(prompts, "The files browser");
+void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace) {
+  TBrowserState state = TBrowserState::OfBase(workspace);
+  TfrmFilesBrowser window(parent, prompts, state, false);
+  window.exec();
 }
 
-void ShowCommitFilesBrowser(QWidget*, IPrompts& prompts, THistorySession&, int) {
-  NotYet(prompts, "The files browser");
+void ShowCommitFilesBrowser(QWidget* parent, IPrompts& prompts, THistorySession& session,
+                            int version) {
+  TBrowserState state = TBrowserState::OfVersion(session, version);
+  TfrmFilesBrowser window(parent, prompts, state, false);
+  window.exec();
 }
 
-bool ShowRenameWizard(QWidget*, IPrompts& prompts, TWorkspace&) {
-  NotYet(prompts, "The rename wizard");
-  return false;
+bool ShowRenameWizard(QWidget* parent, IPrompts& prompts, TWorkspace& workspace) {
+  try {
+    std::string file, folder;
+    {
+      TBrowserState picking = TBrowserState::OfBase(workspace);
+      TfrmFilesBrowser browser(parent, prompts, picking, true);
+      if (browser.exec() != QDialog::Accepted) return false;
+      file = browser.SelectedFile();
+      folder = browser.SelectedFolder();
+    }
+    if (file.empty() && folder.empty()) return false;
+    TRenameState rename(workspace, file.empty() ? folder : file, file.empty());
+    const TPreselection selected = rename.Preselection();
+    TfrmRename dialog(parent, rename.ShownName(), selected.Start, selected.Length);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    return rename.Apply(dialog.Text());
+  } catch (const std::exception& e) {
+    prompts.Message(TMessageKind::Error, e.what());
+    return false;
+  }
 }
 
 bool ShowOptionsWindow(QWidget* parent, IPrompts& prompts, TOptions& options) {

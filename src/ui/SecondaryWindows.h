@@ -13,6 +13,7 @@ class QWidget;
 namespace pelto {
 class IRunner;
 class TOptions;
+class THistorySession;
 class TWorkspace;
 class THistorySession;
 struct TComparison;
@@ -30,11 +31,15 @@ bool ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& pr
 // The files of the version the workspace compares with, modal.
 void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace);
 // The files of committed version `version` of the history window's
-// session, modal.
+// session, modal (its Browse Files). Raises ENotFound "Version %d not
+// found".
 void ShowCommitFilesBrowser(QWidget* parent, IPrompts& prompts, THistorySession& session,
                             int version);
-// The rename wizard over the open workspace; true when it changed the
-// working copy (the main window then rescans).
+// The rename wizard over the open workspace: the files browser picks a
+// committed file or folder of the version the workspace compares with, the
+// rename dialog takes its new name, and the rename is made and recorded;
+// what fails is told in an error box. True when it changed the working
+// copy (the main window then rescans).
 bool ShowRenameWizard(QWidget* parent, IPrompts& prompts, TWorkspace& workspace);
 // The options window editing `options`; true when it closed with OK.
 bool ShowOptionsWindow(QWidget* parent, IPrompts& prompts, TOptions& options);

@@ -208,8 +208,10 @@ class TWorkspace {
   // What loading found wrong with the open repository, each with what to do
   // (a damaged History.txt, an Index.dat set aside, conflicting pending
   // renames, a read-only repository): for the window's notice and
-  // pelto-cli's warnings. Empty when nothing is open. It stays true for the
-  // life of the engine: a rescan reads it again.
+  // pelto-cli's warnings. Empty when nothing is open. Every load (a rescan
+  // too) finds them again: a damaged History.txt is told until it is
+  // repaired, an Index.dat only by the load that set it aside (tell it
+  // then: the next load finds nothing wrong).
   const TRepositoryProblems& Problems() const;
   // A problem refuses commits (and the other writes of committed versions,
   // reverts included): each raises EDamaged saying why until it is repaired.

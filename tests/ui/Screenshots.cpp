@@ -26,16 +26,20 @@
 
 #include "ScriptedPrompts.h"
 #include "support/TestSupport.h"
+#include "ui/BrowserWindow.h"
 #include "ui/DiffView.h"
 #include "ui/EditCommentDialog.h"
 #include "ui/FileChangesListBox.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionsWindow.h"
+#include "ui/RenameDialog.h"
 #include "ui/Resources.h"
 #include "ui/Scale.h"
 #include "ui/SideBySideWindow.h"
+#include "workspace/BrowserState.h"
 #include "workspace/OptionsState.h"
+#include "workspace/RenameState.h"
 #include "workspace/UpdateCheck.h"
 #include "workspace/Workspace.h"
 
@@ -364,5 +368,34 @@ int main(int argc, char** argv) {
   sideBySide.Action(TSideBySideAction::NextChange).trigger();
   sideBySide.List(TSide::Left).setFocus();
   SaveFramed(sideBySide, "side-by-side.png");
+  sideBySide.hide();
+
+  // The files browser inside a folder, on a file.
+  const auto rowOf = [](const TBrowserState& state, const std::string& name) {
+    for (std::size_t i = 0; i < state.Rows().size(); ++i)
+      if (state.Rows()[i].Name == name) return static_cast<int>(i);
+    std::fprintf(stderr, "no browser row %s\n", name.c_str());
+    std::exit(1);
+  };
+  TBrowserState browsing = TBrowserState::OfBase(window.Workspace());
+  TfrmFilesBrowser browser(&window, prompts, browsing, false);
+  browser.show();
+  browser.SetCurrent(rowOf(browsing, "src"));
+  QTest::keyClick(&browser.List(), Qt::Key_Return);
+  browser.SetCurrent(rowOf(browsing, "parser.cpp"));
+  SaveFramed(browser, "browser.png");
+
+  // The browser picking what the rename wizard renames, and the rename
+  // dialog for the file picked.
+  TBrowserState picking = TBrowserState::OfBase(window.Workspace());
+  TfrmFilesBrowser picker(&window, prompts, picking, true);
+  picker.show();
+  picker.SetCurrent(rowOf(picking, "src"));
+  QTest::keyClick(&picker.List(), Qt::Key_Down);
+  QTest::keyClick(&picker.List(), Qt::Key_Up);
+  SaveFramed(picker, "browser-pick.png");
+  const TPreselection selected = RenamePreselection("src/parser.cpp", false);
+  TfrmRename rename(&window, "src/parser.cpp", selected.Start, selected.Length);
+  SaveFramed(rename, "rename.png");
   return 0;
 }

@@ -308,6 +308,52 @@ TEST(Workspace, AFailedWriteLeavesNoFoldersAndNoHalfWrittenFileInTheList) {
   EXPECT_EQ(w.UnstagedRows()[0]->FileName, "deep\\er\\still\\f.txt");
 }
 
+// What the window shows and refuses while the repository is damaged: a
+// damaged History.txt lasts over rescans and refuses commits (looking still
+// works) until it is repaired; an Index.dat set aside is told by the load
+// that set it aside and refuses nothing.
+TEST(Workspace, TellsWhatIsDamagedAndRefusesCommitsUntilRepaired) {
+  TempDir dir;
+  Prepare(dir);
+  const std::string history = dir.Read(".Pelto/History.txt");
+  dir.Write(".Pelto/History.txt", "garbage\r\n");
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  ASSERT_EQ(w.Problems().size(), 1u);
+  EXPECT_EQ(w.Problems()[0].Kind, TProblemKind::DamagedHistory);
+  EXPECT_NE(w.Problems()[0].Remedy.find("pelto-cli repair"), std::string::npos);
+  EXPECT_TRUE(w.RefusesCommits());
+  EXPECT_FALSE(w.UnstagedRows().empty());
+  w.Rescan();
+  EXPECT_TRUE(w.RefusesCommits());
+  const auto before = RepositoryFiles(dir);
+  try {
+    w.Commit({"lost", "", "", 0});
+    FAIL() << "a damaged repository took a commit";
+  } catch (const EPeltoError& e) {
+    EXPECT_EQ(ErrorKind(e), TErrorKind::Damaged) << e.what();
+  }
+  EXPECT_EQ(RepositoryFiles(dir), before);
+
+  w.Close();
+  RepairRepository(dir.Path());
+  EXPECT_EQ(dir.Read(".Pelto/History.txt"), history);
+  w.OpenProject(dir.Path());
+  EXPECT_TRUE(w.Problems().empty());
+  EXPECT_FALSE(w.RefusesCommits());
+
+  dir.Write(".Pelto/Index.dat", "not an index");
+  w.Rescan();
+  ASSERT_EQ(w.Problems().size(), 1u);
+  EXPECT_EQ(w.Problems()[0].Kind, TProblemKind::IndexSetAside);
+  EXPECT_FALSE(w.RefusesCommits());
+  EXPECT_TRUE(w.StagedRows().empty());
+  EXPECT_EQ(dir.Read(".Pelto/Index-damaged.dat"), "not an index");
+  // Set aside, it is no longer in the way: the next load has nothing to tell.
+  w.Rescan();
+  EXPECT_TRUE(w.Problems().empty());
+}
+
 TEST(Workspace, ErrorsSayWhatKindOfFailureTheyAre) {
   TempDir dir;
   Prepare(dir);
