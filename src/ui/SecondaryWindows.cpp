@@ -16,15 +16,6 @@
 
 namespace pelto::ui {
 
-namespace {
-
-void NotYet(IPrompts& prompts, const char* window) {
-  prompts.Message(TMessageKind::Information,
-                  std::string(window) + " is not available in this version of Pelto yet.");
-}
-
-}  // namespace
-
 bool ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& projectDir,
                        const TOptions& options, const std::string& followed) {
   THistoryState state(projectDir, followed);
