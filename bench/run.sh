@@ -45,6 +45,18 @@ run "whole commands, 5,000 generated files, a history of 1,000 versions, and a g
 run "whole commands, /usr/include" \
     "$BUILD_DIR/workflow_bench" "$BUILD_DIR/pelto-cli" "$BUILD_DIR/hash_tree" --source /usr/include \
     --log-versions 0 --git-commits 0
+# Large inputs (scale_bench): a one-line change in a 100 MB text against
+# git status, status right after add -A of many files against git, the scan
+# of 300 changed texts on two cores against one, cat, verify and diff of a
+# large random file against 96 MB, and 40,000 pending renames against none.
+# Each part takes a few hundred MB under the temporary folder and gives it
+# back; with PELTO_BENCH_LARGE=1 the issue's full sizes (50,000 files, a
+# file of 0.99 GiB: about 3.5 GB).
+if [ "${PELTO_BENCH_LARGE:-0}" = 1 ]; then
+    run "large inputs" "$BUILD_DIR/scale_bench" "$BUILD_DIR/pelto-cli" --large
+else
+    run "large inputs" "$BUILD_DIR/scale_bench" "$BUILD_DIR/pelto-cli"
+fi
 if [ "${PELTO_BENCH_LARGE:-0}" = 1 ]; then
     run "whole commands, 50,000 generated files" \
         "$BUILD_DIR/workflow_bench" "$BUILD_DIR/pelto-cli" "$BUILD_DIR/hash_tree" --files 50000 \

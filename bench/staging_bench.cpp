@@ -82,7 +82,7 @@ void BM_StageOneChange(benchmark::State& state) {
     TListItemData* row = w->UnstagedRows().at(0);
     state.ResumeTiming();
     // The first change of the row's own comparison, as "Stage This Change".
-    const TDiffBlock first = row->Comparer->Blocks().at(0);
+    const TDiffBlock first = row->Blocks().at(0);
     w->StageLines(*row, {TLineCut::View, BlockLines(first)});
     state.PauseTiming();
     w.reset();

@@ -7,9 +7,13 @@
 //   - showing a 100,000-line file with 1% of its lines changed in the
 //     inline view (click to painted) against `pelto-cli diff` of it;
 //   - the side-by-side window of two 20,000-line files with 1,000 changed
-//     pairs, built and painted, against `pelto-cli diff --side-by-side`.
+//     pairs, built and painted, against `pelto-cli diff --side-by-side`;
+//   - staging and unstaging all 50,000 rows of the new files' list in the
+//     window (the command to both lists painted), against a budget of
+//     0.2 s on the window's thread.
 //
-//   pelto_bench_ui [runs]     (pelto-cli is taken from beside this program)
+//   pelto_bench_ui [runs [only]]   (pelto-cli is taken from beside this program;
+//                                   only: rescan, fill, inline, sbs or stage)
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -132,14 +136,21 @@ void RescanTarget(const std::string& work, int runs) {
   Report("window rescan, 5,000 files / pelto-cli status", rescan, cli, 1.2);
 }
 
-// 50,000 new files: the list filled and one screen painted, against the scan.
-void FillTarget(const std::string& work, int runs) {
+// A working copy of 50,000 new files.
+std::string NewFilesTree(const std::string& work) {
   const std::string tree = work + "/new";
+  if (platform::DirectoryExists(tree)) return tree;
   // Written by the shell: 50,000 synchronous writes would take minutes.
   platform::CreateDirectories(tree);
   Sh("for d in $(seq 0 99); do mkdir dir$d; for f in $(seq 0 499); do "
      "printf 'file %d\\n' $f > dir$d/file$f.txt; done; done",
      tree);
+  return tree;
+}
+
+// 50,000 new files: the list filled and one screen painted, against the scan.
+void FillTarget(const std::string& work, int runs) {
+  const std::string tree = NewFilesTree(work);
   ui::TFileChangesListBox list(ui::Resources().Files());
   ShowWindow(list);
   std::vector<double> scan, fill;
@@ -207,6 +218,39 @@ void InlineTarget(const std::string& work, int runs) {
   Report("inline view of 100,000 lines, click to painted / pelto-cli diff", show, cli, 1.5);
 }
 
+// All 50,000 rows staged and unstaged again through the window's commands,
+// each timed from the command to both lists painted.
+void StageTarget(const std::string& work, int runs) {
+  const std::string tree = NewFilesTree(work);
+  SilentPrompts prompts;
+  ui::TfrmMain window({}, &prompts);
+  ShowWindow(window);
+  if (!Open(window, tree)) std::exit(1);
+  std::vector<double> stage, unstage, budget;
+  auto timed = [&](ui::TFileChangesListBox& from, TAction action, std::vector<double>& into) {
+    from.setFocus();
+    from.selectAll();
+    QElapsedTimer t;
+    t.start();
+    window.Action(action).trigger();
+    WaitIdle(window);
+    window.SourceFiles().viewport()->repaint();
+    window.CommitFiles().viewport()->repaint();
+    into.push_back(Seconds(t));
+  };
+  for (int i = 0; i < runs; ++i) {
+    timed(window.SourceFiles(), TAction::AddToCommit, stage);
+    if (window.CommitFiles().Count() != 50000) {
+      std::fprintf(stderr, "expected 50,000 staged rows, got %d\n", window.CommitFiles().Count());
+      std::exit(1);
+    }
+    timed(window.CommitFiles(), TAction::RemoveFromCommit, unstage);
+    budget.push_back(0.2);
+  }
+  Report("stage 50,000 rows in the window / 0.2 s", stage, budget, 1.0);
+  Report("unstage 50,000 rows in the window / 0.2 s", unstage, budget, 1.0);
+}
+
 // Two 20,000-line files, every twentieth line changed (1,000 changed
 // pairs): the window opened, filled and painted, against pelto-cli's
 // side-by-side output of the same change.
@@ -272,10 +316,13 @@ int main(int argc, char** argv) {
   gCli = platform::ExecutableDirectory() + "pelto-cli";
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::printf("the desktop program, offscreen, %d runs each (medians)\n", runs);
-  RescanTarget(work, runs);
-  FillTarget(work, runs);
-  InlineTarget(work, runs);
-  SideBySideTarget(work, runs);
+  const std::string only = argc > 2 ? argv[2] : "";
+  auto wanted = [&](const char* name) { return only.empty() || only == name; };
+  if (wanted("rescan")) RescanTarget(work, runs);
+  if (wanted("fill")) FillTarget(work, runs);
+  if (wanted("inline")) InlineTarget(work, runs);
+  if (wanted("sbs")) SideBySideTarget(work, runs);
+  if (wanted("stage")) StageTarget(work, runs);
   platform::RemoveTree(work);
   return over == 0 ? 0 : 1;
 }

@@ -13,12 +13,28 @@ namespace pelto::cli {
 
 namespace {
 
+TPatchFile NamesOf(const TFileChange& c) {
+  return {TCommandNames::Slashed(c.OldName), TCommandNames::Slashed(c.NewName), std::nullopt,
+          std::nullopt};
+}
+
 TPatchFile PatchOf(const TFileChange& c) {
-  TPatchFile f{TCommandNames::Slashed(c.OldName), TCommandNames::Slashed(c.NewName), std::nullopt,
-               std::nullopt};
+  TPatchFile f = NamesOf(c);
   if (c.Old) f.Old = c.Old->Bytes();
   if (c.New) f.New = c.New->Bytes();
   return f;
+}
+
+// Whether the text rule calls the change binary, from the first bytes of
+// its sides: such a change is named, not shown, and neither side is held
+// for it (unless git's binary patch, which carries them, is asked for).
+bool Binary(const TFileChange& c) {
+  return !IsPatchText(c.New ? c.NewName : c.OldName, c.Old ? &*c.Old : nullptr,
+                      c.New ? &*c.New : nullptr);
+}
+
+TPatchCounts BinaryDiff(const TFileChange& c, const TPatchSink& sink) {
+  return WriteBinaryDiff(NamesOf(c), c.Old ? &*c.Old : nullptr, c.New ? &*c.New : nullptr, sink);
 }
 
 // ---- the patch -----------------------------------------------------------------------
@@ -26,7 +42,12 @@ TPatchFile PatchOf(const TFileChange& c) {
 void PrintPatch(std::ostream& out, const std::vector<TFileChange>& changes,
                 const TPatchOptions& options, const TStyle& style) {
   const TPatchSink sink = PatchPrinter(out, style);
-  for (const TFileChange& c : changes) WriteUnifiedDiff(PatchOf(c), options, sink);
+  for (const TFileChange& c : changes) {
+    if (!options.Binary && Binary(c))
+      BinaryDiff(c, sink);
+    else
+      WriteUnifiedDiff(PatchOf(c), options, sink);
+  }
 }
 
 // ---- --stat ----------------------------------------------------------------------------
@@ -41,13 +62,13 @@ void PrintStat(std::ostream& out, const std::vector<TFileChange>& changes,
   std::vector<Line> lines;
   std::size_t nameWidth = 0;
   std::int64_t most = 0, added = 0, removed = 0;
+  const TPatchSink none = [](TPatchLineKind, std::string_view) {};
   for (const TFileChange& c : changes) {
-    const TPatchFile patch = PatchOf(c);
     std::string name = names.Shown(c.NewName);
     if (c.Old && c.New && c.OldName != c.NewName) name = names.Shown(c.OldName) + " => " + name;
-    const TPatchCounts counts = CountChanges(patch);
-    lines.push_back(
-        {name, counts, patch.Old ? patch.Old->size() : 0, patch.New ? patch.New->size() : 0});
+    // A binary change is counted by its sizes, its sides never held.
+    const TPatchCounts counts = Binary(c) ? BinaryDiff(c, none) : CountChanges(PatchOf(c));
+    lines.push_back({name, counts, c.Old ? c.Old->Size() : 0, c.New ? c.New->Size() : 0});
     nameWidth = std::max(nameWidth, name.size());
     most = std::max(most, counts.Added + counts.Removed);
     added += counts.Added;
@@ -225,7 +246,6 @@ void PrintSideBySide(std::ostream& out, const std::vector<TFileChange>& changes,
                      const TStyle& style) {
   bool first = true;
   for (const TFileChange& c : changes) {
-    const TPatchFile patch = PatchOf(c);
     std::string title = names.Shown(c.NewName);
     if (c.Old && c.New && c.OldName != c.NewName) title = names.Shown(c.OldName) + " -> " + title;
     if (!c.Old) title += " (new)";
@@ -233,12 +253,13 @@ void PrintSideBySide(std::ostream& out, const std::vector<TFileChange>& changes,
     if (!first) out << '\n';
     first = false;
     out << style.Paint(title, TStyle::kBold) << '\n';
-    const std::string_view before = patch.Old.value_or(std::string_view());
-    const std::string_view after = patch.New.value_or(std::string_view());
-    if (!IsPatchText(patch)) {
+    if (Binary(c)) {
       out << "Binary file: no lines to compare.\n";
       continue;
     }
+    const TPatchFile patch = PatchOf(c);
+    const std::string_view before = patch.Old.value_or(std::string_view());
+    const std::string_view after = patch.New.value_or(std::string_view());
     PrintSideBySide(out, before, after, width, context, style);
   }
 }

@@ -4,7 +4,7 @@
 
 #include "cli/Cli.h"
 #include "platform/Paths.h"
-#include "store/Names.h"
+#include "workspace/Text.h"
 
 namespace pelto::cli {
 

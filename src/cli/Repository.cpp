@@ -8,13 +8,11 @@
 #include "platform/Signals.h"
 #include "settings/SettingsPaths.h"
 #include "settings/uOptions.h"
-#include "store/uMyFileTypes.h"
 
 namespace pelto::cli {
 
 void LoadProgramSettings() {
-  // Without a list anywhere, the built-in defaults stay.
-  FileTypes().LoadFromFile(FileTypesFileToRead());
+  LoadFileTypes();
 }
 
 Author CommitAuthor(const std::string& name, const std::string& eMail) {

@@ -13,7 +13,6 @@
 
 #include "cli/Cli.h"
 #include "cli/Names.h"
-#include "store/Progress.h"
 #include "workspace/Workspace.h"
 
 namespace pelto::cli {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "platform/Errors.h"
-#include "store/Names.h"
+#include "workspace/Text.h"
 
 namespace pelto::cli {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/Names.h"
-#include "engine/uListBoxData.h"
+#include "workspace/Workspace.h"
 
 namespace pelto::cli {
 

@@ -8,12 +8,11 @@
 #include "cli/Selection.h"
 #include "cli/StatusWord.h"
 #include "cli/Verbs.h"
-#include "engine/uListBoxData.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "settings/SettingsPaths.h"
-#include "store/Names.h"
+#include "workspace/Text.h"
 
 namespace pelto::cli {
 

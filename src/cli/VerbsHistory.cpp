@@ -12,10 +12,8 @@
 #include "cli/Repository.h"
 #include "cli/Verbs.h"
 #include "diff/uDiffRows.h"
-#include "store/Names.h"
-#include "store/TextLines.h"
-#include "store/uMyFS.h"
 #include "workspace/HistorySession.h"
+#include "workspace/Text.h"
 
 namespace pelto::cli {
 
@@ -212,8 +210,10 @@ int RunCat(Context& ctx) {
                            ShellWord(names.Shown(f->LinkedFileName)).c_str()));
   if (f->Deleted)
     throw ENotFound(Format("File '%s' is deleted in version %d", shown.c_str(), version));
-  const std::string_view bytes = history.Content(*f);
-  ctx.Out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // Written as it is inflated: a large content is never held whole.
+  history.ReadContent(*f, [&](std::string_view piece) {
+    ctx.Out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  });
   ctx.Out.flush();
   return 0;
 }

@@ -11,7 +11,7 @@
 #include "platform/UserDirs.h"
 #include "settings/SettingsPaths.h"
 #include "settings/uOptions.h"
-#include "store/Names.h"
+#include "workspace/Text.h"
 
 namespace pelto::cli {
 

@@ -11,7 +11,6 @@
 #include "cli/Selection.h"
 #include "cli/StatusWord.h"
 #include "cli/Verbs.h"
-#include "engine/uPeltoEngine.h"
 #include "platform/Paths.h"
 
 namespace pelto::cli {
@@ -40,6 +39,7 @@ void PrintHuman(std::ostream& out, const TStyle& style, const char* caption,
       name = isNew ? other + " -> " + name : name + " -> " + other;
     }
     if (staged && r->Status == lsMissing) name += " (back on disk)";
+    if (!staged && r->TooLargeToStore()) name += " (too large to be stored)";
     out << "    " << style.Paint(word + name, color) << "\n";
   }
 }
@@ -229,8 +229,8 @@ int RunRebuildCache(Context& ctx) {
   OpenEngine(workspace, ctx, root, false);  // a damaged cache is what this repairs
   ProgressLine progress(ctx);
   workspace.RebuildCacheOnly(progress.Progress());
-  if (const TMyContaner* last = workspace.Engine()->Store->Last())
-    ctx.Out << "Cache rebuilt for version " << last->Version << ".\n";
+  if (const std::int32_t newest = workspace.NewestVersion())
+    ctx.Out << "Cache rebuilt for version " << newest << ".\n";
   else
     ctx.Out << "No version committed: no cache to build.\n";
   return 0;

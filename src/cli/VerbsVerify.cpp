@@ -5,7 +5,7 @@
 #include "cli/Cli.h"
 #include "cli/Repository.h"
 #include "cli/Verbs.h"
-#include "engine/uPeltoVerify.h"
+#include "workspace/Verify.h"
 
 namespace pelto::cli {
 
@@ -15,7 +15,7 @@ int RunVerify(Context& ctx) {
   if (!args.Positional().empty()) throw EUsage("verify takes no arguments");
   const std::string root = RequireRepository(ctx);
   ProgressLine progress(ctx);
-  const TVerifyReport report = VerifyRepository(root, progress.Progress());
+  const TVerifyReport report = CheckRepository(root, progress.Progress());
   for (const std::string& problem : report.Problems) ctx.Out << problem << "\n";
   if (!report.Healthy()) {
     ctx.Out.flush();

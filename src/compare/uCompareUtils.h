@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/uShowChanges.h"
-#include "platform/Errors.h"
-#include "store/OwningList.h"
+#include "../engine/uShowChanges.h"
+#include "../platform/Errors.h"
+#include "../store/OwningList.h"
 
 namespace pelto {
 

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "diff/uMyDiff.h"
+#include "uMyDiff.h"
 
 namespace pelto {
 

@@ -2,7 +2,7 @@
 // The error every indexed list of the diff layer raises for an index
 // outside 0..Count-1.
 
-#include "platform/Errors.h"
+#include "../platform/Errors.h"
 
 namespace pelto {
 

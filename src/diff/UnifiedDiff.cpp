@@ -1,6 +1,7 @@
 #include "diff/UnifiedDiff.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "diff/LineChoice.h"
 #include "diff/uMyDiff.h"
 #include "platform/Errors.h"
+#include "store/Content.h"
 #include "store/Digest.h"
 #include "store/uMyFileTypes.h"
 
@@ -211,37 +213,96 @@ std::string QuotePatchName(std::string_view prefixedName) {
   return out + "\"";
 }
 
-TPatchHeader WritePatchHeader(const TPatchFile& file, const TPatchSink& sink, bool binaryPatch) {
-  const std::string_view oldText = file.Old.value_or(std::string_view());
-  const std::string_view newText = file.New.value_or(std::string_view());
-  const bool renamed = file.Old && file.New && file.OldName != file.NewName;
-  if (file.Old && file.New && oldText == newText && !renamed) return TPatchHeader::Nothing;
-  const bool binary = !IsPatchText(file);
+namespace {
 
-  const std::string& oldName = file.Old ? file.OldName : file.NewName;
-  const std::string& newName = file.New ? file.NewName : file.OldName;
+// What the header of a change says, however its sides are held.
+struct THeaderFacts {
+  bool HasOld = false, HasNew = false;
+  bool Same = false;      // the same bytes (a side that does not exist holds none)
+  bool Binary = false;    // the text rule's answer
+  bool OldEmpty = false;  // the old side holds nothing
+};
+
+// The header of the change of `file` (its names) as `f` describes it; a
+// binary change whose sides differ is written on by `binary`.
+TPatchHeader WriteHeader(const TPatchFile& file, const THeaderFacts& f, const TPatchSink& sink,
+                         const std::function<void()>& binary) {
+  const bool renamed = f.HasOld && f.HasNew && file.OldName != file.NewName;
+  if (f.HasOld && f.HasNew && f.Same && !renamed) return TPatchHeader::Nothing;
+
+  const std::string& oldName = f.HasOld ? file.OldName : file.NewName;
+  const std::string& newName = f.HasNew ? file.NewName : file.OldName;
   sink(TPatchLineKind::Header, "diff --git " + QuotePatchName("a/" + oldName) + " " +
                                    QuotePatchName("b/" + newName) + "\n");
-  if (!file.Old) sink(TPatchLineKind::Header, "new file mode 100644\n");
-  if (!file.New) sink(TPatchLineKind::Header, "deleted file mode 100644\n");
+  if (!f.HasOld) sink(TPatchLineKind::Header, "new file mode 100644\n");
+  if (!f.HasNew) sink(TPatchLineKind::Header, "deleted file mode 100644\n");
   if (renamed) {
     sink(TPatchLineKind::Header, "rename from " + QuotePatchName(oldName) + "\n");
     sink(TPatchLineKind::Header, "rename to " + QuotePatchName(newName) + "\n");
   }
-  if (binary && oldText != newText) {
-    WriteBinary(file, binaryPatch, sink);
+  if (f.Binary && !f.Same) {
+    binary();
     return TPatchHeader::Binary;
   }
   // GNU patch takes the deletion of an empty file for a patch applied the
   // wrong way round unless git's name of the empty content says the old
   // file is empty.
-  if (!file.New && oldText.empty()) sink(TPatchLineKind::Header, "index e69de29..0000000\n");
-  if (oldText == newText)
-    return TPatchHeader::NoLines;  // empty new or deleted file, or a pure rename
+  if (!f.HasNew && f.OldEmpty) sink(TPatchLineKind::Header, "index e69de29..0000000\n");
+  if (f.Same) return TPatchHeader::NoLines;  // empty new or deleted file, or a pure rename
 
-  sink(TPatchLineKind::Header, "--- " + SideName("a/", oldName, file.Old.has_value()) + "\n");
-  sink(TPatchLineKind::Header, "+++ " + SideName("b/", newName, file.New.has_value()) + "\n");
+  sink(TPatchLineKind::Header, "--- " + SideName("a/", oldName, f.HasOld) + "\n");
+  sink(TPatchLineKind::Header, "+++ " + SideName("b/", newName, f.HasNew) + "\n");
   return TPatchHeader::Lines;
+}
+
+// git's name of a content read a piece at a time.
+std::string StreamedBlobId(const TContent& content) {
+  TGitBlobId id(content.Size());
+  content.ReadPieces([&](std::string_view piece) { id.Update(piece); });
+  return id.Final();
+}
+
+}  // namespace
+
+TPatchHeader WritePatchHeader(const TPatchFile& file, const TPatchSink& sink, bool binaryPatch) {
+  const std::string_view oldText = file.Old.value_or(std::string_view());
+  const std::string_view newText = file.New.value_or(std::string_view());
+  THeaderFacts f;
+  f.HasOld = file.Old.has_value();
+  f.HasNew = file.New.has_value();
+  f.Same = oldText == newText;
+  f.OldEmpty = oldText.empty();
+  if (!(f.HasOld && f.HasNew && f.Same && file.OldName == file.NewName))
+    f.Binary = !IsPatchText(file);
+  return WriteHeader(file, f, sink, [&] { WriteBinary(file, binaryPatch, sink); });
+}
+
+bool IsPatchText(std::string_view name, const TContent* oldSide, const TContent* newSide) {
+  return FileTypes().IsText(name, {oldSide, newSide});
+}
+
+TPatchCounts WriteBinaryDiff(const TPatchFile& file, const TContent* oldSide,
+                             const TContent* newSide, const TPatchSink& sink) {
+  TPatchCounts counts;
+  THeaderFacts f;
+  f.HasOld = oldSide != nullptr;
+  f.HasNew = newSide != nullptr;
+  f.Same = oldSide && newSide ? oldSide->SameBytes(*newSide)
+                              : (!oldSide || oldSide->Empty()) && (!newSide || newSide->Empty());
+  f.OldEmpty = !oldSide || oldSide->Empty();
+  f.Binary = true;
+  const TPatchHeader header = WriteHeader(file, f, sink, [&] {
+    const std::string zeros(7, '0');
+    std::string index = "index " + (oldSide ? StreamedBlobId(*oldSide).substr(0, 7) : zeros) +
+                        ".." + (newSide ? StreamedBlobId(*newSide).substr(0, 7) : zeros);
+    if (oldSide && newSide) index += " 100644";
+    sink(TPatchLineKind::Header, index + "\n");
+    sink(TPatchLineKind::Header,
+         "Binary files " + (oldSide ? QuotePatchName("a/" + file.OldName) : "/dev/null") + " and " +
+             (newSide ? QuotePatchName("b/" + file.NewName) : "/dev/null") + " differ\n");
+  });
+  counts.Binary = header != TPatchHeader::Nothing;
+  return counts;
 }
 
 TPatchCounts WriteUnifiedDiff(const TPatchFile& file, int context, const TPatchSink& sink) {

@@ -40,9 +40,11 @@
 #include <string_view>
 #include <vector>
 
-#include "diff/uMyDiff.h"
+#include "uMyDiff.h"
 
 namespace pelto {
+
+class TContent;
 
 enum class TPatchLineKind : std::uint8_t {
   Header,     // diff --git, mode, rename, index, ---, +++ and binary lines
@@ -131,6 +133,16 @@ TPatchCounts CountChanges(const TPatchFile& file);
 // rule (store/uMyFileTypes.h) for its name and both contents, as the
 // status lists and the views decide.
 bool IsPatchText(const TPatchFile& file);
+// The same for sides given as contents (none for a side that does not
+// exist), of which only the first bytes are read.
+bool IsPatchText(std::string_view name, const TContent* oldSide, const TContent* newSide);
+// The patch of a binary change without git's binary patch (the header,
+// the index line, "Binary files ... differ"), as WriteUnifiedDiff writes
+// it, from sides given as contents (none for a side that does not exist)
+// read a piece at a time and never held whole: for a change too large to
+// hold. `file` gives the names.
+TPatchCounts WriteBinaryDiff(const TPatchFile& file, const TContent* oldSide,
+                             const TContent* newSide, const TPatchSink& sink);
 
 // A name as a patch header writes it after "a/" or "b/": as it is, or in
 // double quotes with C escapes when it holds a control character, a

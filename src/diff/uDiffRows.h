@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "diff/uDiff2.h"
-#include "diff/uMyDiff.h"
-#include "store/OwningList.h"
-#include "store/Progress.h"
+#include "../store/OwningList.h"
+#include "../store/Progress.h"
+#include "uDiff2.h"
+#include "uMyDiff.h"
 
 namespace pelto {
 

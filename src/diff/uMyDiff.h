@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Errors.h"
+#include "../platform/Errors.h"
 
 namespace pelto {
 

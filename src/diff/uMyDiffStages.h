@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "diff/uMyDiff.h"
+#include "uMyDiff.h"
 
 namespace pelto::mydiff {
 

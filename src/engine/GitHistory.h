@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/Progress.h"
+#include "../store/Progress.h"
 
 namespace pelto {
 

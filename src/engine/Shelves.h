@@ -32,9 +32,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Time.h"
-#include "store/Content.h"
-#include "store/Progress.h"
+#include "../platform/Time.h"
+#include "../store/Content.h"
+#include "../store/Progress.h"
 
 namespace pelto {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "store/Content.h"
+#include "../store/Content.h"
 
 namespace pelto {
 

@@ -6,8 +6,11 @@
 
 #include "diff/uMyDiff.h"
 #include "platform/Files.h"
+#include "store/Digest.h"
 #include "store/Names.h"
 #include "store/TextLines.h"
+#include "store/Zlib.h"
+#include "store/uMyFileObjects.h"
 
 namespace pelto {
 
@@ -72,40 +75,86 @@ void TListItemData::CalcAfterDigest() {
 }
 
 void TListItemData::CompareText() {
-  if (!Comparer) Comparer = std::make_unique<TStandardTextComparer>();
-  Comparer->Clear();
-  Comparer->MatchLimit = 50;
-  // Equal bytes have equal lines: no need to look at them.
-  if (Before.Content().Bytes() == After.Content().Bytes()) return;
-  const std::span<const std::string_view> a = Before.Lines(), b = After.Lines();
-  // Long texts: the lines they share at their start and at their end stay
-  // matched as they are, and only the lines between are compared, so that
-  // what the comparison holds follows the change rather than the text.
-  constexpr std::size_t kTrimFrom = 1 << 16;
-  if (a.size() + b.size() < kTrimFrom) {
-    Comparer->Compare(a, b);
-    return;
-  }
-  std::size_t head = 0, tail = 0;
-  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
-  while (tail < a.size() - head && tail < b.size() - head &&
-         a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
-    ++tail;
-  TStandardTextComparer middle;
-  middle.MatchLimit = Comparer->MatchLimit;
-  middle.Compare(a.subspan(head, a.size() - head - tail), b.subspan(head, b.size() - head - tail));
-  const auto shift = static_cast<std::int32_t>(head);
-  for (const TDiffBlock& d : middle.Blocks())
-    Comparer->AddBlockForFallback(d.Start1 + shift, d.End1 + shift, d.Start2 + shift,
-                                  d.End2 + shift);
+  std::lock_guard<std::mutex> g(compareLock_);
+  if (comparer_) comparer_->Clear();
+  blocksReady_.store(false, std::memory_order_relaxed);
+  differs_.store(kUnknown, std::memory_order_release);
+}
+
+void TListItemData::CompareText(bool differs) {
+  std::lock_guard<std::mutex> g(compareLock_);
+  if (comparer_) comparer_->Clear();
+  blocksReady_.store(false, std::memory_order_relaxed);
+  differs_.store(differs ? kDiffers : kSame, std::memory_order_release);
 }
 
 void TListItemData::ClearComparison() {
-  if (Comparer) Comparer->Clear();
+  std::lock_guard<std::mutex> g(compareLock_);
+  if (comparer_) comparer_->Clear();
+  blocksReady_.store(false, std::memory_order_relaxed);
+  differs_.store(kNotCompared, std::memory_order_release);
+}
+
+bool TListItemData::TooLargeToStore() const {
+  return Owner && Owner->Size > kMaxContentSize;
 }
 
 bool TListItemData::HasDifferences() const {
-  return Comparer && Comparer->Count() > 0;
+  const Known known = differs_.load(std::memory_order_acquire);
+  if (known != kUnknown) return known == kDiffers;
+  std::lock_guard<std::mutex> g(compareLock_);
+  if (differs_.load(std::memory_order_relaxed) == kUnknown) {
+    // Equal digests are equal bytes; otherwise the lines are read up to
+    // the first that differs.
+    const bool same = (BeforeDigest == AfterDigest && !IsZeroDigest(BeforeDigest)) ||
+                      SameLines(Before.Content(), After.Content());
+    differs_.store(same ? kSame : kDiffers, std::memory_order_release);
+  }
+  return differs_.load(std::memory_order_relaxed) == kDiffers;
+}
+
+const std::vector<TDiffBlock>& TListItemData::Blocks() const {
+  static const std::vector<TDiffBlock> kNone;
+  if (blocksReady_.load(std::memory_order_acquire)) return comparer_->Blocks();
+  if (differs_.load(std::memory_order_acquire) == kNotCompared) return kNone;
+  std::lock_guard<std::mutex> g(compareLock_);
+  if (differs_.load(std::memory_order_relaxed) == kNotCompared) return kNone;
+  if (blocksReady_.load(std::memory_order_relaxed)) return comparer_->Blocks();
+  if (!comparer_) comparer_ = std::make_unique<TStandardTextComparer>();
+  TStandardTextComparer& comparer = *comparer_;
+  comparer.Clear();
+  comparer.MatchLimit = 50;
+  // Lines the streaming comparison found equal, or equal bytes, have no
+  // blocks: no need to split them.
+  if (differs_.load(std::memory_order_relaxed) != kSame &&
+      Before.Content().Bytes() != After.Content().Bytes()) {
+    const std::span<const std::string_view> a = Before.Lines(), b = After.Lines();
+    // Long texts: the lines they share at their start and at their end
+    // stay matched as they are, and only the lines between are compared,
+    // so that what the comparison holds follows the change rather than the
+    // text.
+    constexpr std::size_t kTrimFrom = 1 << 16;
+    if (a.size() + b.size() < kTrimFrom) {
+      comparer.Compare(a, b);
+    } else {
+      std::size_t head = 0, tail = 0;
+      while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+      while (tail < a.size() - head && tail < b.size() - head &&
+             a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+      TStandardTextComparer middle;
+      middle.MatchLimit = comparer.MatchLimit;
+      middle.Compare(a.subspan(head, a.size() - head - tail),
+                     b.subspan(head, b.size() - head - tail));
+      const auto shift = static_cast<std::int32_t>(head);
+      for (const TDiffBlock& d : middle.Blocks())
+        comparer.AddBlockForFallback(d.Start1 + shift, d.End1 + shift, d.Start2 + shift,
+                                     d.End2 + shift);
+    }
+  }
+  differs_.store(comparer.Count() > 0 ? kDiffers : kSame, std::memory_order_release);
+  blocksReady_.store(true, std::memory_order_release);
+  return comparer.Blocks();
 }
 
 std::string RenameAnnotation(const TListItemData& row) {

@@ -5,20 +5,22 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "store/Content.h"
-#include "store/Digest.h"
-#include "store/OwningList.h"
+#include "../store/Content.h"
+#include "../store/Digest.h"
+#include "../store/OwningList.h"
 
 namespace pelto {
 
 class TFileObject;
 class TListItemData;
 class TStandardTextComparer;
+struct TDiffBlock;
 struct TMyRenameItem;
 
 enum TListStatus : std::uint8_t {
@@ -80,7 +82,6 @@ class TListItemData {
   TMyFileData Before{this};
   TMyFileData After{this};
   std::uint8_t Status = lsNew;
-  std::unique_ptr<TStandardTextComparer> Comparer;
   TDigest BeforeDigest{};
   TDigest AfterDigest{};
   bool IsText = false;
@@ -96,15 +97,40 @@ class TListItemData {
   void CalcDigests();
   void CalcBeforeDigest();
   void CalcAfterDigest();
-  // Compares the lines of both sides (MatchLimit 50).
+  // Compares the lines of both sides (MatchLimit 50). The comparison is
+  // made when it is first asked for: whether the lines differ (by reading
+  // both sides side by side up to the first difference) when
+  // HasDifferences is, the blocks when Blocks are, so that a row that is
+  // never shown holds neither text.
   void CompareText();
+  // The same, where whether the lines differ is known already.
+  void CompareText(bool differs);
   void ClearComparison();
   bool DigestsEqual() const { return BeforeDigest == AfterDigest; }
+  // Whether the comparison found a line that differs; false without one.
   bool HasDifferences() const;
+  // Whether the row has a line comparison (CompareText since the last
+  // ClearComparison).
+  bool Compared() const { return differs_.load(std::memory_order_acquire) != kNotCompared; }
+  // The changed blocks of lines, made on first use; empty without a
+  // comparison. Safe from several threads at once; the sides must not
+  // change meanwhile.
+  const std::vector<TDiffBlock>& Blocks() const;
+
+  // The working file the row was made for is larger than any content the
+  // repository stores: staging it is refused.
+  bool TooLargeToStore() const;
 
   bool IsNewFile() const { return Status == lsNew || Status == lsAdded; }
   bool IsDeletion() const { return Status == lsMissing || Status == lsDeleted; }
   bool HasComparison() const { return Status == lsAdded || Status >= lsModified; }
+
+ private:
+  enum Known : std::uint8_t { kNotCompared, kUnknown, kSame, kDiffers };
+  mutable std::mutex compareLock_;
+  mutable std::atomic<Known> differs_{kNotCompared};
+  mutable std::atomic<bool> blocksReady_{false};
+  mutable std::unique_ptr<TStandardTextComparer> comparer_;
 };
 
 class TPeltoDataList : public OwningList<TListItemData> {

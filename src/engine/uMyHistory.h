@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/OwningList.h"
+#include "../store/OwningList.h"
 
 namespace pelto {
 

@@ -56,15 +56,47 @@ TMyRenameItem& TMyRenameData::Add(std::string_view oldName, std::string_view new
 }
 
 TMyRenameItem* TMyRenameData::FindByNew(std::string_view name) const {
-  for (TMyRenameItem& item : *this)
-    if (SameText(item.NewName, name)) return &item;
-  return nullptr;
+  return Find(name, true);
 }
 
 TMyRenameItem* TMyRenameData::FindByOld(std::string_view name) const {
-  for (TMyRenameItem& item : *this)
-    if (SameText(item.OldName, name)) return &item;
-  return nullptr;
+  return Find(name, false);
+}
+
+TMyRenameItem* TMyRenameData::Find(std::string_view name, bool byNew) const {
+  std::lock_guard<std::mutex> g(indexLock_);
+  if (!indexValid_) {
+    byNew_.clear();
+    byOld_.clear();
+    byNew_.reserve(static_cast<std::size_t>(Count()));
+    byOld_.reserve(static_cast<std::size_t>(Count()));
+    for (int i = 0; i < Count(); ++i) {
+      TMyRenameItem* item = Items(i);
+      byNew_.emplace(NameHash(item->NewName), std::make_pair(i, item));
+      byOld_.emplace(NameHash(item->OldName), std::make_pair(i, item));
+    }
+    indexValid_ = true;
+  }
+  const TNameIndex& index = byNew ? byNew_ : byOld_;
+  const auto [from, to] = index.equal_range(NameHash(name));
+  std::pair<int, TMyRenameItem*> first{-1, nullptr};
+  for (auto it = from; it != to; ++it) {
+    const auto& [position, item] = it->second;
+    if ((first.first < 0 || position < first.first) &&
+        SameText(byNew ? item->NewName : item->OldName, name))
+      first = it->second;
+  }
+  return first.second;
+}
+
+void TMyRenameData::Changed() {
+  std::lock_guard<std::mutex> g(indexLock_);
+  indexValid_ = false;
+}
+
+void TMyRenameData::SetNewName(TMyRenameItem& item, std::string_view newName) {
+  item.NewName = std::string(newName);
+  Changed();
 }
 
 void TMyRenameData::Remove(const TMyRenameItem* item) {

@@ -2,18 +2,23 @@
 // Pending renames: files moved through the program and not yet committed
 // (Rename.txt, one "old"->"new" pair per line).
 
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "store/OwningList.h"
+#include "../store/OwningList.h"
 
 namespace pelto {
 
 class TMyRenameData;
 struct TMyRenameItem;
 
+// The names are changed through TMyRenameData::SetNewName, which keeps the
+// list's lookup by name true.
 struct TMyRenameItem {
   TMyRenameData* Owner = nullptr;
   std::string NewName;
@@ -23,12 +28,19 @@ struct TMyRenameItem {
 
 class TMyRenameData : public OwningList<TMyRenameItem> {
  public:
+  TMyRenameData() = default;
+  TMyRenameData(const TMyRenameData&) = delete;
+  TMyRenameData& operator=(const TMyRenameData&) = delete;
+
   TMyRenameItem& Add(std::string_view oldName, std::string_view newName);
-  // The first item whose name equals `name`, ignoring case.
+  // The first item whose name equals `name`, ignoring case. Looked up by a
+  // hash of the names, so that a scan asking for every file of a tree with
+  // many pending renames stays linear.
   TMyRenameItem* FindByNew(std::string_view name) const;
   TMyRenameItem* FindByOld(std::string_view name) const;
   // Removes and frees the item.
   void Remove(const TMyRenameItem* item);
+  void SetNewName(TMyRenameItem& item, std::string_view newName);
 
   // Appends the pairs of Rename.txt text. Raises EUnsafeName for a name
   // that would lead outside the working copy.
@@ -56,6 +68,18 @@ class TMyRenameData : public OwningList<TMyRenameItem> {
   struct TNameCounts;
   static bool Conflicting(const TMyRenameItem& item, const TNameCounts& counts);
   TNameCounts CountNames() const;
+
+ protected:
+  void Changed() override;
+
+ private:
+  // Items by the hash of one of their names, with their positions; built
+  // when first asked for after a change.
+  using TNameIndex = std::unordered_multimap<std::uint64_t, std::pair<int, TMyRenameItem*>>;
+  TMyRenameItem* Find(std::string_view name, bool byNew) const;
+  mutable std::mutex indexLock_;
+  mutable bool indexValid_ = false;
+  mutable TNameIndex byNew_, byOld_;
 };
 
 // How often each name is an old and a new name (upper-cased).

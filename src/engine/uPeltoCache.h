@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "store/uMyFS.h"
+#include "../store/uMyFS.h"
 
 namespace pelto {
 
@@ -25,6 +25,9 @@ class TPelto_Cache {
   // A clean scan needs nothing from the cache: it is read when first used.
   void LoadLater(const std::string& path) { deferred_ = path; }
   void SaveToFile(const std::string& path) { Snapshot().SaveToFile(path); }
+  // Whether Cache.dat was cut short while it was read: what was read of it
+  // may be zeros, and it counts as absent.
+  bool Torn() const { return deferred_.empty() && snapshot_->Files.Torn(); }
   // A new snapshot holding copies of `container`'s records and contents,
   // with its version.
   void Assign(const TMyContaner& container);

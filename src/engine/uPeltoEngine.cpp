@@ -549,6 +549,21 @@ int TPelto_Engine::CachePosition(std::string_view name, std::int32_t linkVersion
   }
 }
 
+void TPelto_Engine::CheckCacheIntact() const {
+  if (!cacheDamaged_ && Cache && Cache->Torn())
+    throw EStaleError(Format("File \"%s\" changed while it was read", CacheFile.c_str()));
+}
+
+bool TPelto_Engine::SetAsideTornCache() {
+  if (cacheDamaged_ || !Cache || !Cache->Torn()) return false;
+  // Only a copy of what the store holds, cut short by another program:
+  // it counts as absent, and the store answers.
+  cacheDamaged_ = true;
+  CacheWarning = Format("File \"%s\" changed while it was read; the versions answer instead",
+                        CacheFile.c_str());
+  return true;
+}
+
 const TMyFile* TPelto_Engine::FromCache(const TMyFile& file) {
   const int at = CachePosition(file.FileName(), file.LinkVersion);
   return at < 0 ? nullptr : Cache->Files().Items(at);

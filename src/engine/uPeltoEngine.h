@@ -12,17 +12,17 @@
 #include <string>
 #include <string_view>
 
-#include "engine/uMyHistory.h"
-#include "engine/uMyRename.h"
-#include "engine/uPeltoCache.h"
-#include "engine/uPeltoIgnore.h"
-#include "engine/uPeltoJournal.h"
-#include "engine/uPeltoProblems.h"
-#include "engine/uPeltoStatCache.h"
-#include "platform/Errors.h"
-#include "store/Progress.h"
-#include "store/uMyFS.h"
-#include "store/uMyFSStore.h"
+#include "../platform/Errors.h"
+#include "../store/Progress.h"
+#include "../store/uMyFS.h"
+#include "../store/uMyFSStore.h"
+#include "uMyHistory.h"
+#include "uMyRename.h"
+#include "uPeltoCache.h"
+#include "uPeltoIgnore.h"
+#include "uPeltoJournal.h"
+#include "uPeltoProblems.h"
+#include "uPeltoStatCache.h"
 
 namespace pelto {
 
@@ -123,6 +123,12 @@ class TPelto_Engine {
   // engine had.
   void RebuildCache(TProgress& progress = NoProgress());
   void ResetCache();
+  // When Cache.dat was cut short by another program while it was read: it
+  // counts as absent from now on (the versions answer, with a warning), and
+  // the answer is true. A scan that read it meanwhile is to be run again.
+  bool SetAsideTornCache();
+  // Raises EStaleError when the cache in use was cut short while it was read.
+  void CheckCacheIntact() const;
   // Writes what the scan learnt of the working files, when it learnt
   // something and the repository folder exists; never fails for it.
   void SaveStatCache();

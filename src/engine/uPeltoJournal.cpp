@@ -166,7 +166,7 @@ void TidyRenames(TMyRenameData& renames, const TJournal& j) {
     if (fresh)
       it->second = &renames.Add(oldName, newName);
     else
-      it->second->NewName = newName;
+      renames.SetNewName(*it->second, newName);
   }
 }
 

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/Digest.h"
+#include "../store/Digest.h"
 
 namespace pelto {
 

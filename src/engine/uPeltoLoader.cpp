@@ -9,9 +9,11 @@
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Mapping.h"
 #include "platform/Time.h"
 #include "store/Names.h"
 #include "store/Parallel.h"
+#include "store/TextLines.h"
 #include "store/uMyFileTypes.h"
 
 namespace pelto {
@@ -35,7 +37,7 @@ struct TPeltoEngine_Loader::Job {
   bool Resolved = false;              // BaseDigest holds the base record's resolved digest
   bool BaseDeleted = false;           // kBase: the base record is a deletion
   bool Gone = false;                  // deleted between the listing and the reading
-  const TDigest* Recorded = nullptr;  // kBase: the stat cache's digest of the file
+  const TDigest* Recorded = nullptr;  // the stat cache's digest of the file
   // What a file the stat cache does not know clean needs.
   struct Detail {
     TDigest Digest{};  // of the working file, once known
@@ -43,6 +45,10 @@ struct TPeltoEngine_Loader::Job {
     TContent Working;         // kept only where a row needs it
     bool WorkingText = true;  // no NUL byte where the text rule looks (SniffText)
     std::exception_ptr Error;
+    // The comparison phase's answer for a text whose digest differs from
+    // the one it is compared with: whether its lines differ too.
+    bool Compared = false;
+    bool Differs = false;
   };
   std::unique_ptr<Detail> More;
   Detail& D() {
@@ -102,6 +108,7 @@ void TPeltoEngine_Loader::Open(const TMyContaner* preserved, bool changingLastCo
 }
 
 void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string> only) {
+  const std::uint64_t torn = platform::TornMappings();
   Engine.StatCache.BeginScan(platform::NowFileTime());
   progress.Begin("Scanning", 0, 0);
   scope_.assign(only.begin(), only.end());
@@ -129,6 +136,14 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   SortLists(Unstaged);
   SortLists(Staged);
   progress.CheckCancelled();
+  // A repository file cut short by another program while the scan read it
+  // (the rows may stand on zeros read for its lost bytes): the scan fails,
+  // naming it, and writes nothing. (Cache.dat then counts as absent for the
+  // scan that runs again: TPelto_Engine::SetAsideTornCache.)
+  Engine.CheckCacheIntact();
+  Engine.Index->Files.CheckIntact();
+  if (Base) Base->Files.CheckIntact();
+  platform::CheckNoTornMappingSince(torn);
   if (!Engine.CacheWarning.empty())
     Warnings.emplace_back(TScanWarningKind::DamagedCache, Engine.CacheWarning);
   // Past the last chance to cancel: what the scan learnt is written (of a
@@ -224,6 +239,12 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
 }
 
 void TPeltoEngine_Loader::Look(Job& job, std::string_view name, std::size_t* hint) const {
+  if (job.What != Job::kBase) {
+    // A new or staged file unchanged since a scan that hashed it: its
+    // digest is known without reading it.
+    job.Recorded = Engine.StatCache.Lookup(name, *job.File, 0, {}, hint).Digest;
+    return;
+  }
   // A file of the base, unchanged since a scan that found it equal to this
   // very base record: clean without being read, and without resolving the
   // record's content.
@@ -243,13 +264,16 @@ void TPeltoEngine_Loader::Look(Job& job, std::string_view name, std::size_t* hin
 void TPeltoEngine_Loader::Decide(Job& job) {
   if (job.Clean) return;
   Job::Detail& d = job.D();
-  d.BaseDigest = Engine.ResolvedDigest(*Base, job.B);
-  job.Resolved = true;
+  if (job.What == Job::kBase) {
+    d.BaseDigest = Engine.ResolvedDigest(*Base, job.B);
+    job.Resolved = true;
+  }
   // Unchanged since a scan that knew its digest: compared without reading.
   if (job.Recorded) {
     d.Digest = *job.Recorded;
-    job.Clean = d.Digest == d.BaseDigest;
-    job.Read = !job.Clean;
+    job.Clean = job.What == Job::kBase && d.Digest == d.BaseDigest;
+    job.Read = false;
+    if (!job.Clean) d.Working = TContent::FromFile(job.File->FullPath(), job.File->Size, d.Digest);
   }
 }
 
@@ -271,7 +295,7 @@ static bool NoCaseTwins(const TFolderObject& folder) {
   return true;
 }
 
-void TPeltoEngine_Loader::Read(Job& job) {
+void TPeltoEngine_Loader::Read(Job& job, const TProgress& progress) {
   // Found by the enumeration, which skips links; read as a working file, so
   // that a link put in its place meanwhile is refused and a file written
   // while it is read is read again, never taken as a mix of old and new.
@@ -291,6 +315,8 @@ void TPeltoEngine_Loader::Read(Job& job) {
         text = true;
       },
       [&](std::string_view chunk) {
+        // A large file is not read to its end once the scan is cancelled.
+        progress.CheckCancelled();
         sha->Update(chunk);
         if (size < kTextSniffSize) text = text && SniffText(chunk.substr(0, kTextSniffSize - size));
         size += chunk.size();
@@ -324,13 +350,32 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   byName.clear();
   // The base's files as the stat cache knows them, a run of jobs per core.
   constexpr std::size_t kRun = 4096;
+  auto looked = [](const Job& job) {
+    return job.What == Job::kBase || job.What == Job::kNew || job.What == Job::kStaged;
+  };
   ParallelFor((jobs.size() + kRun - 1) / kRun, [&](std::size_t r) {
     std::size_t hint = 0;
     for (std::size_t i = r * kRun; i < std::min(jobs.size(), (r + 1) * kRun); ++i)
-      if (jobs[i].What == Job::kBase) Look(jobs[i], NameOf(jobs[i], names), &hint);
+      if (looked(jobs[i])) Look(jobs[i], NameOf(jobs[i], names), &hint);
   });
   for (Job& job : jobs)
-    if (job.What == Job::kBase) Decide(job);
+    if (looked(job)) Decide(job);
+  // A file known by its digest is not read; where the text rule looks at
+  // its first bytes, they are read, on all cores.
+  std::vector<Job*> sniff;
+  for (Job& job : jobs)
+    if (job.More && !job.Read && !job.More->Working.Empty() &&
+        FileTypes().RuleFor(NameOf(job, names)) == TTextRule::ByContent)
+      sniff.push_back(&job);
+  ParallelFor(sniff.size(), [&](std::size_t k) {
+    Job::Detail& d = *sniff[k]->More;
+    try {
+      d.WorkingText = SniffText(d.Working);
+    } catch (const EPeltoError&) {
+      // Gone or changed meanwhile: reading the whole file, when the row is
+      // used, says so.
+    }
+  });
 
   std::uint64_t files = 0, bytes = 0;
   std::vector<std::size_t> toRead;
@@ -357,7 +402,7 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
     Job& job = jobs[toRead[k]];
     progress.CheckCancelled();
     try {
-      Read(job);
+      Read(job, progress);
     } catch (...) {
       // A file deleted between the listing and the reading (a build's
       // temporary file, say) is simply not there; one that is there and
@@ -370,6 +415,7 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
     progress.Advance(1, job.File->Size);
   });
   progress.CheckCancelled();
+  CompareLines(jobs, names, progress);
 
   for (Job& job : jobs) {
     if (job.More && job.More->Error) std::rethrow_exception(job.More->Error);
@@ -395,6 +441,77 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   }
 }
 
+bool TPeltoEngine_Loader::StagedIsText(std::string_view name, bool workingText, const TMyFile& base,
+                                       const TMyFile& staged, const TDigest& workingDigest) {
+  // Looked at besides the working file: the base, unless it is the staged
+  // record itself; the staged content, unless it is the working file's.
+  return FileTypes().IsText(name, workingText,
+                            {&base == &staged ? nullptr : &base.Content,
+                             staged.Digest == workingDigest ? nullptr : &staged.Content});
+}
+
+void TPeltoEngine_Loader::CompareLines(std::vector<Job>& jobs, const std::string& names,
+                                       TProgress& progress) {
+  // A text whose digest differs from the one it is compared with is a
+  // change only when its lines differ too (not its line ends alone). Which
+  // texts those are, and what they are compared with, is found here on the
+  // engine's thread; the texts are then read side by side on all cores, each
+  // pair up to its first difference, and the rows are placed afterwards in
+  // enumeration order, as a one-by-one scan would.
+  struct Pair {
+    Job* For;
+    TContent Before;
+  };
+  std::vector<Pair> pairs;
+  std::uint64_t bytes = 0;
+  for (Job& job : jobs) {
+    if (!job.More || job.More->Error) continue;
+    Job::Detail& d = *job.More;
+    const std::string_view name = NameOf(job, names);
+    if (job.What == Job::kBase && !job.Clean && !job.BaseDeleted) {
+      TMyFile& b = Base->Files[job.B];
+      if (Base->Version > b.LinkVersion) Engine.ReadContent(b, true);
+      if (!FileTypes().IsText(name, d.WorkingText, {&b.Content})) continue;
+      pairs.push_back({&job, b.Content});
+    } else if (job.What == Job::kStaged) {
+      // Against the staged content, when the file is text as the staged
+      // rows decide it and the base (or, without one, the snapshot itself)
+      // holds it; none is needed when the staged content has the working
+      // file's digest.
+      if (job.S->Digest == d.Digest) continue;
+      TMyContaner& source = Base ? *Base : *StagedSnapshot;
+      TMyFile* b = source.Files.Find(name);
+      if (!b) continue;
+      if (source.Version > b->LinkVersion) Engine.ReadContent(*b, true);
+      if (!StagedIsText(name, d.WorkingText, *b, *job.S, d.Digest)) continue;
+      pairs.push_back({&job, job.S->Content});
+    } else {
+      continue;
+    }
+    bytes += job.File->Size;
+  }
+  if (pairs.empty()) return;
+  progress.Begin("Comparing", pairs.size(), bytes);
+  ParallelFor(pairs.size(), [&](std::size_t k) {
+    Pair& p = pairs[k];
+    Job::Detail& d = *p.For->More;
+    progress.CheckCancelled();
+    std::uint64_t read = 0;
+    try {
+      d.Differs = !SameLines(p.Before, d.Working, &progress, &read);
+      d.Compared = true;
+    } catch (const ECancelled&) {
+      throw;
+    } catch (...) {
+      // Raised in enumeration order when the row is placed.
+      d.Error = std::current_exception();
+    }
+    // What a comparison did not need to read counts as done all the same.
+    progress.Advance(1, p.For->File->Size - std::min<std::uint64_t>(read, p.For->File->Size));
+  });
+  progress.CheckCancelled();
+}
+
 void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   if (job.What == Job::kSkip) return;
   auto row = std::make_unique<TListItemData>();
@@ -412,7 +529,7 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
         baseSeen_[static_cast<std::size_t>(b)] = 1;
     } else {
       CompareStagedWith(name, *job.S, r, Base ? *Base : *StagedSnapshot, working, d.Digest,
-                        d.WorkingText);
+                        d.WorkingText, d.Compared ? std::optional<bool>(d.Differs) : std::nullopt);
     }
     job.S->Seen = true;
     r.SetName(name);
@@ -443,11 +560,12 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
   r.Status = lsModified;
   r.SetName(name);
   if (r.IsText) {
-    r.CompareText();
-    // Only the row being compared holds both texts: the comparison is kept,
-    // the texts are read again when shown.
-    r.Before.Release();
-    r.After.Release();
+    // Whether the lines differ was found by the comparison phase; the
+    // blocks are made when the row is shown.
+    if (d.Compared)
+      r.CompareText(d.Differs);
+    else
+      r.CompareText();
     if (!r.HasDifferences() && !back) return;
   }
   Unstaged.Add(std::move(row));
@@ -457,42 +575,55 @@ void TPeltoEngine_Loader::CompareStaged(const std::string& name, TMyFile& s, TLi
                                         TMyContaner& baseSource) {
   TContent working(platform::ReadWorkingFile(Engine.WorkingPath(name)));
   const TDigest digest = working.Sha256();
-  CompareStagedWith(name, s, row, baseSource, working, digest, SniffText(working));
+  CompareStagedWith(name, s, row, baseSource, working, digest, SniffText(working), std::nullopt);
 }
 
 void TPeltoEngine_Loader::CompareStagedWith(const std::string& name, TMyFile& s, TListItemData& row,
                                             TMyContaner& baseSource, const TContent& working,
-                                            const TDigest& workingDigest, bool workingText) {
-  if (auto companion = StagedRows(name, s, row, baseSource, working, workingDigest, workingText))
+                                            const TDigest& workingDigest, bool workingText,
+                                            std::optional<bool> linesDiffer) {
+  if (auto companion =
+          StagedRows(name, s, row, baseSource, working, workingDigest, workingText, linesDiffer))
     Unstaged.Add(std::move(companion));
 }
 
 std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(
     const std::string& name, TMyFile& s, TListItemData& row, TMyContaner& baseSource,
-    const TContent& working, const TDigest& workingDigest, std::optional<bool> sniffed) {
+    const TContent& working, const TDigest& workingDigest, std::optional<bool> sniffed,
+    std::optional<bool> linesDiffer) {
   const bool workingText = sniffed ? *sniffed : SniffText(working);
   // The companion row holds what changed in the working copy after staging.
   auto companion = std::make_unique<TListItemData>();
   TListItemData& c = *companion;
   c.Owner = row.Owner;
+  // The staged content's digest is the record's: what staging computed,
+  // so that an unchanged staged file is known without reading either side.
+  const TDigest stagedDigest = s.Digest;
 
   TMyFile* b = baseSource.Files.Find(name);
   if (b) {
     row.Status = lsModified;
     if (baseSource.Version > b->LinkVersion) Engine.ReadContent(*b, true);
-    // One answer for the three versions: the two rows compare alike.
-    if (FileTypes().IsText(name, workingText, {&b->Content, &s.Content})) {
+    // One answer for the three versions: the two rows compare alike. (A
+    // staged content with the working file's digest is the working file.)
+    if (StagedIsText(name, workingText, *b, s, workingDigest)) {
       row.IsText = true;
       row.Before.SetFromContent(b->Content);
       row.After.SetFromContent(s.Content);
-      row.CalcDigests();
+      row.BeforeDigest = b == &s ? stagedDigest : Engine.ResolvedDigest(*b);
+      row.AfterDigest = stagedDigest;
       row.CompareText();
       c.IsText = true;
       c.Before.Assign(row.After);
       c.After.SetFromContent(working);
       c.BeforeDigest = row.AfterDigest;
       c.AfterDigest = workingDigest;
-      c.CompareText();
+      if (c.DigestsEqual())
+        c.CompareText(false);
+      else if (linesDiffer)
+        c.CompareText(*linesDiffer);
+      else
+        c.CompareText();
       c.Status = lsModifiedAfterStaging;
       if (c.HasDifferences()) {
         row.Status = c.Status = b->LinkVersion == 0 ? lsAdded : lsModifiedAfterStaging;
@@ -509,7 +640,7 @@ std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(
       row.After.SetFromContent(s.Content);
       c.Before.Assign(row.After);
       c.After.SetFromContent(working);
-      c.CalcBeforeDigest();
+      c.BeforeDigest = stagedDigest;
       c.AfterDigest = workingDigest;
       c.Status = lsModifiedAfterStaging;
       if (uncommitted) row.Status = lsNew;
@@ -523,9 +654,10 @@ std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(
   }
 
   row.Status = lsAdded;
-  row.IsText = FileTypes().IsText(name, workingText, {&s.Content});
+  row.IsText =
+      FileTypes().IsText(name, workingText, {s.Digest == workingDigest ? nullptr : &s.Content});
   row.Before.SetFromContent(s.Content);
-  row.CalcBeforeDigest();
+  row.BeforeDigest = stagedDigest;
   c.IsText = row.IsText;
   c.Before.Assign(row.Before);
   c.After.SetFromContent(working);

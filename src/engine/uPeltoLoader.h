@@ -13,11 +13,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "diff/LineChoice.h"
-#include "engine/uListBoxData.h"
-#include "engine/uMyRename.h"
-#include "store/Progress.h"
-#include "store/uMyFileObjects.h"
+#include "../diff/LineChoice.h"
+#include "../store/Progress.h"
+#include "../store/uMyFileObjects.h"
+#include "uListBoxData.h"
+#include "uMyRename.h"
 
 namespace pelto {
 
@@ -128,6 +128,8 @@ class TPeltoEngine_Loader {
   // True when a staged change moved to its file's new name.
   bool ScanPendingRenames();
   void AddChangedAfterStaging(TListItemData& stagedNew);
+  // A working file as a content read when used, with its digest (`digest`).
+  TContent WorkingContent(const std::string& name, TDigest& digest);
 
   struct Job;
   // `byName` (upper-cased names) when two names of the tree may differ in
@@ -148,16 +150,25 @@ class TPeltoEngine_Loader {
   // which are in about the same order.
   int baseHint_ = 0;
   void ScanFolder(TFolderObject& folder, TProgress& progress);
-  void Read(Job& job);
+  void Read(Job& job, const TProgress& progress);
+  // Finds which texts of changed digest hold other lines too, on all cores
+  // (progress: "Comparing", the files and their bytes).
+  void CompareLines(std::vector<Job>& jobs, const std::string& names, TProgress& progress);
   void Place(Job& job, const std::string& name);
   // The rows of a staged file (the staged one filled in `row`, the
   // companion returned when the working file differs from what is staged),
   // as the scan makes them. `workingText`: what the text rule's look at the
-  // working file found, when the caller looked as it read it.
+  // working file found, when the caller looked as it read it; `linesDiffer`:
+  // whether the working file's lines differ from the staged content's, when
+  // the caller compared them.
   std::unique_ptr<TListItemData> StagedRows(const std::string& name, TMyFile& staged,
                                             TListItemData& row, TMyContaner& baseSource,
                                             const TContent& working, const TDigest& workingDigest,
-                                            std::optional<bool> workingText = {});
+                                            std::optional<bool> workingText = {},
+                                            std::optional<bool> linesDiffer = {});
+  // The text rule for a staged file, looking at no content it need not.
+  static bool StagedIsText(std::string_view name, bool workingText, const TMyFile& base,
+                           const TMyFile& staged, const TDigest& workingDigest);
   // The checks of staging one row whole, for staging part of it: the staged
   // row its change goes into (none when the file is not staged yet).
   TListItemData* CheckStageOne(TListItemData& row) const;
@@ -174,10 +185,12 @@ class TPeltoEngine_Loader {
   void ReplaceRows(TListItemData* oldStaged, TListItemData* oldUnstaged,
                    std::unique_ptr<TListItemData> staged, std::unique_ptr<TListItemData> companion);
   // CompareStaged with the working file already read.
-  // `workingText`: what the text rule's look at the working file found.
+  // `workingText`: what the text rule's look at the working file found;
+  // `linesDiffer` as StagedRows takes it.
   void CompareStagedWith(const std::string& name, TMyFile& staged, TListItemData& row,
                          TMyContaner& baseSource, const TContent& working,
-                         const TDigest& workingDigest, bool workingText);
+                         const TDigest& workingDigest, bool workingText,
+                         std::optional<bool> linesDiffer);
 
   // Moves a renamed file back to its old name and forgets the rename.
   void RevertRename(TListItemData& newSide, TListItemData& oldSide, TMyRenameItem& item);

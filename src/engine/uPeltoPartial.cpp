@@ -60,8 +60,8 @@ std::vector<TDiffBlock> TPeltoEngine_Loader::PickBlocks(TListItemData& row, TLin
     return PatchBlocks(PatchLines(row.Before.Content().Bytes()),
                        PatchLines(row.After.Content().Bytes()));
   }
-  if (!row.Comparer) row.CompareText();
-  return row.Comparer->Blocks();
+  if (!row.Compared()) row.CompareText();
+  return row.Blocks();
 }
 
 void TPeltoEngine_Loader::ReplaceRows(TListItemData* oldStaged, TListItemData* oldUnstaged,

@@ -1,10 +1,15 @@
 // Rename rows: staged renames from the index, pending renames from
 // Rename.txt. The first step of every scan.
 
+#include <optional>
+#include <unordered_map>
+
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "store/Names.h"
+#include "store/TextLines.h"
 #include "store/uMyFileTypes.h"
 
 namespace pelto {
@@ -28,16 +33,58 @@ struct RenameRows {
   }
 };
 
-// Whether the pair is text (by the new name and both contents), its
-// digests, and for a text file its line comparison.
+// Whether the pair is text (by the new name and both contents), and for a
+// text file its line comparison, made when the row is shown. The digests
+// are the caller's: known, not computed here.
 void Compare(TListItemData& row) {
-  row.IsText = FileTypes().IsText(row.FileName, {&row.Before.Content(), &row.After.Content()});
+  // Equal digests: one content is the other, looked at once.
+  row.IsText = FileTypes().IsText(
+      row.FileName, {&row.Before.Content(), row.DigestsEqual() ? nullptr : &row.After.Content()});
   if (row.RenameLink) row.RenameLink->IsText = row.IsText;
-  row.CalcDigests();
   if (row.IsText) row.CompareText();
 }
 
 }  // namespace
+
+TContent TPeltoEngine_Loader::WorkingContent(const std::string& name, TDigest& digest) {
+  // Known from the stat cache when the file is as a scan found it, else
+  // hashed as it streams by; either way the file is read again only when
+  // the row is used, and recorded for the next scan.
+  const std::string path = Engine.WorkingPath(name);
+  TFileObject file;
+  if (const auto info = platform::StatPath(path); info && !info->IsSymlink) {
+    file.Size = info->Size;
+    file.LastWriteTime = info->LastWriteTime;
+    file.ChangeTime = info->ChangeTime;
+    file.Identity = info->Identity;
+  }
+  if (const TPelto_StatCache::Hit hit = Engine.StatCache.Lookup(name, file); hit.Digest) {
+    digest = *hit.Digest;
+    Engine.StatCache.Keep(hit.Position);
+    return TContent::FromFile(path, file.Size, digest);
+  }
+  platform::FileInfo seen;
+  std::optional<TSha256> sha;
+  std::uint64_t size = 0;
+  platform::ReadWorkingFileChunks(
+      path,
+      [&] {
+        sha.emplace();
+        size = 0;
+      },
+      [&](std::string_view chunk) {
+        sha->Update(chunk);
+        size += chunk.size();
+      },
+      &seen);
+  digest = sha->Final();
+  file.Size = seen.Size;
+  file.LastWriteTime = seen.LastWriteTime;
+  file.ChangeTime = seen.ChangeTime;
+  file.Identity = seen.Identity;
+  if (scope_.empty()) Engine.StatCache.Record(name, file, digest);
+  return TContent::FromFile(path, size, digest);
+}
 
 bool TPeltoEngine_Loader::ScanRenames() {
   ScanStagedRenames();
@@ -59,8 +106,11 @@ void TPeltoEngine_Loader::ScanStagedRenames() {
     if (TMyFile* committed = Base ? Base->Files.Find(oldRecord->FileName()) : nullptr) {
       Engine.ReadContent(*committed, true);
       renamed.Before.SetFromContent(committed->Content);
+      renamed.BeforeDigest = Engine.ResolvedDigest(*committed);
       renamed.BaseRevision = rows.OldSide->BaseRevision = committed->Revision;
     }
+    // The staged record holds its content itself, with its digest.
+    renamed.AfterDigest = newRecord.Digest;
     Compare(renamed);
     Staged.Add(std::move(rows.NewSide));
     Staged.Add(std::move(rows.OldSide));
@@ -69,13 +119,24 @@ void TPeltoEngine_Loader::ScanStagedRenames() {
 
 bool TPeltoEngine_Loader::ScanPendingRenames() {
   bool indexChanged = ForgetUndoneRenames();
+  // The staged rows by name (the first of a name), for lookups that stay
+  // quick with many renames.
+  std::unordered_map<std::uint64_t, std::vector<TListItemData*>> stagedByName;
+  for (TListItemData& row : Staged) stagedByName[NameHash(row.FileName)].push_back(&row);
+  auto findStaged = [&](const std::string& name) -> TListItemData* {
+    const auto it = stagedByName.find(NameHash(name));
+    if (it == stagedByName.end()) return nullptr;
+    for (TListItemData* row : it->second)
+      if (SameText(row->FileName, name)) return row;
+    return nullptr;
+  };
   for (TMyRenameItem& rename : Engine.Renames) {
     const std::string workingFile = Engine.WorkingPath(rename.NewName);
     if (!platform::FileExists(workingFile))
       throw ENotFound(Format("Error: File was renambed but not found: \"%s\"->\"%s\"",
                              rename.OldName.c_str(), rename.NewName.c_str()));
-    TListItemData* stagedNew = Staged.FindByName(rename.NewName);
-    TListItemData* stagedOld = Staged.FindByName(rename.OldName);
+    TListItemData* stagedNew = findStaged(rename.NewName);
+    TListItemData* stagedOld = findStaged(rename.OldName);
     if ((stagedNew == nullptr) != (stagedOld == nullptr)) throw EInternalError("Internal error");
     if (stagedNew) {
       AddChangedAfterStaging(*stagedNew);
@@ -85,7 +146,7 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
     // Pending: the two rows go to the unstaged list, compared against the
     // content the file had under its old name.
     RenameRows rows(rename.NewName, rename.OldName);
-    rows.NewSide->After.LoadFromWorkingFile(workingFile);
+    rows.NewSide->After.SetFromContent(WorkingContent(rename.NewName, rows.NewSide->AfterDigest));
     rows.NewSide->RenameItem = rows.OldSide->RenameItem = &rename;
     TListItemData& renamed = Unstaged.Add(std::move(rows.NewSide));
     TListItemData& left = Unstaged.Add(std::move(rows.OldSide));
@@ -113,6 +174,9 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
     renamed.BaseLinkVersion = left.BaseLinkVersion = origin->LinkVersion;
     renamed.BaseRevision = left.BaseRevision = origin->Revision;
     renamed.Before.SetFromContent(origin->Content);
+    // Told apart by digests: the record's resolved one, the working file's
+    // known one; the lines are compared when the row is shown.
+    renamed.BeforeDigest = Engine.ResolvedDigest(*origin);
     Compare(renamed);
   }
   return indexChanged;
@@ -159,16 +223,16 @@ void TPeltoEngine_Loader::AddChangedAfterStaging(TListItemData& stagedNew) {
   changed->RenameLink = &stagedNew;
   changed->Before.Assign(stagedNew.After);
   changed->BeforeDigest = stagedNew.AfterDigest;
-  changed->After.LoadFromWorkingFile(Engine.WorkingPath(stagedNew.FileName));
-  changed->IsText = FileTypes().IsText(stagedNew.FileName,
-                                       {&changed->Before.Content(), &changed->After.Content()});
-  changed->CalcAfterDigest();
-  bool differs;
+  changed->After.SetFromContent(WorkingContent(stagedNew.FileName, changed->AfterDigest));
+  bool differs = !changed->DigestsEqual();
+  // Equal digests: the working file is the staged content, looked at once.
+  changed->IsText = FileTypes().IsText(
+      stagedNew.FileName,
+      {&changed->Before.Content(), differs ? &changed->After.Content() : nullptr});
   if (changed->IsText) {
-    changed->CompareText();
+    changed->CompareText(differs &&
+                         !SameLines(changed->Before.Content(), changed->After.Content()));
     differs = changed->HasDifferences();
-  } else {
-    differs = !changed->DigestsEqual();
   }
   if (!differs) return;
   stagedNew.RenamedModifiedLink = changed.get();

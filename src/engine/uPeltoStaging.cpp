@@ -361,14 +361,16 @@ int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection,
   if (steps.empty()) return 0;
 
   std::unique_ptr<TMyContaner> next = StagedSnapshot->Duplicate();
+  std::vector<std::string_view> removed;
   for (const Step& s : steps) {
     if (s.What == Step::kPair) {
       next->Files.Delete(next->Files.IndexOf(next->Files.FindRenamed(s.New->FileName, false)));
       next->Files.Delete(next->Files.IndexOf(next->Files.FindRenamed(s.Old->FileName, true)));
     } else {
-      next->Files.Remove(s.Row->FileName);
+      removed.push_back(s.Row->FileName);
     }
   }
+  next->Files.Remove(removed);
   ReplaceSnapshot(std::move(next), save);
 
   TRowSet leavingStaged, movingBack, leavingUnstaged;

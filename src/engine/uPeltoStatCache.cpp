@@ -6,7 +6,6 @@
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
-#include "platform/Mapping.h"
 #include "store/ByteStream.h"
 #include "store/uMyFileObjects.h"
 
@@ -99,7 +98,9 @@ void TPelto_StatCache::LoadFromFile(const std::string& path) {
   try {
     auto blob = std::make_shared<TBlob>();
     blob->Origin = path;
-    blob->File = platform::MappedFile::Open(path);
+    // Read, not mapped: another program cutting it short while a scan
+    // reads it leaves the scan with the cache as it was read, or none.
+    blob->Data = platform::ReadFile(path);
     if (!Parse(std::move(blob))) {
       file_.reset();
       starts_.clear();

@@ -11,8 +11,10 @@
 //
 // The cache lives in .Pelto/Stat.dat, belongs to this machine (identities
 // and change times mean nothing elsewhere) and is never needed: a missing or
-// damaged one is an empty one. It is read in place, entries sorted by name;
-// a scan keeps what it recorded apart only where that differs.
+// damaged one is an empty one. It is read whole (a few megabytes for many
+// thousands of files; read, not mapped, so that nobody can cut it short
+// under a scan), entries sorted by name; a scan keeps what it recorded
+// apart only where that differs.
 
 #include <cstdint>
 #include <memory>
@@ -22,9 +24,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Time.h"
-#include "store/Content.h"
-#include "store/Digest.h"
+#include "../platform/Time.h"
+#include "../store/Content.h"
+#include "../store/Digest.h"
 
 namespace pelto {
 

@@ -293,9 +293,9 @@ class Verifier {
     ParallelFor(records.size(), [&](std::size_t i) {
       const TMyFile& f = *records[i];
       try {
-        // Inflated for this check alone, and let go with it.
-        const TContent probe = f.Content.Unshared();
-        mismatch[i] = CalcSha256(probe.Bytes()) != f.Digest;
+        // Hashed as it is inflated, a piece at a time: a large content is
+        // never held whole.
+        mismatch[i] = f.Content.Sha256() != f.Digest;
       } catch (const std::exception& e) {
         errors[i] = e.what();
       }
@@ -445,7 +445,7 @@ class Verifier {
         }
     for (const auto& [oldName, newName] : journal_->Record) {
       if (TMyRenameItem* item = renames_.FindByOld(oldName))
-        item->NewName = newName;
+        renames_.SetNewName(*item, newName);
       else
         renames_.Add(oldName, newName);
     }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/Progress.h"
+#include "../store/Progress.h"
 
 namespace pelto {
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/Errors.h"
+#include "platform/Mapping.h"
 #include "platform/Paths.h"
 
 namespace pelto::platform {
@@ -355,6 +356,20 @@ void ReadWorkingFileChunks(const std::string& path, const std::function<void()>&
   });
 }
 
+WorkingFileReader::WorkingFileReader(std::string path) : path_(std::move(path)) {
+  struct statx st {};
+  fd_ = UniqueFd(OpenRegular(path_, Source::Working, &st));
+  size_ = st.stx_size;
+}
+
+std::string_view WorkingFileReader::Next() {
+  if (buffer_.empty())
+    buffer_.resize(static_cast<std::size_t>(std::clamp<std::uint64_t>(size_, 4096, 1 << 20)));
+  const size_t n = ReadSome(fd_.Get(), buffer_.data(), buffer_.size(), offset_, path_);
+  offset_ += n;
+  return std::string_view(buffer_.data(), n);
+}
+
 UniqueFd OpenOwnFile(const std::string& path, std::uint64_t* size) {
   struct statx st {};
   UniqueFd fd(OpenRegular(path, Source::Own, &st));
@@ -406,6 +421,7 @@ AtomicFile::AtomicFile(std::string path, const std::string& stagingDir) : path_(
   ++faults.writes;
   // A crash in the middle of this file: its first bytes, then gone.
   crashHere_ = faults.crashAt > 0 && faults.writes == faults.crashAt;
+  torn_ = TornMappings();
 }
 
 AtomicFile::~AtomicFile() {
@@ -516,6 +532,9 @@ int RenameNoReplace(const char* from, const char* to) {
 
 void AtomicFile::Finish(bool replace) {
   if (crashHere_) _exit(86);
+  // What was written may hold zeros read for the lost bytes of a file cut
+  // short meanwhile: given up, never put in place.
+  CheckNoTornMappingSince(torn_);
   if (::fsync(fd_.Get()) != 0) Fail(kWriteError, path_, errno);
   fd_.Reset();
   errno = 0;

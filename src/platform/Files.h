@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Fd.h"
-#include "platform/Time.h"
+#include "Fd.h"
+#include "Time.h"
 
 namespace pelto::platform {
 
@@ -71,6 +71,24 @@ std::string ReadWorkingFile(const std::string& path, FileInfo* seen = nullptr);
 void ReadWorkingFileChunks(const std::string& path, const std::function<void()>& start,
                            const std::function<void(std::string_view)>& piece,
                            FileInfo* seen = nullptr);
+// A working file read piece by piece at the caller's pace: opened as
+// ReadWorkingFile opens it (a regular file, never through a link), read in
+// order. Whether the bytes are still those the caller knew is for the
+// caller to judge, by their digest. Raises EFileError naming the file.
+class WorkingFileReader {
+ public:
+  explicit WorkingFileReader(std::string path);
+  // The next piece, valid until the next call; empty at the end.
+  std::string_view Next();
+
+ private:
+  std::string path_;
+  UniqueFd fd_;
+  std::uint64_t size_ = 0;  // when opened: the buffer is no larger
+  std::uint64_t offset_ = 0;
+  std::string buffer_;
+};
+
 // Opens one of the program's own files for reading, as ReadFile would:
 // a regular file only, and a pipe in its place does not block. Its size
 // goes to `size`. Raises EFileError naming the file.
@@ -136,6 +154,7 @@ class AtomicFile {
   UniqueFd fd_;          // the temporary file, until Commit or Close
   bool closed_ = false;  // written and closed, waiting for CommitTogether
   bool crashHere_ = false;
+  std::uint64_t torn_ = 0;  // mappings torn before the write began (Mapping.h)
 };
 
 // Creates `path` with any missing parents; an existing folder is fine.

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/Fd.h"
+#include "Fd.h"
 
 namespace pelto::platform {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Fd.h"
+#include "Fd.h"
 
 namespace pelto::platform {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/OwningList.h"
+#include "../store/OwningList.h"
 
 namespace pelto {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/Errors.h"
-#include "store/OwningList.h"
+#include "../platform/Errors.h"
+#include "../store/OwningList.h"
 
 namespace pelto {
 

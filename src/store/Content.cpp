@@ -1,5 +1,7 @@
 #include "store/Content.h"
 
+#include <algorithm>
+
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "store/Zlib.h"
@@ -29,44 +31,35 @@ class FileSource : public TContentSource {
 
   std::uint64_t Size() const override { return size_; }
 
-  void Read(const std::function<void(std::string_view)>& sink) const override {
-    TSha256 sha;
-    std::uint64_t read = 0;
-    bool started = false;
-    platform::ReadWorkingFileChunks(
-        path_,
-        [&] {
-          // Read again: it changed while it was read, so it is not as it was.
-          if (started) Stale();
-          started = true;
-        },
-        [&](std::string_view piece) {
-          read += piece.size();
-          if (read > size_) return;  // grown: told below, without handing more over
-          sha.Update(piece);
-          sink(piece);
-        });
-    if (read != size_ || sha.Final() != digest_) Stale();
-  }
-
-  // Only the first bytes: not checked against the digest, which needs them
-  // all; a use of the whole content still is.
-  std::string Head(std::size_t count) const override {
-    std::string head;
-    struct Enough {};
-    try {
-      platform::ReadWorkingFileChunks(
-          path_, [&] { head.clear(); },
-          [&](std::string_view piece) {
-            head.append(piece.substr(0, count - head.size()));
-            if (head.size() == count) throw Enough{};
-          });
-    } catch (const Enough&) {
-    }
-    return head;
-  }
+  std::unique_ptr<Reader> Open() const override { return std::make_unique<FileReader>(*this); }
 
  private:
+  // Read as it goes, hashed as it goes, and proved unchanged at its end.
+  class FileReader : public Reader {
+   public:
+    explicit FileReader(const FileSource& source) : source_(source), file_(source.path_) {}
+    std::string_view Next() override {
+      if (ended_) return {};
+      const std::string_view piece = file_.Next();
+      read_ += piece.size();
+      // Grown, or shorter or other than it was: not as the scan saw it.
+      if (read_ > source_.size_) source_.Stale();
+      if (piece.empty()) {
+        ended_ = true;
+        if (read_ != source_.size_ || sha_.Final() != source_.digest_) source_.Stale();
+      }
+      sha_.Update(piece);
+      return piece;
+    }
+
+   private:
+    const FileSource& source_;
+    platform::WorkingFileReader file_;
+    TSha256 sha_;
+    std::uint64_t read_ = 0;
+    bool ended_ = false;
+  };
+
   [[noreturn]] void Stale() const {
     throw EStaleError(
         Format("File \"%s\" changed since it was read: rescan and try again", path_.c_str()));
@@ -82,15 +75,18 @@ class DamagedSource : public TContentSource {
  public:
   explicit DamagedSource(std::string message) : message_(std::move(message)) {}
   std::uint64_t Size() const override { throw EDamaged(message_); }
-  void Read(const std::function<void(std::string_view)>&) const override {
-    throw EDamaged(message_);
-  }
+  std::unique_ptr<Reader> Open() const override { throw EDamaged(message_); }
 
  private:
   std::string message_;
 };
 
 }  // namespace
+
+void TContentSource::Read(const std::function<void(std::string_view)>& sink) const {
+  const std::unique_ptr<Reader> reader = Open();
+  for (std::string_view piece = reader->Next(); !piece.empty(); piece = reader->Next()) sink(piece);
+}
 
 TContent::TContent(std::string bytes) {
   if (bytes.empty()) return;
@@ -195,7 +191,13 @@ std::string_view TContent::Bytes() const {
     if (!cell->PlainReady.load(std::memory_order_relaxed)) {
       std::string bytes;
       if (!zlib_.View.empty()) {
-        bytes = ZlibInflate(zlib_.View, Origin());
+        try {
+          bytes = ZlibInflate(zlib_.View, Origin());
+        } catch (const EPeltoError&) {
+          zlib_.Owner->CheckIntact();  // cut short: that, not damage, is the cause
+          throw;
+        }
+        zlib_.Owner->CheckIntact();
         if (zlib_.View.size() >= kReleaseFrom) ReleaseStoredPages();
       } else {
         bytes.reserve(static_cast<std::size_t>(source_->Size()));
@@ -219,33 +221,32 @@ void TContent::ReadPieces(const std::function<void(std::string_view)>& sink) con
     sink(cell->Plain.View);
     return;
   }
-  if (!zlib_.View.empty()) {
-    ZlibInflateStream(zlib_.View, Origin(), sink);
-    if (zlib_.View.size() >= kReleaseFrom) ReleaseStoredPages();
-    return;
-  }
-  source_->Read(sink);
-}
-
-std::string TContentSource::Head(std::size_t count) const {
-  std::string head;
-  Read([&](std::string_view piece) {
-    if (head.size() < count) head.append(piece.substr(0, count - head.size()));
-  });
-  return head;
+  TContentReader reader(*this);
+  for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next()) sink(piece);
 }
 
 std::string TContent::Head(std::size_t count) const {
   if (!plain_.View.empty() || Empty()) return std::string(plain_.View.substr(0, count));
   if (std::shared_ptr<Made> cell = ReadyPlain())
     return std::string(cell->Plain.View.substr(0, count));
-  if (!zlib_.View.empty()) return ZlibInflateHead(zlib_.View, Origin(), count);
-  return source_->Head(count);
+  // Only the first bytes, inflated or read as far as they go: a working
+  // file is not checked against its digest, which needs them all; a use of
+  // the whole content still is.
+  std::string head;
+  TContentReader reader(*this);
+  for (std::string_view piece = reader.Next(); !piece.empty() && head.size() < count;
+       piece = reader.Next())
+    head.append(piece.substr(0, count - head.size()));
+  return head;
 }
 
 TDigest TContent::Sha256() const {
   if (Empty()) return TDigest{};
-  if (!plain_.View.empty()) return CalcSha256(plain_.View);
+  if (!plain_.View.empty()) {
+    const TDigest digest = CalcSha256(plain_.View);
+    plain_.Owner->CheckIntact();
+    return digest;
+  }
   TSha256 sha;
   ReadPieces([&](std::string_view piece) { sha.Update(piece); });
   return sha.Final();
@@ -266,7 +267,25 @@ std::size_t TContent::Size() const {
   if (!plain_.View.empty() || Empty()) return plain_.View.size();
   if (std::shared_ptr<Made> cell = ReadyPlain()) return cell->Plain.View.size();
   if (source_) return static_cast<std::size_t>(source_->Size());
-  return Bytes().size();
+  std::size_t size = 0;
+  TContentReader reader(*this);
+  for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next())
+    size += piece.size();
+  return size;
+}
+
+bool TContent::SameBytes(const TContent& other) const {
+  TContentReader a(*this), b(other);
+  std::string_view p, q;
+  for (;;) {
+    if (p.empty()) p = a.Next();
+    if (q.empty()) q = b.Next();
+    if (p.empty() || q.empty()) return p.empty() && q.empty();
+    const std::size_t n = std::min(p.size(), q.size());
+    if (p.substr(0, n) != q.substr(0, n)) return false;
+    p.remove_prefix(n);
+    q.remove_prefix(n);
+  }
 }
 
 bool TContent::HasZlibBlock() const {
@@ -320,6 +339,55 @@ std::pair<const TBlob*, std::string_view> TContent::StoredBlock() const {
   for (const Slice* s : {&zlib_, &plain_})
     if (s->Owner && !s->View.empty()) return {s->Owner.get(), s->View};
   return {nullptr, {}};
+}
+
+TContentReader::TContentReader(const TContent& content) : content_(content) {
+  if (!content_.plain_.View.empty() || content_.Empty()) {
+    held_ = content_.plain_.View;
+  } else if (std::shared_ptr<TContent::Made> cell = content_.ReadyPlain()) {
+    held_ = cell->Plain.View;
+  } else if (!content_.zlib_.View.empty()) {
+    const TContent::Slice& z = content_.zlib_;
+    TByteSink consumed;
+    // A large block read in place lets the pages behind the reader go.
+    if (z.View.size() >= kReleaseFrom && z.Owner->File)
+      consumed = [blob = z.Owner](std::string_view done) { blob->Release(done); };
+    zlib_ = std::make_unique<TZlibReader>(z.View, content_.Origin(), kMaxContentSize,
+                                          std::move(consumed));
+  } else {
+    source_ = content_.source_->Open();
+  }
+}
+
+TContentReader::~TContentReader() = default;
+
+std::string_view TContentReader::Next() {
+  if (zlib_) {
+    const TBlob& blob = *content_.zlib_.Owner;
+    std::string_view piece;
+    try {
+      piece = zlib_->Next();
+    } catch (const EPeltoError&) {
+      blob.CheckIntact();  // cut short: that, not damage, is the cause
+      throw;
+    }
+    blob.CheckIntact();
+    return piece;
+  }
+  if (source_) return source_->Next();
+  // Held bytes in pieces too, so that a caller's work per piece stays small.
+  constexpr std::size_t kHeldPiece = 1u << 20;
+  const std::string_view piece = held_.substr(0, kHeldPiece);
+  held_.remove_prefix(piece.size());
+  if (const TBlob* blob = content_.plain_.Owner.get(); blob && blob->File && !piece.empty()) {
+    // Bytes read in place: their pages are touched here, so that a file cut
+    // short under them is known before they are handed over.
+    volatile char sink = 0;
+    for (std::size_t at = 0; at < piece.size(); at += 4096) sink = sink ^ piece[at];
+    sink = sink ^ piece.back();
+    blob->CheckIntact();
+  }
+  return piece;
 }
 
 void TStoredPages::Used(const TContent& content) {

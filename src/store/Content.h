@@ -32,10 +32,12 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Mapping.h"
-#include "store/Digest.h"
+#include "../platform/Mapping.h"
+#include "Digest.h"
 
 namespace pelto {
+
+class TZlibReader;
 
 // Bytes shared by contents, with the file they came from (for messages):
 // held in memory, or a file read in place.
@@ -49,20 +51,33 @@ struct TBlob {
   void Release(std::string_view range) const {
     if (File) File->Release(range);
   }
+  // Raises EStaleError when the file read in place was cut short under the
+  // reader (see MappedFile): what was read of it may be zeros.
+  void CheckIntact() const {
+    if (File) File->CheckIntact();
+  }
 };
 
 // Where the bytes of a content not held in memory come from.
 class TContentSource {
  public:
+  // The bytes in order, a piece at a time.
+  class Reader {
+   public:
+    virtual ~Reader() = default;
+    // The next piece, valid until the next call; empty at the end. Raises
+    // when the bytes cannot be read as they were (the pieces handed over
+    // are then to be dropped).
+    virtual std::string_view Next() = 0;
+  };
+
   virtual ~TContentSource() = default;
   // The number of bytes, known without reading them.
   virtual std::uint64_t Size() const = 0;
-  // Hands the bytes over in order, piece by piece. Raises when they cannot
-  // be read as they were (the pieces handed over are then to be dropped).
-  virtual void Read(const std::function<void(std::string_view)>& sink) const = 0;
-  // The first `count` bytes (fewer when there are fewer). By default read
-  // through Read, holding no more than those.
-  virtual std::string Head(std::size_t count) const;
+  virtual std::unique_ptr<Reader> Open() const = 0;
+  // Hands the bytes over in order, piece by piece, as Open's reader reads
+  // them.
+  void Read(const std::function<void(std::string_view)>& sink) const;
 };
 
 class TContent {
@@ -107,6 +122,8 @@ class TContent {
   bool AtLeast(std::size_t n) const;
   // Whether the content holds at most `n` bytes.
   bool AtMost(std::size_t n) const;
+  // The number of bytes; a stored block not inflated yet is counted as it
+  // is inflated a piece at a time, not held.
   std::size_t Size() const;
 
   bool HasZlibBlock() const;
@@ -132,9 +149,12 @@ class TContent {
   TContent Unshared() const;
 
   void Clear() { *this = TContent(); }
-  bool SameBytes(const TContent& other) const { return Bytes() == other.Bytes(); }
+  // Whether both hold the same bytes: read side by side a piece at a time
+  // up to the first difference, neither held whole.
+  bool SameBytes(const TContent& other) const;
 
  private:
+  friend class TContentReader;
   struct Slice {
     std::shared_ptr<const TBlob> Owner;
     std::string_view View;
@@ -157,6 +177,29 @@ class TContent {
   Slice zlib_;   // the zlib block, when the content was given it
   std::shared_ptr<const TContentSource> source_;  // else where the bytes are read from
   mutable std::atomic<std::shared_ptr<Made>> made_;
+};
+
+// Reads a content's uncompressed bytes a piece at a time, at the caller's
+// pace (ReadPieces is the same, pushed): for a caller that reads two
+// contents side by side and may stop early. A stored block is inflated as
+// it is read, the pages of a large one let go behind the reader; a working
+// file is read as it goes and must prove, once read to its end, to be as it
+// was (EStaleError otherwise). The content is held while it is read.
+class TContentReader {
+ public:
+  explicit TContentReader(const TContent& content);
+  ~TContentReader();
+  TContentReader(const TContentReader&) = delete;
+  TContentReader& operator=(const TContentReader&) = delete;
+  // The next piece, valid until the next call; empty at the end. Raises
+  // EPeltoError naming the file when the bytes cannot be read.
+  std::string_view Next();
+
+ private:
+  TContent content_;
+  std::string_view held_;  // plain bytes still to hand over
+  std::unique_ptr<TZlibReader> zlib_;
+  std::unique_ptr<TContentSource::Reader> source_;
 };
 
 // Lets go of the pages of stored blocks read in place once they were used,

@@ -97,17 +97,32 @@ bool DigestFromHex(std::string_view hex, TDigest& d) {
   return true;
 }
 
-std::string GitBlobId(std::string_view data) {
-  const std::string head = "blob " + std::to_string(data.size()) + std::string(1, '\0');
-  std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
+TGitBlobId::TGitBlobId(std::uint64_t size) : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+  const std::string head = "blob " + std::to_string(size) + std::string(1, '\0');
+  if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha1(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx_.get(), head.data(), head.size()) != 1)
+    throw EInternalError("SHA-1 digest failed");
+}
+
+TGitBlobId::~TGitBlobId() = default;
+
+void TGitBlobId::Update(std::string_view data) {
+  if (!data.empty() && EVP_DigestUpdate(ctx_.get(), data.data(), data.size()) != 1)
+    throw EInternalError("SHA-1 digest failed");
+}
+
+std::string TGitBlobId::Final() {
   std::array<std::uint8_t, 20> out{};
   unsigned len = 0;
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), head.data(), head.size()) != 1 ||
-      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
-      EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1 || len != out.size())
+  if (EVP_DigestFinal_ex(ctx_.get(), out.data(), &len) != 1 || len != out.size())
     throw EInternalError("SHA-1 digest failed");
   return Hex(out.data(), out.size());
+}
+
+std::string GitBlobId(std::string_view data) {
+  TGitBlobId id(data.size());
+  id.Update(data);
+  return id.Final();
 }
 
 }  // namespace pelto

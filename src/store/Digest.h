@@ -40,5 +40,18 @@ bool DigestFromHex(std::string_view hex, TDigest& d);
 // bytes), as 40 hexadecimal digits: what a patch's "index" line carries,
 // and what git apply checks a binary change against.
 std::string GitBlobId(std::string_view data);
+// The same for bytes handed over piece by piece, `size` of them in all.
+class TGitBlobId {
+ public:
+  explicit TGitBlobId(std::uint64_t size);
+  ~TGitBlobId();
+  TGitBlobId(const TGitBlobId&) = delete;
+  TGitBlobId& operator=(const TGitBlobId&) = delete;
+  void Update(std::string_view data);
+  std::string Final();
+
+ private:
+  std::unique_ptr<::evp_md_ctx_st, void (*)(::evp_md_ctx_st*)> ctx_;
+};
 
 }  // namespace pelto

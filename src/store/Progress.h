@@ -13,7 +13,7 @@
 #include <functional>
 #include <mutex>
 
-#include "platform/Errors.h"
+#include "../platform/Errors.h"
 
 namespace pelto {
 

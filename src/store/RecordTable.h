@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Time.h"
-#include "store/Content.h"
-#include "store/Digest.h"
+#include "../platform/Time.h"
+#include "Content.h"
+#include "Digest.h"
 
 namespace pelto {
 

@@ -1,10 +1,95 @@
 #include "store/TextLines.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Files.h"
+#include "store/Content.h"
+#include "store/Progress.h"
 
 namespace pelto {
+
+namespace {
+
+// A text in one spelling of its lines: every line followed by LF. Two
+// texts hold the same lines exactly when these spellings are the same
+// bytes (a lone CR or a CR LF becomes LF, and a last line without a
+// terminator gets one).
+class CanonicalText {
+ public:
+  explicit CanonicalText(const TContent& content) : reader_(content) {}
+
+  // The next canonical bytes; empty at the end.
+  std::string_view Next() {
+    while (!ended_) {
+      const std::string_view piece = reader_.Next();
+      read_ += piece.size();
+      if (piece.empty()) {
+        ended_ = true;
+        if (any_ && last_ != '\n') return "\n";
+        return {};
+      }
+      std::string_view out = piece;
+      // Without a CR, and with none just before, the piece is spelt
+      // already.
+      if (pendingCr_ || std::memchr(piece.data(), '\r', piece.size())) {
+        spelt_.clear();
+        for (const char c : piece) {
+          if (pendingCr_) {
+            pendingCr_ = false;
+            if (c == '\n') continue;
+          }
+          if (c == '\r') {
+            spelt_.push_back('\n');
+            pendingCr_ = true;
+          } else {
+            spelt_.push_back(c);
+          }
+        }
+        out = spelt_;
+      }
+      if (!out.empty()) {
+        any_ = true;
+        last_ = out.back();
+        return out;
+      }
+    }
+    return {};
+  }
+  std::uint64_t Read() const { return read_; }
+
+ private:
+  TContentReader reader_;
+  std::string spelt_;
+  bool pendingCr_ = false;
+  bool ended_ = false;
+  bool any_ = false;  // a byte was spelt
+  char last_ = '\0';  // the last byte spelt
+  std::uint64_t read_ = 0;
+};
+
+}  // namespace
+
+bool SameLines(const TContent& a, const TContent& b, TProgress* progress, std::uint64_t* readOfB) {
+  CanonicalText x(a), y(b);
+  std::string_view p, q;
+  std::uint64_t told = 0;
+  for (;;) {
+    if (readOfB) *readOfB = y.Read();
+    if (progress) {
+      progress->CheckCancelled();
+      if (y.Read() != told) progress->Advance(0, y.Read() - told);
+      told = y.Read();
+    }
+    if (p.empty()) p = x.Next();
+    if (q.empty()) q = y.Next();
+    if (p.empty() || q.empty()) return p.empty() && q.empty();
+    const std::size_t n = std::min(p.size(), q.size());
+    if (std::memcmp(p.data(), q.data(), n) != 0) return false;
+    p.remove_prefix(n);
+    q.remove_prefix(n);
+  }
+}
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;

@@ -128,42 +128,87 @@ std::string ZlibCompress(std::string_view data) {
   return ZlibCompressStream([&](const TByteSink& sink) { sink(data); }, data.size());
 }
 
+struct TZlibReader::State {
+  z_stream Z{};
+  bool Live = false;
+  bool Ended = false;
+  std::string_view Block;
+  std::string Origin;
+  std::size_t Limit = 0;
+  std::size_t InLeft = 0;    // stored bytes not yet handed to zlib
+  std::size_t Produced = 0;  // inflated bytes so far
+  std::size_t Released = 0;  // stored bytes told to `Consumed`
+  TByteSink Consumed;
+  std::string Out;
+
+  ~State() {
+    if (Live) inflateEnd(&Z);
+  }
+  EDamaged Fail(const char* why) const {
+    return EDamaged(Format("Corrupted container \"%s\": a content block %s", Origin.c_str(), why));
+  }
+};
+
+// Stored bytes are let go in runs of this size once inflated.
+constexpr std::size_t kReleaseRun = 8u << 20;
+
+TZlibReader::TZlibReader(std::string_view block, std::string_view origin, std::size_t limit,
+                         TByteSink consumed)
+    : s_(std::make_unique<State>()) {
+  State& s = *s_;
+  s.Block = block;
+  s.Origin = std::string(origin);
+  s.Limit = limit;
+  s.InLeft = block.size();
+  s.Consumed = std::move(consumed);
+  if (inflateInit(&s.Z) != Z_OK) throw s.Fail("cannot be inflated (zlib initialisation failed)");
+  s.Live = true;
+  s.Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+  s.Out.resize(std::min<std::size_t>(kPiece, std::max<std::size_t>(block.size() * 4, 4096)));
+}
+
+TZlibReader::~TZlibReader() = default;
+
+std::string_view TZlibReader::Next() {
+  State& s = *s_;
+  z_stream& zs = s.Z;
+  while (!s.Ended) {
+    if (zs.avail_in == 0 && s.InLeft > 0) {
+      const auto chunk = static_cast<uInt>(std::min<std::size_t>(s.InLeft, 1u << 30));
+      zs.avail_in = chunk;
+      s.InLeft -= chunk;
+    }
+    zs.next_out = reinterpret_cast<Bytef*>(s.Out.data());
+    zs.avail_out = static_cast<uInt>(s.Out.size());
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const std::size_t got = s.Out.size() - zs.avail_out;
+    s.Produced += got;
+    if (s.Produced > s.Limit) throw s.Fail("inflates to more than the largest content allowed");
+    if (rc == Z_STREAM_END) s.Ended = true;
+    if (s.Consumed) {
+      const std::size_t used =
+          static_cast<std::size_t>(reinterpret_cast<const char*>(zs.next_in) - s.Block.data());
+      if (used - s.Released >= kReleaseRun || (s.Ended && used > s.Released)) {
+        s.Consumed(s.Block.substr(s.Released, used - s.Released));
+        s.Released = used;
+      }
+    }
+    if (!s.Ended) {
+      if (rc == Z_BUF_ERROR && zs.avail_out != 0 && zs.avail_in == 0 && s.InLeft == 0)
+        throw s.Fail("is truncated (zlib stream ends early)");
+      if (rc != Z_OK && rc != Z_BUF_ERROR)
+        throw s.Fail(rc == Z_DATA_ERROR ? "is not valid zlib data"
+                                        : "cannot be inflated (zlib error)");
+    }
+    if (got > 0) return std::string_view(s.Out.data(), got);
+  }
+  return {};
+}
+
 void ZlibInflateStream(std::string_view block, std::string_view origin, const TByteSink& sink,
                        std::size_t limit) {
-  auto fail = [&](const char* why) -> EDamaged {
-    return EDamaged(Format("Corrupted container \"%.*s\": a content block %s",
-                           static_cast<int>(origin.size()), origin.data(), why));
-  };
-  struct Inflater {
-    z_stream zs{};
-    ~Inflater() { inflateEnd(&zs); }
-  } in;
-  if (inflateInit(&in.zs) != Z_OK) throw fail("cannot be inflated (zlib initialisation failed)");
-  z_stream& zs = in.zs;
-  std::string out(std::min<std::size_t>(kPiece, std::max<std::size_t>(block.size() * 4, 4096)),
-                  '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
-  std::size_t inLeft = block.size();
-  std::size_t produced = 0;
-  for (;;) {
-    if (zs.avail_in == 0 && inLeft > 0) {
-      const auto chunk = static_cast<uInt>(std::min<std::size_t>(inLeft, 1u << 30));
-      zs.avail_in = chunk;
-      inLeft -= chunk;
-    }
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    const std::size_t got = out.size() - zs.avail_out;
-    produced += got;
-    if (produced > limit) throw fail("inflates to more than the largest content allowed");
-    if (got > 0) sink(std::string_view(out.data(), got));
-    if (rc == Z_STREAM_END) return;
-    if (rc == Z_BUF_ERROR && zs.avail_out != 0 && zs.avail_in == 0 && inLeft == 0)
-      throw fail("is truncated (zlib stream ends early)");
-    if (rc != Z_OK && rc != Z_BUF_ERROR)
-      throw fail(rc == Z_DATA_ERROR ? "is not valid zlib data" : "cannot be inflated (zlib error)");
-  }
+  TZlibReader reader(block, origin, limit);
+  for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next()) sink(piece);
 }
 
 std::string ZlibInflateHead(std::string_view block, std::string_view origin, std::size_t count) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ namespace pelto {
 // that inflates to more is refused after counting its output, without
 // holding it.
 constexpr std::size_t kMaxContentSize = std::size_t{1} << 30;
+// The limit as people read it, for the messages that refuse a file.
+constexpr const char* kMaxContentSizeText = "1 GiB";
 
 // Pieces handed over in order, of any size.
 using TByteSink = std::function<void(std::string_view)>;
@@ -45,5 +48,26 @@ void ZlibInflateStream(std::string_view block, std::string_view origin, const TB
 // fewer), inflating no further. Raises EDamaged as ZlibInflate does for
 // what it reads; the rest of the block is not checked.
 std::string ZlibInflateHead(std::string_view block, std::string_view origin, std::size_t count);
+
+// Inflates one zlib stream a piece at a time, as the caller asks for the
+// pieces: for a reader that compares two contents as they go and stops at
+// the first difference. Raises as ZlibInflate does. `consumed` is told the
+// stored bytes that are no longer needed, a run of some megabytes at a time
+// (a caller reading a block in place lets their pages go).
+class TZlibReader {
+ public:
+  TZlibReader(std::string_view block, std::string_view origin, std::size_t limit = kMaxContentSize,
+              TByteSink consumed = {});
+  ~TZlibReader();
+  TZlibReader(const TZlibReader&) = delete;
+  TZlibReader& operator=(const TZlibReader&) = delete;
+  // The next inflated piece, valid until the next call; empty at the end
+  // of the stream.
+  std::string_view Next();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 }  // namespace pelto

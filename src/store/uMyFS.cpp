@@ -256,6 +256,7 @@ void TMyFileList::BuildIndex() const {
   while (capacity < slots_.size() * 2) capacity *= 2;
   index_.assign(capacity, IndexEntry{});
   indexValid_ = true;
+  sharedNames_ = false;
   for (int i = 0; i < Count(); ++i) IndexInsert(i);
 }
 
@@ -275,7 +276,10 @@ void TMyFileList::IndexInsert(int position) const {
       e = IndexEntry{position, tag};
       return;
     }
-    if (e.Hash == tag && SameText(NameAt(e.Position), name)) return;  // the first one stays
+    if (e.Hash == tag && SameText(NameAt(e.Position), name)) {
+      sharedNames_ = true;
+      return;  // the first one stays
+    }
   }
 }
 
@@ -329,6 +333,16 @@ TMyFile& TMyFileList::FindOrAdd(std::string_view name) {
 }
 
 TMyFile* TMyFileList::FindRenamed(std::string_view name, bool deletedSide) const {
+  // One record a name, as a list mostly holds: the record of that name is
+  // the one, or there is none.
+  if (!name.empty() && Count() >= 16) {
+    const int at = PositionOf(name);
+    if (indexValid_ && !sharedNames_) {
+      if (at < 0) return nullptr;
+      const TRecordView v = ViewAt(at);
+      return v.Renamed && v.Deleted == deletedSide ? Items(at) : nullptr;
+    }
+  }
   for (int i = 0; i < Count(); ++i) {
     const TRecordView v = ViewAt(i);
     if (v.Renamed && v.Deleted == deletedSide && SameText(v.Name, name)) return Items(i);
@@ -340,6 +354,20 @@ void TMyFileList::Remove(std::string_view name) {
   if (Owner && Owner->Version >= 1) return;
   const int pos = PositionOf(name);
   if (pos >= 0) Delete(pos);
+}
+
+void TMyFileList::Remove(std::span<const std::string_view> names) {
+  if (Owner && Owner->Version >= 1) return;
+  std::vector<bool> gone(slots_.size(), false);
+  bool any = false;
+  for (std::string_view name : names)
+    if (const int pos = PositionOf(name); pos >= 0) any = gone[static_cast<size_t>(pos)] = true;
+  if (!any) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (!gone[i]) slots_[kept++] = std::move(slots_[i]);
+  slots_.resize(kept);
+  Changed();
 }
 
 void TMyFileList::AssignTable(std::shared_ptr<const TRecordTable> table) {
@@ -525,6 +553,17 @@ void TMyContaner::HoldFrom(const std::string& path, std::span<const TWrittenBloc
   } catch (const EPeltoError&) {
     // The file is written; its contents stay as they were held.
   }
+}
+
+bool TMyFileList::Torn() const {
+  for (const auto& table : tables_)
+    if (table && table->Blob->File && !table->Blob->File->Intact()) return true;
+  return false;
+}
+
+void TMyFileList::CheckIntact() const {
+  for (const auto& table : tables_)
+    if (table) table->Blob->CheckIntact();
 }
 
 void TMyContaner::CheckBlocks() const {

@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Time.h"
-#include "store/Content.h"
-#include "store/Digest.h"
-#include "store/OwningList.h"
-#include "store/Progress.h"
-#include "store/RecordTable.h"
+#include "../platform/Time.h"
+#include "Content.h"
+#include "Digest.h"
+#include "OwningList.h"
+#include "Progress.h"
+#include "RecordTable.h"
 
 namespace pelto {
 
@@ -172,6 +172,9 @@ class TMyFileList {
   // Removes and frees the record of that name, only in a snapshot that is
   // not yet committed (Version below 1).
   void Remove(std::string_view name);
+  // Remove for many names at once, in one pass over the list (one by one,
+  // each removal would make the next lookup rebuild the name index).
+  void Remove(std::span<const std::string_view> names);
 
   // Called by a record of this list once its upper-cased name changed.
   void Renaming(TMyFile* record, const std::string& oldUpper, const std::string& newUpper);
@@ -181,6 +184,11 @@ class TMyFileList {
   // Raises EDamaged naming the file when the block of a record read from a
   // table runs past the end of its file.
   void CheckBlocks() const;
+  // Whether a file the records are read from in place was cut short while
+  // it was read (see platform::MappedFile); CheckIntact raises EStaleError
+  // naming it.
+  bool Torn() const;
+  void CheckIntact() const;
   // Copies of every record, made ones copied whole (CopyAllTo), the others
   // sharing their table.
   void DuplicateInto(TMyFileList& target) const;
@@ -238,6 +246,7 @@ class TMyFileList {
   };
   mutable std::vector<IndexEntry> index_;
   mutable bool indexValid_ = false;
+  mutable bool sharedNames_ = false;  // the index met two records of one name
 };
 
 // Where a container is written: bytes appended, and bytes written earlier
@@ -327,6 +336,7 @@ class TMyContaner {
 
  private:
   bool ReadHeader(ByteReader& r);
+  void ReadFrom(const std::shared_ptr<const TBlob>& blob);
   // Takes the header fields of `other` (its strings are moved).
   void TakeHeaderFrom(TMyContaner& other);
 };

@@ -116,8 +116,10 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
       const std::size_t size = h.Content.Size();
       // What a reader may inflate bounds what is stored.
       if (size > kMaxContentSize)
-        throw ERefused(Format("File '%s' is too large to be stored",
-                              std::string(Files.NameAt(h.Index)).c_str()));
+        throw ERefused(
+            Format("File '%s' is too large to be stored: %zu bytes, and the largest "
+                   "content is %s",
+                   std::string(Files.NameAt(h.Index)).c_str(), size, kMaxContentSizeText));
       h.Made = h.Content.Unshared();
       h.Made.ZlibBlock();
       if (progress) progress->Advance(1, size);
@@ -135,8 +137,10 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
         const TContent& c = written->Made.HasZlibBlock() ? written->Made : written->Content;
         data = written->Compressed ? c.ZlibBlock() : c.Bytes();
         if (data.size() > kMaxBlock)
-          throw ERefused(Format("File '%s' is too large to be stored",
-                                std::string(Files.NameAt(next)).c_str()));
+          throw ERefused(
+              Format("File '%s' is too large to be stored: its block takes %zu bytes, "
+                     "and the largest content is %s",
+                     std::string(Files.NameAt(next)).c_str(), data.size(), kMaxContentSizeText));
         written->Offset = offset;
         written->Length = data.size();
       }
@@ -146,7 +150,18 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
         pending.append(data);
       } else {
         flush();
-        out.Write(data);
+        // A large block read in place is written a run at a time, each
+        // run's pages let go once written: copying it does not keep it
+        // resident.
+        const auto [blob, stored] =
+            written ? written->Content.StoredBlock() : std::pair<const TBlob*, std::string_view>{};
+        const bool inPlace = blob && blob->File && stored.data() == data.data();
+        constexpr std::size_t kRun = 8u << 20;
+        for (std::size_t at = 0; at < data.size(); at += kRun) {
+          const std::string_view run = data.substr(at, kRun);
+          out.Write(run);
+          if (inPlace) blob->Release(run);
+        }
       }
       if (written) {
         pages.Used(written->Content);
@@ -159,6 +174,12 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
     k = end;
   }
   flush();
+
+  // The sources read in place must have stayed whole while they were
+  // copied: a file cut short gives zeros for what it lost.
+  Files.CheckIntact();
+  for (const Held& h : held)
+    if (const TBlob* blob = h.Content.StoredBlock().first) blob->CheckIntact();
 
   // The header and the record table, with every block's place.
   std::string head;
@@ -260,6 +281,20 @@ bool TMyContaner::LoadHeader(std::string_view head, std::string_view origin) {
 }
 
 void TMyContaner::LoadFromBlob(std::shared_ptr<const TBlob> blob) {
+  try {
+    ReadFrom(blob);
+    // A file cut short while it was read: the table may hold zeros for
+    // what it lost.
+    blob->CheckIntact();
+  } catch (const EPeltoError&) {
+    Files.Clear();
+    Loaded = false;
+    blob->CheckIntact();  // that, not damage, is the cause
+    throw;
+  }
+}
+
+void TMyContaner::ReadFrom(const std::shared_ptr<const TBlob>& blob) {
   Files.Clear();
   Loaded = false;
   const std::string_view data = blob->Bytes();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "store/uMyFS.h"
+#include "uMyFS.h"
 
 namespace pelto {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Time.h"
-#include "store/OwningList.h"
-#include "store/ScanWarnings.h"
+#include "../platform/Time.h"
+#include "OwningList.h"
+#include "ScanWarnings.h"
 
 namespace pelto {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Time.h"
+#include "../platform/Time.h"
 
 namespace pelto {
 

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 
 #include "ui/ChangeListDelegate.h"
@@ -156,7 +157,28 @@ void TFileChangesListBox::keyPressEvent(QKeyEvent* event) {
     contextMenuEvent(&menu);
     return;
   }
+  // Enter does what a double-click does on the current row.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+    emit DoubleClicked();
+    return;
+  }
   QListView::keyPressEvent(event);
+}
+
+void TFileChangesListBox::SetEmptyText(const QString& text) {
+  if (text == emptyText_) return;
+  emptyText_ = text;
+  viewport()->update();
+}
+
+void TFileChangesListBox::paintEvent(QPaintEvent* event) {
+  QListView::paintEvent(event);
+  if (Count() > 0 || emptyText_.isEmpty()) return;
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+  painter.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                   emptyText_);
 }
 
 void TFileChangesListBox::focusInEvent(QFocusEvent* event) {

@@ -53,6 +53,10 @@ class TFileChangesListBox : public QListView {
   // keeping their order, selection and place.
   void RemoveRows(std::vector<int> indexes);
 
+  // What the list shows while it holds no rows; empty shows nothing.
+  void SetEmptyText(const QString& text);
+  const QString& EmptyText() const { return emptyText_; }
+
   // The pop-up menu the right mouse button and the menu keys open.
   void SetPopupMenu(QMenu* menu) { popup_ = menu; }
 
@@ -71,6 +75,7 @@ class TFileChangesListBox : public QListView {
   void focusOutEvent(QFocusEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   // The right mouse button chooses the rows the pop-up menu acts on.
@@ -80,6 +85,7 @@ class TFileChangesListBox : public QListView {
   std::unique_ptr<TChangeListDelegate> delegate_;
   bool settingFromCode_ = false;
   QMenu* popup_ = nullptr;
+  QString emptyText_;
 };
 
 }  // namespace pelto::ui

@@ -23,8 +23,8 @@ void TfrmMain::Commit() {
     diffView_->Clear();
     std::string text;
     for (const std::string& w : outcome.Warnings) text += (text.empty() ? "" : "\n") + w;
+    // Trouble after the commit was made (it stands) is worth a box.
     if (!text.empty()) ShowWarning(text);
-    ShowScanWarnings();
   });
 }
 
@@ -55,9 +55,11 @@ void TfrmMain::AddToIgnore() {
   if (rows.empty()) return;
   // The rows simply leave the list until the next rescan.
   state_.Ignore(rows);
+  ShowStatus();
 }
 
 void TfrmMain::AfterStagingChange(TFileChangesListBox& list) {
+  ShowStatus();
   diffView_->ResetShownRow();
   for (TFileChangesListBox* each : {lbSourceFiles_, lbCommitFiles_}) {
     const int index = each->ItemIndex();

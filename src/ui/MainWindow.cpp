@@ -36,7 +36,9 @@ constexpr int kMinimumWidth = 800;
 constexpr int kLeftWidth = 313;
 constexpr int kLeftTopHeight = 237;
 constexpr int kTitleHeight = 25;
+// The comment panel's first height, and the least a splitter leaves it.
 constexpr int kBottomHeight = 180;
+constexpr int kBottomMinimum = 110;
 // The right pane keeps at least this much of the window.
 constexpr int kRightReserve = 500;
 
@@ -67,13 +69,6 @@ QPushButton* BlueButton(const QString& text, const char* name, QWidget* parent) 
   return button;
 }
 
-// Lines of text as one message.
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
-  return text;
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(std::vector<std::string> arguments, IPrompts* prompts)
@@ -95,6 +90,7 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, IPrompts* prompts)
   LoadSettings();
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   setMinimumWidth(kMinimumWidth);
+  RestoreLayout();
   state_.Workspace().AddListener(*this);
   // What escapes an event handler past the guard is reported here too.
   TApplication::SetLastResort([this](std::exception_ptr error) { guard_.Report(error); });
@@ -141,7 +137,7 @@ void TfrmMain::CreateControls() {
   splitter1_->setChildrenCollapsible(false);
   setCentralWidget(splitter1_);
 
-  auto* splitterVert = new QSplitter(Qt::Vertical, splitter1_);
+  auto* splitterVert = splitterVert_ = new QSplitter(Qt::Vertical, splitter1_);
   splitterVert->setObjectName("splitterVert");
   splitterVert->setChildrenCollapsible(false);
   pnlLeft_ = splitterVert;
@@ -171,18 +167,18 @@ void TfrmMain::CreateControls() {
   bottom->addWidget(lbCommitFiles_, 1);
   splitterVert->setSizes({kLeftTopHeight, kClientHeight - kLeftTopHeight});
 
-  auto* pnlRight = new QWidget(splitter1_);
-  pnlRight->setObjectName("pnlRight");
-  auto* right = new QVBoxLayout(pnlRight);
-  right->setContentsMargins(0, 0, 0, 0);
-  right->setSpacing(0);
+  // The view over the comment panel, on a splitter: a short window keeps
+  // room for both.
+  splitterRight_ = new QSplitter(Qt::Vertical, splitter1_);
+  splitterRight_->setObjectName("splitterRight");
+  splitterRight_->setChildrenCollapsible(false);
+  QWidget* pnlRight = splitterRight_;
   diffView_ = new TfrmDiffView(pnlRight);
   diffView_->setObjectName("DiffView");
-  right->addWidget(diffView_, 1);
 
   pnlRightBottom_ = new QWidget(pnlRight);
   pnlRightBottom_->setObjectName("pnlRightBottom");
-  pnlRightBottom_->setFixedHeight(kBottomHeight);
+  pnlRightBottom_->setMinimumHeight(kBottomMinimum);
   auto* panel = new QVBoxLayout(pnlRightBottom_);
   panel->setContentsMargins(8, 8, 8, 8);
   panel->setSpacing(6);
@@ -213,7 +209,11 @@ void TfrmMain::CreateControls() {
   meCommitComment_->setTabChangesFocus(true);
   label->setBuddy(meCommitComment_);
   panel->addWidget(meCommitComment_, 1);
-  right->addWidget(pnlRightBottom_);
+  splitterRight_->addWidget(diffView_);
+  splitterRight_->addWidget(pnlRightBottom_);
+  splitterRight_->setStretchFactor(0, 1);
+  splitterRight_->setStretchFactor(1, 0);
+  splitterRight_->setSizes({kClientHeight - kBottomHeight, kBottomHeight});
 
   splitter1_->addWidget(pnlLeft_);
   splitter1_->addWidget(pnlRight);
@@ -221,6 +221,7 @@ void TfrmMain::CreateControls() {
   splitter1_->setStretchFactor(1, 1);
   splitter1_->setSizes({kLeftWidth, kClientWidth - kLeftWidth});
 
+  CreateStatusBar();
   runner_ = std::make_unique<TWindowRunner>(*statusBar(), guard_);
   Wire(runner_.get(), &TWindowRunner::BusyChanged, [this](bool busy) { SetBusy(busy); });
 
@@ -246,35 +247,41 @@ void TfrmMain::CreateActions() {
     TAction Id;
     const char* Name;
     const char* Caption;
-    QKeySequence Key;
+    QList<QKeySequence> Keys;
   };
   const Def defs[] = {
       {TAction::CreateNew, "acCreateNew", "Create New", {}},
       {TAction::OpenExisting, "acOpenExisting", "Open Existing", {}},
       {TAction::RecentProjects, "acRecentProjects", "Recent Projects", {}},
-      {TAction::ExplorerWorkingCopy, "acExplorerWorkingCopy", "Explorer Working Copy",
-       QKeySequence(Qt::CTRL | Qt::Key_E)},
-      {TAction::BrowseFiles, "acBrowseFiles", "Browse Files", QKeySequence(Qt::CTRL | Qt::Key_B)},
-      {TAction::History, "acHistory", "History", QKeySequence(Qt::CTRL | Qt::Key_H)},
+      {TAction::ExplorerWorkingCopy,
+       "acExplorerWorkingCopy",
+       "Explorer Working Copy",
+       {QKeySequence(Qt::CTRL | Qt::Key_E)}},
+      {TAction::BrowseFiles, "acBrowseFiles", "Browse Files", {QKeySequence(Qt::CTRL | Qt::Key_B)}},
+      {TAction::History, "acHistory", "History", {QKeySequence(Qt::CTRL | Qt::Key_H)}},
       {TAction::Quit, "acQuit", "Quit", {}},
-      {TAction::Options, "acOptions", "Options", QKeySequence(Qt::Key_F12)},
+      {TAction::Options, "acOptions", "Options", {QKeySequence(Qt::Key_F12)}},
       {TAction::ShowChanges, "acShowChanges", "Show Changes", {}},
       {TAction::AddToIgnore, "acAddToIgnore", "Add To Ignore", {}},
       {TAction::AddToCommit, "acAddToCommit", "Add To Commit", {}},
       {TAction::RevertChanges, "acRevertChanges", "Revert Changes", {}},
       {TAction::RemoveFromCommit, "acRemoveFromCommit", "Remove From Commit", {}},
-      {TAction::RenameWizard, "acRenameWizard", "Rename Wizard...", QKeySequence(Qt::Key_F9)},
+      {TAction::RenameWizard, "acRenameWizard", "Rename Wizard...", {QKeySequence(Qt::Key_F9)}},
       {TAction::UpdateCache, "acUpdateCache", "Update Cache", {}},
       {TAction::CheckUpdate, "acCheckUpdate", "Check Update", {}},
       {TAction::About, "acAbout", "About...", {}},
-      {TAction::Rescan, "acRescan", "Rescan", {}},
-      {TAction::Commit, "acCommit", "Commit", {}},
+      {TAction::Rescan, "acRescan", "Rescan", {QKeySequence(Qt::Key_F5)}},
+      // Ctrl+Enter commits from the comment (either Enter key).
+      {TAction::Commit,
+       "acCommit",
+       "Commit",
+       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}},
       {TAction::ChangeLastCommitMode, "acChangeLastCommit", "Change Last Commit", {}},
   };
   for (const Def& d : defs) {
     auto* action = new QAction(QString::fromLatin1(d.Caption), this);
     action->setObjectName(d.Name);
-    if (!d.Key.isEmpty()) action->setShortcut(d.Key);
+    action->setShortcuts(d.Keys);
     // Keys work wherever the focus is in the window.
     addAction(action);
     const TAction id = d.Id;
@@ -386,6 +393,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  SaveLayout();
   QMainWindow::closeEvent(event);
 }
 
@@ -552,7 +560,6 @@ TDone TfrmMain::Completion() {
   return [this](std::exception_ptr error) {
     ShowState();
     RaiseFailure(error);
-    ShowScanWarnings();
   };
 }
 
@@ -564,11 +571,7 @@ void TfrmMain::ShowState() {
   if (meCommitComment_->toPlainText() != comment) meCommitComment_->setPlainText(comment);
   BuildRecentProjectsMenu();
   UpdateActions();
-}
-
-void TfrmMain::ShowScanWarnings() {
-  const std::vector<std::string>& warnings = state_.Workspace().Warnings();
-  if (!warnings.empty()) ShowWarning(Joined(warnings));
+  ShowStatus();
 }
 
 void TfrmMain::RowsAboutToBeReplaced() {
@@ -580,6 +583,7 @@ void TfrmMain::RowsAboutToBeReplaced() {
 void TfrmMain::RowsReplaced() {
   FillFileLists();
   UpdateActions();
+  ShowStatus();
 }
 
 // ---- opening and scanning ----------------------------------------------------------------

@@ -7,8 +7,14 @@
 // are enabled is decided by EnabledActions alone.
 //
 // Start-up: the window loads the options, the file types and the recent
-// projects from the settings location; 125 ms after it is first shown it
-// opens the folder the command line names with open=FOLDER.
+// projects from the settings location, and takes the place, size and
+// splitter positions the user left it in (settings/WindowLayout.h); 125 ms
+// after it is first shown it opens the folder the command line names with
+// open=FOLDER. Closing remembers the layout.
+//
+// The status bar says what the last command did, how many rows each list
+// holds, and the scan's warnings in one line with a Details button that
+// lists them (never a message box for them).
 //
 // Long work (scans, commits, cache rebuilds) runs on the window's runner
 // (TWindowRunner) and completes from the event loop; meanwhile the window
@@ -29,6 +35,7 @@
 #include "workspace/MainState.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -89,6 +96,14 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   QMenu& RecentProjectsMenu() const { return *mmiRecentProjects_; }
   QMenu& SourceFilesMenu() const { return *pmSourceFiles_; }
   QMenu& CommitFilesMenu() const { return *pmCommitFiles_; }
+  QSplitter& MainSplitter() const { return *splitter1_; }
+  QSplitter& ListsSplitter() const { return *splitterVert_; }
+  QSplitter& ViewSplitter() const { return *splitterRight_; }
+  // The status bar's texts: what was done, the lists' counts, the warnings.
+  QLabel& LastDoneLabel() const { return *lbLastDone_; }
+  QLabel& ListsLabel() const { return *lbLists_; }
+  QLabel& WarningsLabel() const { return *lbWarnings_; }
+  QPushButton& WarningDetailsButton() const { return *btnWarningDetails_; }
   TWindowRunner& Runner() const { return *runner_; }
   const TOptions& Options() const { return state_.Options(); }
   const TRecentProjects& RecentProjects() const { return state_.RecentProjects(); }
@@ -128,7 +143,13 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   // its failure or the scan's warnings.
   TDone Completion();
   void ShowState();
-  void ShowScanWarnings();
+  // The status bar (MainStatusBar.cpp).
+  void CreateStatusBar();
+  void ShowStatus();
+  void ShowWarningDetails();
+  // The remembered place and splitters (MainLayout.cpp).
+  void RestoreLayout();
+  void SaveLayout();
   void FillFileLists();
   void BuildRecentProjectsMenu();
   void OpenRecentProject(int index);
@@ -156,6 +177,8 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
 
   std::array<QAction*, static_cast<size_t>(TAction::Count)> actions_{};
   QSplitter* splitter1_ = nullptr;
+  QSplitter* splitterVert_ = nullptr;
+  QSplitter* splitterRight_ = nullptr;
   QWidget* pnlLeft_ = nullptr;
   TFileChangesListBox* lbSourceFiles_ = nullptr;
   TFileChangesListBox* lbCommitFiles_ = nullptr;
@@ -169,6 +192,11 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   QMenu* mmiRecentProjects_ = nullptr;
   QMenu* pmSourceFiles_ = nullptr;
   QMenu* pmCommitFiles_ = nullptr;
+  QLabel* lbLastDone_ = nullptr;
+  QLabel* lbLists_ = nullptr;
+  QLabel* lbWarnings_ = nullptr;
+  QPushButton* btnWarningDetails_ = nullptr;
+  QWidget* warningDetails_ = nullptr;  // the list behind Details, while open
   // Declared last: it stops its worker before anything the work uses goes.
   std::unique_ptr<TWindowRunner> runner_;
 };

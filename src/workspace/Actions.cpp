@@ -14,14 +14,16 @@ TEnabledActions EnabledActions(const TActionContext& c) {
   }
   for (TAction always : {TAction::CreateNew, TAction::OpenExisting, TAction::RecentProjects,
                          TAction::Quit, TAction::Options, TAction::UpdateCache,
-                         TAction::CheckUpdate, TAction::About, TAction::Rescan, TAction::Commit})
+                         TAction::CheckUpdate, TAction::About, TAction::Rescan})
     on.Set(always, true);
 
+  // Without a repository Commit still answers (it says what is missing).
+  on.Set(TAction::Commit, !c.RefusesCommits);
   on.Set(TAction::ExplorerWorkingCopy, c.Loaded);
   on.Set(TAction::BrowseFiles, c.Loaded);
   on.Set(TAction::History, c.EngineOpen);
   on.Set(TAction::RenameWizard, c.Loaded && c.HasBase);
-  on.Set(TAction::ChangeLastCommitMode, c.EngineOpen && c.HasVersions);
+  on.Set(TAction::ChangeLastCommitMode, c.EngineOpen && c.HasVersions && !c.RefusesCommits);
 
   const bool selected = c.SelectedRows > 0;
   const bool unstaged = selected && c.Focus == TListFocus::Unstaged;
@@ -29,7 +31,8 @@ TEnabledActions EnabledActions(const TActionContext& c) {
   on.Set(TAction::ShowChanges, unstaged || staged);
   on.Set(TAction::AddToIgnore, unstaged);
   on.Set(TAction::AddToCommit, unstaged);
-  on.Set(TAction::RevertChanges, unstaged);
+  // A revert writes committed contents: refused as commits are.
+  on.Set(TAction::RevertChanges, unstaged && !c.RefusesCommits);
   on.Set(TAction::RemoveFromCommit, staged);
   return on;
 }

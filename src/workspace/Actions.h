@@ -52,6 +52,9 @@ struct TActionContext {
   TListFocus Focus = TListFocus::None;
   int SelectedRows = 0;  // selected rows of the focused list
   bool Busy = false;     // long work runs: nothing else may start
+  // The repository was opened as damaged: commits and changes of the last
+  // commit are refused until it is repaired; looking still works.
+  bool RefusesCommits = false;
 };
 
 class TEnabledActions {
@@ -65,7 +68,7 @@ class TEnabledActions {
 
 TEnabledActions EnabledActions(const TActionContext& context);
 
-// The action a double-click on the focused list runs: Add To Commit on the
+// The action a double-click (or Enter) on the focused list runs: Add To Commit on the
 // unstaged list, Remove From Commit on the staged one, each only with
 // exactly one row selected and when enabled.
 std::optional<TAction> DoubleClickAction(const TActionContext& context);

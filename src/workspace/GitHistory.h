@@ -6,8 +6,8 @@
 #include <functional>
 #include <string_view>
 
-#include "engine/GitHistory.h"
-#include "store/Progress.h"
+#include "../engine/GitHistory.h"
+#include "../store/Progress.h"
 
 namespace pelto {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Time.h"
-#include "store/Content.h"
+#include "../platform/Time.h"
+#include "../store/Content.h"
 
 namespace pelto {
 

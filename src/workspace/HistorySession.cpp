@@ -56,14 +56,28 @@ std::vector<TMyFile*> THistorySession::Files(TMyContaner& version, bool showLink
   return files;
 }
 
-std::string_view THistorySession::Content(TMyFile& record) {
-  if (!engine_->ReadContent(record, false)) {
+namespace {
+
+void RequireContent(TPelto_Engine& engine, TMyFile& record) {
+  if (!engine.ReadContent(record, false)) {
     const TMyContaner* c = record.Container();
     throw ENotFound(
         Format("The content of '%s' in version %d is not stored (version %d is missing)",
                record.FileName().c_str(), c ? c->Version : 0, record.LinkVersion));
   }
+}
+
+}  // namespace
+
+std::string_view THistorySession::Content(TMyFile& record) {
+  RequireContent(*engine_, record);
   return record.Content.Bytes();
+}
+
+void THistorySession::ReadContent(TMyFile& record,
+                                  const std::function<void(std::string_view)>& sink) {
+  RequireContent(*engine_, record);
+  record.Content.ReadPieces(sink);
 }
 
 bool THistorySession::RevertRecord(TMyContaner& version, TMyFile& record) {

@@ -8,21 +8,21 @@
 // they were.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/uPeltoProblems.h"
-#include "platform/Time.h"
-#include "workspace/History.h"
-#include "workspace/Workspace.h"
+#include "../engine/uPeltoProblems.h"
+#include "../platform/Time.h"
+#include "../store/uMyFS.h"
+#include "History.h"
+#include "Workspace.h"
 
 namespace pelto {
 
 class TPelto_Engine;
-class TMyContaner;
-class TMyFile;
 class TOptions;
 
 class THistorySession {
@@ -53,6 +53,9 @@ class THistorySession {
   // The content of a record as its version holds it; raises ENotFound when
   // the version holding it is missing.
   std::string_view Content(TMyFile& record);
+  // The same, handed to `sink` a piece at a time as it is inflated, so that
+  // a large content is never held whole.
+  void ReadContent(TMyFile& record, const std::function<void(std::string_view)>& sink);
 
   // The history window's revert: the version takes the record's file as the
   // version before had it (a committed deletion is removed). Rebuilds the

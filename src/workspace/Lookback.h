@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "workspace/History.h"
+#include "History.h"
 
 namespace pelto {
 

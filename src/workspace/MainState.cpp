@@ -65,6 +65,34 @@ TActionContext TMainState::Context(int selectedRows) const {
   return ActionContextOf(workspace_, focus_, selectedRows);
 }
 
+// ---- the status bar ------------------------------------------------------------------
+
+namespace {
+
+std::string Files(size_t count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+}  // namespace
+
+std::string TMainState::ListsSummary() const {
+  if (!workspace_.IsLoaded()) return {};
+  std::string text = std::to_string(workspace_.UnstagedRows().size()) + " unstaged, " +
+                     std::to_string(workspace_.StagedRows().size()) + " staged";
+  if (!workspace_.HasRepository())
+    text += " - no repository here yet: the first commit creates one";
+  return text;
+}
+
+std::string TMainState::EmptyListText() const {
+  return workspace_.IsLoaded() ? "No changes" : "";
+}
+
+int TMainState::Done(const char* verb, int count) {
+  if (count > 0) lastDone_ = std::string(verb) + " " + Files(static_cast<size_t>(count));
+  return count;
+}
+
 // ---- opening and scanning -------------------------------------------------------------
 
 std::exception_ptr TMainState::Scanned(std::exception_ptr error) {
@@ -82,6 +110,7 @@ std::exception_ptr TMainState::Scanned(std::exception_ptr error) {
 }
 
 void TMainState::OpenProject(const std::string& dir, IRunner& runner, TDone done) {
+  lastDone_.clear();
   workspace_.OpenProject(
       dir, runner, [this, done](std::exception_ptr error) { done(Scanned(error)); },
       TCommitMode::NewCommit);
@@ -125,6 +154,7 @@ void TMainState::SetMode(TCommitMode mode, IRunner& runner, TDone done) {
 }
 
 void TMainState::Close() {
+  lastDone_.clear();
   workspace_.Close();
 }
 
@@ -134,11 +164,15 @@ void TMainState::Commit(IRunner& runner, TCommitDone done) {
   TCommitRequest request;
   request.Comment = comment_;
   request.Options = &options_;
+  const size_t files = workspace_.StagedRows().size();
   workspace_.Commit(request, runner,
-                    [this, done](std::exception_ptr error, const TCommitOutcome& outcome) {
+                    [this, done, files](std::exception_ptr error, const TCommitOutcome& outcome) {
                       if (!error) {
                         comment_.clear();
                         filledComment_.clear();
+                        lastDone_ = Format(
+                            outcome.Changed ? "Changed version %d: %s" : "Committed version %d: %s",
+                            static_cast<int>(outcome.Version), Files(files).c_str());
                       }
                       done(error, outcome);
                     });
@@ -149,11 +183,11 @@ void TMainState::UpdateCache(IRunner& runner, TDone done) {
 }
 
 int TMainState::Stage(std::span<TListItemData* const> rows) {
-  return workspace_.Stage(rows);
+  return Done("Staged", workspace_.Stage(rows));
 }
 
 int TMainState::Unstage(std::span<TListItemData* const> rows) {
-  return workspace_.Unstage(rows);
+  return Done("Unstaged", workspace_.Unstage(rows));
 }
 
 std::string TMainState::RevertQuestion(std::span<TListItemData* const> rows) {
@@ -164,11 +198,11 @@ std::string TMainState::RevertQuestion(std::span<TListItemData* const> rows) {
 }
 
 int TMainState::Revert(std::span<TListItemData* const> rows) {
-  return workspace_.Revert(rows);
+  return Done("Reverted", workspace_.Revert(rows));
 }
 
 int TMainState::Ignore(std::span<TListItemData* const> rows) {
-  return workspace_.Ignore(rows);
+  return Done("Ignored", workspace_.Ignore(rows));
 }
 
 TShowChangesResult TMainState::ShowChanges(const TListItemData& row, bool staged) {

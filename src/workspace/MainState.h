@@ -69,6 +69,23 @@ class TMainState {
   // the commands act on.
   TActionContext Context(int selectedRows) const;
 
+  // ---- the status bar ------------------------------------------------------------
+
+  // What the last command did ("Committed version 12: 3 files", "Reverted
+  // 2 files"); empty until a command did something in the open folder.
+  const std::string& LastDone() const { return lastDone_; }
+  // How many rows each list holds ("3 unstaged, 1 staged"), and for a
+  // folder without a repository that the first commit creates one; empty
+  // when nothing is loaded.
+  std::string ListsSummary() const;
+  // What an empty list shows in place of rows: "No changes" once a folder
+  // is scanned, nothing before.
+  std::string EmptyListText() const;
+  // The scan's warnings in one line ("96 symbolic links skipped"); empty
+  // when there are none. Their messages, one each, are
+  // Workspace().Warnings().
+  std::string WarningSummary() const { return workspace_.WarningSummary(); }
+
   // ---- opening and scanning ----------------------------------------------------
 
   // Opens `dir` in New Commit mode; a repository loaded joins the recent
@@ -86,7 +103,7 @@ class TMainState {
 
   // Commits the staged files with the comment, as a new commit (by the
   // options' author) or as the change of the last commit (keeping its
-  // author); rescans after it.
+  // author); rescans after it. The comment is emptied only when it succeeded.
   void Commit(IRunner& runner, TCommitDone done);
   // Rebuilds the status cache and rescans.
   void UpdateCache(IRunner& runner, TDone done);
@@ -109,7 +126,11 @@ class TMainState {
   TWorkspace workspace_;
   TOptions options_;
   TRecentProjects recent_;
+  // Records what a command did for the status bar; `count` of `verb` ("Staged").
+  int Done(const char* verb, int count);
+
   std::string comment_;
+  std::string lastDone_;
   std::string filledComment_;  // the last commit's comment as Change Last Commit put it there
   TListFocus focus_ = TListFocus::None;
 };

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "settings/uOptions.h"
+#include "../settings/uOptions.h"
 
 namespace pelto {
 

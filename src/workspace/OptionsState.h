@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "settings/FolderCommand.h"
-#include "settings/uOptions.h"
+#include "../settings/FolderCommand.h"
+#include "../settings/uOptions.h"
 
 namespace pelto {
 

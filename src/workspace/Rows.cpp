@@ -127,9 +127,7 @@ TShownChange ShowChange(const TListItemData& row) {
       // The rows point into the two sides' bytes: they are held here.
       held->BeforeContent = r->Before.Content();
       held->AfterContent = r->After.Content();
-      static const std::vector<TDiffBlock> kNoBlocks;
-      held->View = BuildInlineView(r->Before.Lines(), r->After.Lines(),
-                                   r->Comparer ? r->Comparer->Blocks() : kNoBlocks);
+      held->View = BuildInlineView(r->Before.Lines(), r->After.Lines(), r->Blocks());
     }
   } catch (const EPeltoError& e) {
     // The working file the scan read changed or went away since: what it

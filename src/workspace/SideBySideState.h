@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "diff/uDiffRows.h"
-#include "engine/uShowChanges.h"
-#include "store/Progress.h"
-#include "workspace/Runner.h"
-#include "workspace/SideBySideActions.h"
+#include "../diff/uDiffRows.h"
+#include "../engine/uShowChanges.h"
+#include "../store/Progress.h"
+#include "Runner.h"
+#include "SideBySideActions.h"
 
 namespace pelto {
 

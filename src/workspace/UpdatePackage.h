@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "workspace/UpdateCheck.h"
+#include "UpdateCheck.h"
 
 namespace pelto {
 

@@ -76,6 +76,25 @@ void CheckProjectDir(const std::string& dir) {
 
 }  // namespace
 
+namespace {
+
+// Makes `loader` for `engine` and scans with it. When the scan failed
+// because another program cut Cache.dat short while it was read, the cache
+// counts as absent and the scan runs once more with a new loader.
+void ScanWithoutTornCache(TPelto_Engine& engine, std::unique_ptr<TPeltoEngine_Loader>& loader,
+                          const std::function<void(TPeltoEngine_Loader&)>& scan) {
+  loader = std::make_unique<TPeltoEngine_Loader>(engine);
+  try {
+    scan(*loader);
+  } catch (const EStaleError&) {
+    if (!engine.SetAsideTornCache()) throw;
+    loader = std::make_unique<TPeltoEngine_Loader>(engine);
+    scan(*loader);
+  }
+}
+
+}  // namespace
+
 TScanResult ScanProject(TScanRequest request, TProgress& progress) {
   CheckProjectDir(request.ProjectDir);
   progress.CheckCancelled();
@@ -86,9 +105,10 @@ TScanResult ScanProject(TScanRequest request, TProgress& progress) {
   progress.CheckCancelled();
   // Without a version there is no last commit to change.
   if (!result.Engine->Store->Last()) result.Mode = TCommitMode::NewCommit;
-  result.Loader = std::make_unique<TPeltoEngine_Loader>(*result.Engine);
-  result.Loader->Open(request.Preserved.get(), result.Mode == TCommitMode::ChangeLastCommit);
-  result.Loader->Scan(progress);
+  ScanWithoutTornCache(*result.Engine, result.Loader, [&](TPeltoEngine_Loader& loader) {
+    loader.Open(request.Preserved.get(), result.Mode == TCommitMode::ChangeLastCommit);
+    loader.Scan(progress);
+  });
   return result;
 }
 
@@ -191,6 +211,11 @@ bool TWorkspace::ChangingLastCommit() const {
 
 bool TWorkspace::CanChangeLastCommit() const {
   return engine_ && engine_->Store->Last() != nullptr;
+}
+
+std::int32_t TWorkspace::NewestVersion() const {
+  const TMyContaner* last = engine_ ? engine_->Store->Last() : nullptr;
+  return last ? last->Version : 0;
 }
 
 bool TWorkspace::HasRepository() const {
@@ -372,9 +397,11 @@ void TWorkspace::ScanOnly(std::span<const std::string> names, TProgress& progres
   TRowsChange (*this)([&] {
     loader_.reset();
     mode_ = TCommitMode::NewCommit;
-    auto loader = std::make_unique<TPeltoEngine_Loader>(*engine_);
-    loader->Open(nullptr, false);
-    loader->Scan(progress, names);
+    std::unique_ptr<TPeltoEngine_Loader> loader;
+    ScanWithoutTornCache(*engine_, loader, [&](TPeltoEngine_Loader& l) {
+      l.Open(nullptr, false);
+      l.Scan(progress, names);
+    });
     loader_ = std::move(loader);
   });
 }

@@ -38,16 +38,17 @@
 
 // pelto-cli reads the rows' fields; the desktop program reads them through
 // workspace/Rows.h.
-#include "diff/LineChoice.h"
-#include "engine/Shelves.h"
-#include "engine/uListBoxData.h"
-#include "engine/uPeltoProblems.h"
-#include "engine/uPeltoRepair.h"
-#include "platform/Time.h"
-#include "store/Content.h"
-#include "store/ScanWarnings.h"
-#include "workspace/History.h"
-#include "workspace/Runner.h"
+#include "../diff/LineChoice.h"
+#include "../engine/Shelves.h"
+#include "../engine/uListBoxData.h"
+#include "../engine/uPeltoProblems.h"
+#include "../engine/uPeltoRepair.h"
+#include "../platform/Time.h"
+#include "../store/Content.h"
+#include "../store/Progress.h"
+#include "../store/ScanWarnings.h"
+#include "History.h"
+#include "Runner.h"
 
 namespace pelto {
 
@@ -188,6 +189,8 @@ class TWorkspace {
   bool ChangingLastCommit() const;
   // The repository holds at least one version.
   bool CanChangeLastCommit() const;
+  // The number of the newest version; 0 without an engine or a version.
+  std::int32_t NewestVersion() const;
   // The loader compares with a committed version.
   bool HasBase() const;
   TPelto_Engine* Engine() const { return engine_.get(); }

@@ -20,6 +20,7 @@ stub pelto_bench_fast 'echo "scan   1.0x (target 2.0x)"'
 stub pelto_bench_slow 'echo "scan   3.1x (target 2.0x)  OVER"; echo "paint  0.5x (target 1.0x)"; exit 1'
 stub pelto_bench_broken 'echo "starting"; exit 3'
 stub workflow_bench 'echo "clean status   0.9x"; exit 0'
+stub scale_bench 'echo "status (against git status)   1.2x"; exit 0'
 
 status=0
 sh "$SRC/bench/run.sh" "$WORK" >"$WORK/out" 2>&1 || status=$?

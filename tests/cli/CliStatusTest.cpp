@@ -200,6 +200,23 @@ void Age() {
   test::RunProcess({"sleep", "2.2"});
 }
 
+// A file larger than any content the repository stores (a sparse one,
+// read as zeros): status marks it, staging it is refused naming the limit,
+// and nothing is staged.
+TEST(Status, AFileTooLargeToBeStoredIsMarkedAndRefusedNamingTheLimit) {
+  WorkingCopy wc;
+  wc.Write("small.txt", "s\n");
+  wc.CommitAll("base");
+  ASSERT_EQ(test::RunProcess({"truncate", "-s", "1073741825", wc / "big.bin"}).ExitCode, 0);
+  EXPECT_EQ(wc.Ok({"status"}).Out,
+            "Unstaged Changes\n"
+            "    new:          big.bin (too large to be stored)\n");
+  EXPECT_EQ(wc.Fails({"add", "big.bin"}),
+            "File 'big.bin' is too large to be stored: 1073741825 bytes, and the largest content "
+            "is 1 GiB");
+  EXPECT_EQ(wc.Status(), Lines{"unstaged | lsNew | big.bin"});
+}
+
 TEST(StatCache, UnchangedFilesAreKnownAndEveryChangeIsStillSeen) {
   test::WorkingCopy wc;
   wc.Write("a.txt", "alpha\n");

@@ -246,6 +246,10 @@ TEST(HostileRepository, FilesThatAreNotFilesAndBombsFailAtOnce) {
     bool verify = true;   // whether to run verify (a bomb costs a second)
     // Only the status cache: status works without it, and says so.
     bool warns = false;
+    // The command that must fail (or work): status, or for a content
+    // that status and a patch need not read whole (a bomb is told binary by
+    // its first bytes), the diff that counts its size.
+    std::vector<std::string> command = {"status"};
   };
   std::vector<Case> cases;
   auto replace = [](const std::string& rel, std::vector<std::string> how) {
@@ -277,19 +281,31 @@ TEST(HostileRepository, FilesThatAreNotFilesAndBombsFailAtOnce) {
                              [](TMyContaner& c) { c.Files.Find("a.txt")->SetContent(Bomb()); });
                      wc.Remove(".Pelto/Cache.dat");
                    },
-                   "largest content allowed", true, false});
+                   "largest content allowed",
+                   true,
+                   false,
+                   false,
+                   {"diff", "--stat", "a.txt"}});
   cases.push_back({"a bomb in the status cache",
                    [](const WorkingCopy& wc) {
                      Rewrite(wc, ".Pelto/Cache.dat",
                              [](TMyContaner& c) { c.Files.Find("a.txt")->SetContent(Bomb()); });
                    },
-                   "largest content allowed", true, false});
+                   "largest content allowed",
+                   true,
+                   false,
+                   false,
+                   {"diff", "--stat", "a.txt"}});
   cases.push_back({"a bomb staged",
                    [](const WorkingCopy& wc) {
                      Rewrite(wc, ".Pelto/Index.dat",
                              [](TMyContaner& c) { c.Files.Find("c.txt")->SetContent(Bomb()); });
                    },
-                   "largest content allowed", true});
+                   "largest content allowed",
+                   true,
+                   true,
+                   false,
+                   {"diff", "--staged", "--stat", "c.txt"}});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -297,7 +313,9 @@ TEST(HostileRepository, FilesThatAreNotFilesAndBombsFailAtOnce) {
     ASSERT_EQ(test::RunProcess({"cp", "-a", templ.Path() + "/.", wc.Path()}).ExitCode, 0);
     c.make(wc);
     const std::vector<std::string> within{"timeout", "20"};
-    const auto status = test::RunCliThrough(within, {"-C", wc.Path(), "status"});
+    std::vector<std::string> args = {"-C", wc.Path()};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    const auto status = test::RunCliThrough(within, args);
     EXPECT_LT(status.PeakMemoryKb, 300 * 1024);
     if (!c.message) {
       EXPECT_EQ(status.Code, 0) << status.Err;

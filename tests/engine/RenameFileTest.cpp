@@ -23,6 +23,24 @@ TEST(RenameFile, ReadsTheLineForms) {
   EXPECT_EQ(r.FindByOld("spaces.txt"), nullptr);
 }
 
+// Looked up by name among many: always the first of a name, and as the
+// list is now, after items go or change their names.
+TEST(RenameFile, LookupsFollowTheListAsItChanges) {
+  TMyRenameData r;
+  for (int i = 0; i < 1000; ++i)
+    r.Add("old\\" + std::to_string(i) + ".txt", "new\\" + std::to_string(i) + ".txt");
+  TMyRenameItem& twin = r.Add("other.txt", "NEW\\7.TXT");  // a second pair onto one name
+  EXPECT_EQ(r.FindByNew("new\\7.txt"), &r[7]);
+  EXPECT_EQ(r.FindByOld("OLD\\999.TXT"), &r[999]);
+  r.Remove(&r[7]);
+  EXPECT_EQ(r.FindByNew("new\\7.txt"), &twin);
+  r.SetNewName(twin, "moved.txt");
+  EXPECT_EQ(r.FindByNew("new\\7.txt"), nullptr);
+  EXPECT_EQ(r.FindByNew("MOVED.txt"), &twin);
+  EXPECT_EQ(r.FindByOld("old\\7.txt"), nullptr);
+  EXPECT_EQ(r.FindByOld("old\\8.txt"), &r[7]);
+}
+
 TEST(RenameFile, WritesOneQuotedLinePerPair) {
   TMyRenameData r;
   r.Add("a\\x.txt", "b\\y.txt");

@@ -87,19 +87,31 @@ TEST(Container, NamesAskedInOrderAreFoundSortedOrNot) {
   }
 }
 
+// In a short list and in one long enough to be looked up by name, with
+// one record a name and with three of one name.
 TEST(Container, FindRenamedPicksTheSide) {
-  TMyContaner c;
-  TMyFile& plain = c.Files.Add();
-  plain.SetFileName("a");
-  TMyFile& oldSide = c.Files.Add();
-  oldSide.SetFileName("a");
-  oldSide.Renamed = oldSide.Deleted = true;
-  TMyFile& newSide = c.Files.Add();
-  newSide.SetFileName("A");
-  newSide.Renamed = true;
-  EXPECT_EQ(c.Files.FindRenamed("a", true), &oldSide);
-  EXPECT_EQ(c.Files.FindRenamed("a", false), &newSide);
-  EXPECT_EQ(c.Files.FindRenamed("b", false), nullptr);
+  for (const int others : {0, 40}) {
+    SCOPED_TRACE(others);
+    TMyContaner c;
+    for (int i = 0; i < others; ++i) c.Files.Add().SetFileName("f" + std::to_string(i));
+    TMyFile& plain = c.Files.Add();
+    plain.SetFileName("a");
+    TMyFile& oldSide = c.Files.Add();
+    oldSide.SetFileName("a");
+    oldSide.Renamed = oldSide.Deleted = true;
+    TMyFile& newSide = c.Files.Add();
+    newSide.SetFileName("A");
+    newSide.Renamed = true;
+    TMyFile& moved = c.Files.Add();
+    moved.SetFileName("m");
+    moved.Renamed = true;
+    EXPECT_EQ(c.Files.FindRenamed("a", true), &oldSide);
+    EXPECT_EQ(c.Files.FindRenamed("a", false), &newSide);
+    EXPECT_EQ(c.Files.FindRenamed("b", false), nullptr);
+    EXPECT_EQ(c.Files.FindRenamed("M", false), &moved);
+    EXPECT_EQ(c.Files.FindRenamed("m", true), nullptr);
+    EXPECT_EQ(c.Files.FindRenamed("f3", false), nullptr);
+  }
 }
 
 TEST(Container, SortIsOrdinalOnUpperNames) {

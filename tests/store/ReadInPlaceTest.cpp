@@ -4,8 +4,10 @@
 // stream that reads back, the same however its bytes are handed over.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <functional>
 #include <random>
 
 #include "platform/Errors.h"
@@ -190,6 +192,36 @@ TEST(ReadInPlace, AFileIsMappedAndLoadsTheSame) {
   EXPECT_EQ(head.Comment, "three");
   EXPECT_EQ(head.PrevVersion, 2);
   EXPECT_EQ(head.Files.Count(), 0);
+}
+
+// A container cut short by another program while it is read: its contents
+// and a write copying them are refused, naming it; never a signal.
+TEST(ReadInPlace, AContainerCutShortUnderAReaderIsRefused) {
+  TempDir d;
+  {
+    TMyContaner c;
+    Fill(c);
+    c.Files.Find("b\\big.txt")->SetContent(TContent(Text(3u << 20, 9)));
+    c.SaveToFile(d / "3.dat");
+  }
+  TMyContaner c;
+  c.LoadFromFile(d / "3.dat");
+  const TContent big = c.Files.Find("b\\big.txt")->Content;
+  ASSERT_EQ(::truncate((d / "3.dat").c_str(), 2000), 0);
+  const std::string message = "File \"" + d / "3.dat" + "\" changed while it was read";
+  for (const auto& use : std::vector<std::function<void()>>{
+           [&] { big.Unshared().Bytes(); },
+           [&] { big.Unshared().Sha256(); },
+           [&] { c.SaveToFile(d / "copy.dat"); },
+       }) {
+    try {
+      use();
+      ADD_FAILURE() << "read whole";
+    } catch (const EStaleError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+  EXPECT_FALSE(d.Exists("copy.dat"));
 }
 
 }  // namespace

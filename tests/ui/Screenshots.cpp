@@ -1,5 +1,5 @@
 // Pictures of the main window for the README, rendered offscreen on
-// scratch working copies: `pelto_screenshots OUTPUT-FOLDER`.
+// scratch working copies: `pelto_screenshots OUTPUT-FOLDER [2x]`.
 //   main-empty.png      started without a folder
 //   main-statuses.png   every status in the unstaged list, a rename pair
 //   main-staged.png     the staged list with the focus
@@ -12,6 +12,10 @@
 //   history.png         the history window: a multi-line comment, linked files shown
 //   edit-comment.png    the edit comment dialog
 //   side-by-side.png    the side-by-side window: changed pairs, a deletion, additions
+// With 2x, at a device pixel ratio of 2 (a 192 dpi screen), only:
+//   main-inline-2x.png  the inline view, as main-inline.png
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +27,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <cstdio>
+#include <cstring>
 
 #include "ScriptedPrompts.h"
 #include "support/TestSupport.h"
@@ -38,6 +43,7 @@
 #include "ui/Scale.h"
 #include "ui/SideBySideWindow.h"
 #include "workspace/BrowserState.h"
+#include "workspace/MainState.h"
 #include "workspace/OptionsState.h"
 #include "workspace/RenameState.h"
 #include "workspace/UpdateCheck.h"
@@ -194,6 +200,9 @@ void Prepare(const pelto::test::TempDir& wc) {
   wc.Write("src/feature.cpp", "feature\n");
   wc.Write("src/weights.cpp", table + "98, 100" + tableEnd);
   wc.Remove("notes.txt");
+  // Links are skipped, and the status bar says so.
+  (void)::symlink("src/main.cpp", (wc / "latest.cpp").c_str());
+  (void)::symlink("src", (wc / "sources").c_str());
   w.Rescan();
   for (TListItemData* r : w.UnstagedRows())
     if (r->FileName == "notes.txt") w.Stage(std::vector<TListItemData*>{r});
@@ -272,12 +281,14 @@ void PrepareComparison(const pelto::test::TempDir& dir, TComparison& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: pelto_screenshots OUTPUT-FOLDER\n");
+  const bool twice = argc == 3 && std::strcmp(argv[2], "2x") == 0;
+  if (argc != 2 && !twice) {
+    std::fprintf(stderr, "usage: pelto_screenshots OUTPUT-FOLDER [2x]\n");
     return 2;
   }
   gOut = argv[1];
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (twice) qputenv("QT_SCALE_FACTOR", "2");
   static pelto::test::TempDir home;
   qputenv("PELTO_SETTINGS_DIR", (home.Path() + "/settings").c_str());
   qputenv("XDG_RUNTIME_DIR", home.Path().c_str());
@@ -287,7 +298,7 @@ int main(int argc, char** argv) {
   Prepare(wc);
 
   pelto::ui::test::ScriptedPrompts prompts;
-  {
+  if (!twice) {
     TfrmMain window({}, &prompts);
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
@@ -301,16 +312,17 @@ int main(int argc, char** argv) {
   window.OpenProject(wc.Path());
   while (window.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   Select(window.SourceFiles(), "new-name.txt");
-  Save(window, "main-statuses.png");
+  if (!twice) Save(window, "main-statuses.png");
 
   Select(window.CommitFiles(), "src\\parser.cpp");
   window.CommentMemo().setPlainText("Parser: handle nested blocks");
-  Save(window, "main-staged.png");
+  if (!twice) Save(window, "main-staged.png");
 
   Select(window.SourceFiles(), "src\\main.cpp");
   window.DiffView().NextClick();
   window.DiffView().CodeList().setFocus();
-  Save(window, "main-inline.png");
+  Save(window, twice ? "main-inline-2x.png" : "main-inline.png");
+  if (twice) return 0;
 
   Select(window.SourceFiles(), "src\\weights.cpp");
   window.DiffView().CodeList().setFocus();
@@ -321,8 +333,8 @@ int main(int argc, char** argv) {
 
   // The revert question over the window, as it appears there.
   Select(window.SourceFiles(), "src\\main.cpp");
-  auto revert =
-      QuestionBox(&window, "Warning", "Are you shure to revert changes from:\r\n\r\nsrc\\main.cpp");
+  auto revert = QuestionBox(&window, "Warning",
+                            TMainState::RevertQuestion(window.SourceFiles().SelectedRows()));
   SaveWithBox(window, *revert, "main-revert.png");
 
   // The options window, just after "Add / Update" (in the scratch home).

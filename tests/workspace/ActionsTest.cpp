@@ -28,7 +28,12 @@ struct Row {
   std::set<A> On;
 };
 
-// EngineOpen, Loaded, HasBase, HasVersions, Focus, SelectedRows, Busy
+std::set<A> Without(std::set<A> on, std::set<A> off) {
+  for (A a : off) on.erase(a);
+  return on;
+}
+
+// EngineOpen, Loaded, HasBase, HasVersions, Focus, SelectedRows, Busy, RefusesCommits
 const Row kTable[] = {
     {"no repository", {false, false, false, false, F::None, 0, false}, With({})},
     {"an empty repository, nothing selected",
@@ -59,6 +64,11 @@ const Row kTable[] = {
      {false, false, false, false, F::Unstaged, 3, false},
      With({A::ShowChanges, A::AddToIgnore, A::AddToCommit, A::RevertChanges})},
     {"long work runs", {true, true, true, true, F::Unstaged, 2, true}, {A::Quit}},
+    {"a damaged repository: looking and staging work; committing and reverting do not",
+     {true, true, true, true, F::Unstaged, 1, false, true},
+     Without(With({A::ExplorerWorkingCopy, A::BrowseFiles, A::History, A::RenameWizard,
+                   A::ShowChanges, A::AddToIgnore, A::AddToCommit}),
+             {A::Commit})},
 };
 
 TEST(Actions, EnabledExactlyAsTheTableSays) {

@@ -59,6 +59,46 @@ TEST(MainState, TheCommentSurvivesRescansAndOnlyACommitEmptiesIt) {
   EXPECT_EQ(state.Comment(), "first, better");
 }
 
+TEST(MainState, TheStatusBarSaysWhatHappenedAndWhatEachListHolds) {
+  TempDir dir;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) dir.Write(name, "x\n");
+  TMainState state;
+  EXPECT_EQ(state.ListsSummary(), "");
+  EXPECT_EQ(state.EmptyListText(), "");
+  Inline run;
+  run.Run([&](IRunner& r, TDone d) { state.OpenProject(dir.Path(), r, std::move(d)); });
+  EXPECT_EQ(state.ListsSummary(),
+            "3 unstaged, 0 staged - no repository here yet: the first commit creates one");
+  EXPECT_EQ(state.EmptyListText(), "No changes");
+  EXPECT_EQ(state.LastDone(), "");
+
+  const auto rows = state.Workspace().UnstagedRows();
+  EXPECT_EQ(state.Stage(std::vector<TListItemData*>(rows.begin(), rows.begin() + 2)), 2);
+  EXPECT_EQ(state.LastDone(), "Staged 2 files");
+  std::vector<TListItemData*> b;
+  for (TListItemData* row : state.Workspace().StagedRows())
+    if (row->FileName == "b.txt") b.push_back(row);
+  EXPECT_EQ(state.Unstage(b), 1);
+  EXPECT_EQ(state.LastDone(), "Unstaged 1 file");
+  state.SetComment("first");
+  state.Commit(run.Runner, [](std::exception_ptr e, const TCommitOutcome&) { RaiseFailure(e); });
+  // The rescan after the commit keeps what the commit did.
+  EXPECT_EQ(state.LastDone(), "Committed version 1: 1 file");
+  EXPECT_EQ(state.ListsSummary(), "2 unstaged, 0 staged");
+
+  dir.Write("a.txt", "changed\n");
+  run.Run([&](IRunner& r, TDone d) { state.Rescan(r, std::move(d)); });
+  std::vector<TListItemData*> modified;
+  for (TListItemData* row : state.Workspace().UnstagedRows())
+    if (row->FileName == "a.txt") modified.push_back(row);
+  ASSERT_EQ(modified.size(), 1u);
+  EXPECT_EQ(state.Revert(modified), 1);
+  EXPECT_EQ(state.LastDone(), "Reverted 1 file");
+  // Opening a folder starts with nothing done.
+  run.Run([&](IRunner& r, TDone d) { state.OpenProject(dir.Path(), r, std::move(d)); });
+  EXPECT_EQ(state.LastDone(), "");
+}
+
 TEST(MainState, TheFolderTheCommandLineNames) {
   const std::string here = platform::WithTrailingSeparator(platform::CurrentDirectory());
   const struct {

@@ -114,7 +114,7 @@ TEST(PartialStaging, StagesThePickedLinesAndThenTheRestAsTheWholeFile) {
     TWorkspace again;
     again.OpenProject(dir.Path());
     TListItemData& r = Row(again.UnstagedRows());
-    ASSERT_EQ(again.StageLines(r, {TLineCut::View, AllChangedLines(r.Comparer->Blocks())}), 1);
+    ASSERT_EQ(again.StageLines(r, {TLineCut::View, AllChangedLines(r.Blocks())}), 1);
     EXPECT_EQ(State(again), FreshState(dir));
     EXPECT_TRUE(again.UnstagedRows().empty());
     EXPECT_EQ(Row(again.StagedRows()).After.Content().Bytes(), c.working);

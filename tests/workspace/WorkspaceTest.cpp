@@ -2,6 +2,7 @@
 // progress and cancelling, and the kinds of its errors.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -161,6 +162,136 @@ TEST(Workspace, ProgressCountsEveryFileAndItsBytesEvenWhenNothingIsRead) {
     EXPECT_EQ(last.BytesTotal, 16u);  // "alpha two\n" and "bravo\n"
     EXPECT_EQ(last.BytesDone, 16u);
   }
+}
+
+// Texts whose bytes changed are compared line by line after the files are
+// read: a stage of its own, counting the files and their bytes, that a
+// cancel stops; a change of line ends alone is no change.
+TEST(Workspace, ChangedTextsAreComparedAsAStageOfTheirOwn) {
+  TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += "line " + std::to_string(i) + "\n";
+  for (int f = 0; f < 6; ++f) dir.Write("t" + std::to_string(f) + ".txt", lines);
+  dir.Write("data.exe", lines);
+  {
+    TWorkspace w;
+    w.OpenProject(dir.Path());
+    w.Stage(w.UnstagedRows());
+    w.CommitStaged({"first", "", "", 0});
+  }
+  std::string crlf = lines;
+  for (std::size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2)
+    crlf.insert(at, "\r");
+  for (int f = 0; f < 5; ++f) dir.Write("t" + std::to_string(f) + ".txt", lines + "more\n");
+  dir.Write("t5.txt", crlf);
+  dir.Write("data.exe", crlf);  // binary by its name: its bytes decide
+  const std::uint64_t compared = 5 * (lines.size() + 5) + crlf.size();
+
+  std::vector<TProgressCounts> seen;
+  TProgress progress([&](const TProgressCounts& c) { seen.push_back(c); });
+  TWorkspace w;
+  w.OpenProject(dir.Path(), progress);
+  std::vector<std::string> rows;
+  for (const TListItemData* r : w.UnstagedRows()) rows.push_back(r->FileName);
+  EXPECT_EQ(rows, (std::vector<std::string>{"data.exe", "t0.txt", "t1.txt", "t2.txt", "t3.txt",
+                                            "t4.txt"}));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_STREQ(seen.back().Stage, "Comparing");
+  EXPECT_EQ(seen.back().FilesTotal, 6u);
+  EXPECT_EQ(seen.back().FilesDone, 6u);
+  EXPECT_EQ(seen.back().BytesTotal, compared);
+  EXPECT_EQ(seen.back().BytesDone, compared);
+
+  TCancelToken cancel;
+  TProgress cancelling(
+      [&](const TProgressCounts& c) {
+        if (std::string_view(c.Stage) == "Comparing") cancel.Cancel();
+      },
+      &cancel);
+  TWorkspace other;
+  EXPECT_THROW(other.OpenProject(dir.Path(), cancelling), ECancelled);
+}
+
+// A staged content with the working file's digest is known unchanged
+// without reading it: here it could not be read at all.
+TEST(Workspace, AStagedContentWithTheWorkingFilesDigestIsNotRead) {
+  TempDir dir;
+  dir.Write("a.txt", "alpha\n");
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  w.Stage(w.UnstagedRows());
+  w.CommitStaged({"first", "", "", 0});
+  dir.Write("a.txt", std::string(1000, 'a') + "\n");
+  dir.Write("n.txt", std::string(1000, 'n') + "\n");
+  w.Rescan();
+  w.Stage(w.UnstagedRows());
+  {
+    TMyContaner index;
+    index.LoadFromFile(dir / ".Pelto/Index.dat");
+    auto garbage = std::make_shared<TBlob>();
+    garbage->Data = std::string(300, '\x7f');
+    for (TMyFile& f : index.Files) f.SetContent(TContent::FromStored(garbage, garbage->Data, true));
+    dir.Write(".Pelto/Index.dat", index.SaveToBuffer());
+  }
+  TWorkspace again;
+  again.OpenProject(dir.Path());
+  EXPECT_TRUE(again.UnstagedRows().empty());
+  std::vector<std::string> staged;
+  for (const TListItemData* r : again.StagedRows())
+    staged.push_back(std::string(StatusName(r->Status)) + " " + r->FileName);
+  EXPECT_EQ(staged, (std::vector<std::string>{"lsModified a.txt", "lsAdded n.txt"}));
+  // Changed once more, the staged content is compared, and found damaged.
+  dir.Write("a.txt", "other\n");
+  EXPECT_THROW(again.Rescan(), EDamaged);
+}
+
+// Repository files cut short by another program while they are read: the
+// status cache then counts as absent; a staged snapshot cut short under a
+// commit stops it, and nothing is written.
+TEST(Workspace, FilesCutShortUnderTheWorkAreRefusedOrCountAsAbsent) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + "\n";
+  dir.Write("t.txt", text);
+  dir.Write("u.txt", "u\n");
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  w.Stage(w.UnstagedRows());
+  w.CommitStaged({"first", "", "", 0});
+  dir.Write("u.txt", "u two\n");
+  w.Rescan();
+  w.Stage(w.UnstagedRows());
+  w.CommitStaged({"second", "", "", 0});  // t.txt's content is inherited
+  w.RebuildCacheOnly();
+  ASSERT_TRUE(dir.Exists(".Pelto/Cache.dat"));
+  dir.Write("t.txt", text + "more\n");
+
+  auto cutAt = [&](const char* stage, const std::string& file) {
+    return [&dir, stage, file, done = false](const TProgressCounts& c) mutable {
+      if (done || std::string_view(c.Stage) != stage) return;
+      done = true;
+      ASSERT_EQ(::truncate((dir / file).c_str(), 100), 0);
+    };
+  };
+  TProgress scan(cutAt("Comparing", ".Pelto/Cache.dat"));
+  w.OpenProject(dir.Path(), scan);
+  ASSERT_EQ(w.UnstagedRows().size(), 1u);
+  EXPECT_EQ(w.UnstagedRows()[0]->FileName, "t.txt");
+  ASSERT_FALSE(w.Warnings().empty());
+  EXPECT_NE(w.Warnings().back().find("Cache.dat\" changed while it was read"), std::string::npos);
+
+  w.Stage(w.UnstagedRows());
+  const auto before = RepositoryFiles(dir);
+  TProgress commit(cutAt("Compressing", ".Pelto/Index.dat"));
+  const std::string error = Raised<EStaleError>([&] {
+    w.CommitStaged({"third", "", "", 0}, commit);
+  });
+  EXPECT_NE(error.find("Index.dat\" changed while it was read"), std::string::npos) << error;
+  auto after = RepositoryFiles(dir);
+  after.erase(".Pelto/Index.dat");
+  auto expected = before;
+  expected.erase(".Pelto/Index.dat");
+  EXPECT_EQ(after, expected);
 }
 
 TEST(Workspace, StagingAndCommittingReportTheirCompression) {
