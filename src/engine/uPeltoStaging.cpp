@@ -404,6 +404,9 @@ int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection,
     TListItemData& target = u ? *u : row;
     if (target.Status == lsAdded) target.Status = lsNew;
     if (target.Status == lsModifiedAfterStaging) target.Status = lsModified;
+    // A staged deletion taken back is a missing file again, as a scan
+    // lists it (and as Revert restores it).
+    if (target.Status == lsDeleted) target.Status = lsMissing;
     leavingStaged.insert(&row);
     if (!u) movingBack.insert(&row);
   }

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Time.h"
-#include "workspace/BrowserActions.h"
+#include "../platform/Time.h"
+#include "BrowserActions.h"
 
 namespace pelto {
 

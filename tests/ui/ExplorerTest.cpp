@@ -125,9 +125,9 @@ class Walk {
         // From the event loop, while the worker reads.
         mutatedInStep_ = pendingMutation_ = true;
         QTimer::singleShot(Below(3), &window_, [this] {
+          pendingMutation_ = false;
           Trace("  while the work runs:");
           Mutate();
-          pendingMutation_ = false;
         });
       } else if (atWorkStart_ == AtWorkStart::Cancel) {
         Trace("  Cancel");

@@ -106,6 +106,27 @@ TEST(Workspace, ASelectionMayNameBothSidesOfARenameButNoRowTwice) {
   EXPECT_EQ(dir.Read("d.txt"), "a.txt\n");
 }
 
+// Unstaging leaves the lists as a fresh scan reads them: a deletion taken
+// back is a missing file, which a revert restores.
+TEST(Workspace, AnUnstagedDeletionIsAMissingFileAgain) {
+  TempDir dir;
+  Prepare(dir);
+  dir.Remove("b.txt");
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  w.Stage(Rows(w.UnstagedRows(), {"b.txt"}));
+  w.Rescan();
+  ASSERT_EQ(w.StagedRows().size(), 2u);
+  EXPECT_EQ(Rows(w.StagedRows(), {"b.txt"})[0]->Status, lsDeleted);
+  w.Unstage(Rows(w.StagedRows(), {"b.txt"}));
+  EXPECT_EQ(Rows(w.UnstagedRows(), {"b.txt"})[0]->Status, lsMissing);
+  TWorkspace fresh;
+  fresh.OpenProject(dir.Path());
+  EXPECT_EQ(Rows(fresh.UnstagedRows(), {"b.txt"})[0]->Status, lsMissing);
+  w.Revert(Rows(w.UnstagedRows(), {"b.txt"}));
+  EXPECT_EQ(dir.Read("b.txt"), "bravo\n");
+}
+
 TEST(Workspace, RefusesWhatTheWindowRefuses) {
   TempDir dir;
   TWorkspace w;
