@@ -465,7 +465,7 @@ void TPeltoEngine_Loader::CompareLines(std::vector<Job>& jobs, const std::string
   std::vector<Pair> pairs;
   std::uint64_t bytes = 0;
   for (Job& job : jobs) {
-    if (!job.More || job.More->Error) continue;
+    if (!job.More || job.More->Error || job.Gone) continue;
     Job::Detail& d = *job.More;
     const std::string_view name = NameOf(job, names);
     if (job.What == Job::kBase && !job.Clean && !job.BaseDeleted) {
@@ -503,8 +503,12 @@ void TPeltoEngine_Loader::CompareLines(std::vector<Job>& jobs, const std::string
     } catch (const ECancelled&) {
       throw;
     } catch (...) {
-      // Raised in enumeration order when the row is placed.
-      d.Error = std::current_exception();
+      // Deleted since it was read: not there, as when it goes before;
+      // otherwise raised in enumeration order when the rows are placed.
+      if (platform::PathExists(p.For->File->FullPath()))
+        d.Error = std::current_exception();
+      else
+        p.For->Gone = true;
     }
     // What a comparison did not need to read counts as done all the same.
     progress.Advance(1, p.For->File->Size - std::min<std::uint64_t>(read, p.For->File->Size));

@@ -55,6 +55,7 @@ TActionContext ActionContextOf(const TWorkspace& w, TListFocus focus, int select
   c.Focus = focus;
   c.SelectedRows = selectedRows;
   c.Busy = w.Busy();
+  c.RefusesCommits = w.RefusesCommits();
   return c;
 }
 

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QTest>
 
@@ -244,6 +245,37 @@ class DailyUseTest : public QObject {
     QVERIFY(version);
     QCOMPARE(version->UserName, std::string("Ann Author"));
     QCOMPARE(version->EMail, std::string("ann@example.org"));
+  }
+
+  void ADamagedRepositoryRefusesCommits() {
+    pelto::test::TempDir wc;
+    wc.Write("a.txt", "one\n");
+    {
+      TWorkspace w;
+      w.OpenProject(wc.Path() + "/");
+      w.Stage(w.UnstagedRows());
+      TCommitRequest first;
+      first.Comment = "first";
+      first.UserName = "Ann";
+      w.Commit(first);
+    }
+    wc.Write(".Pelto/History.txt", "garbage\r\n");
+    wc.Write("b.txt", "b\n");
+    TfrmMain window({}, &prompts_);
+    Show(window);
+    window.OpenProject(wc.Path());
+    Idle(window);
+    QVERIFY(window.Workspace().IsLoaded());
+    // Looking and staging still work; committing and reverting do not.
+    QVERIFY(!window.CommitButton().isEnabled());
+    QVERIFY(!window.Action(TAction::Commit).isEnabled());
+    QVERIFY(!window.ChangeLastCommitButton().isEnabled());
+    Focus(window.SourceFiles(), 0);
+    QVERIFY(!window.Action(TAction::RevertChanges).isEnabled());
+    QVERIFY(window.Action(TAction::AddToCommit).isEnabled());
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+    Idle(window);
+    QVERIFY(!platform::FileExists(wc / ".Pelto/Objects/2.dat"));
   }
 
   // Every menu, its items in order with their keys, and the pop-up menus,
