@@ -203,6 +203,7 @@ void TPelto_Engine::CompleteVersion(TMyContaner& index, const TMyContaner* last,
       r.ChangeKind = ckAdded;
     }
   } else {
+    std::vector<std::string> nothingToDelete;
     for (TMyFile& r : index.Files) {
       if (r.ChangeKind == ckAdded) {
         r.Revision = 1;
@@ -211,9 +212,23 @@ void TPelto_Engine::CompleteVersion(TMyContaner& index, const TMyContaner* last,
       bool counts = false;
       const TMyFile* prev = RevisionSource(*last, r, &counts);
       if (!counts) continue;
-      if (!prev) throw EDamaged(Format("Index '%s' is corrupted!", last->FileName().c_str()));
+      if (!prev && !r.Renamed) {
+        // The newest version lost the file's record after the change was
+        // staged (a rewrite of history): the change brings the file in
+        // anew, and a deletion of it has nothing left to delete.
+        if (r.Deleted) {
+          nothingToDelete.push_back(r.FileName());
+        } else {
+          r.ChangeKind = ckAdded;
+          r.Revision = 1;
+        }
+        continue;
+      }
+      if (!prev) throw EDamaged(Format("Index '%s' is corrupted!", r.FileName().c_str()));
       r.Revision = prev->Revision + 1;
     }
+    for (const std::string& name : nothingToDelete)
+      index.Files.Delete(index.Files.PositionOf(name));
     // Carried records are copies of the previous version's, made only if
     // used: writing them takes their fields from its record table.
     const int staged = index.Files.Count();

@@ -199,7 +199,9 @@ class TPelto_Engine {
   // before had it (a committed deletion without an earlier record goes).
   // Rebuilds the status cache. False when there is nothing to go back to.
   bool RevertRecord(TMyContaner& container, TMyFile& file);
-  // Takes record `file` out of the version.
+  // Takes record `file` out of the version; rebuilds the status cache.
+  // Revert and removal raise ERefused when a later version inherits the
+  // record's content.
   void RemoveRecord(TMyContaner& container, TMyFile& file);
   // A new comment, author, e-mail and date for the version.
   void EditCommit(TMyContaner& container, std::string_view comment, std::string_view userName,
@@ -315,6 +317,9 @@ class TPelto_Engine {
   // Gives up at once, rather than after `wait`, when another process holds
   // the lock (the cache a load rebuilds is not worth waiting for).
   void RebuildCache(std::chrono::milliseconds wait, TProgress& progress);
+  // After a rewrite of a committed version: a cache that cannot follow is
+  // left as it was.
+  void RebuildCacheAfterEdit();
 
   // The cache's record for an inherited record; none when the cache does
   // not have it or cannot be read.

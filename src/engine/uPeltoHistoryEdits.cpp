@@ -21,6 +21,21 @@ void Rewrite(TMyContaner& container, Change change) {
   change(container);
 }
 
+// Later versions that inherit the record's content would lose it: the
+// rewrite is refused, naming the first of them.
+void RefuseWhenInherited(TMyFS_Engine& store, const TMyContaner& container, const TMyFile& file,
+                         const char* what) {
+  if (file.Deleted || file.LinkVersion != container.Version) return;
+  for (TMyContaner& later : store.Containers) {
+    if (later.Version <= container.Version) continue;
+    TMyContaner* c = store.LoadedContainer(later.Version);
+    const TMyFile* r = c ? c->Files.Find(file.FileName()) : nullptr;
+    if (r && !r->Deleted && r->LinkVersion == container.Version)
+      throw ERefused(Format("Cannot %s '%s' in version %d: version %d still uses that content",
+                            what, file.FileName().c_str(), container.Version, later.Version));
+  }
+}
+
 int PositionOf(const TMyContaner& container, const TMyFile& file) {
   const int pos = container.Files.IndexOf(&file);
   if (pos < 0)
@@ -30,6 +45,16 @@ int PositionOf(const TMyContaner& container, const TMyFile& file) {
 }
 
 }  // namespace
+
+void TPelto_Engine::RebuildCacheAfterEdit() {
+  try {
+    RebuildCache();
+  } catch (const EPeltoError&) {
+    // The version is rewritten; a cache that could not follow answers for
+    // other files still, and a record it holds with another digest is
+    // looked up in the store instead.
+  }
+}
 
 bool TPelto_Engine::RevertRecord(TMyContaner& container, TMyFile& file) {
   if (container.Files.IndexOf(&file) < 0) return false;
@@ -44,18 +69,7 @@ bool TPelto_Engine::RevertRecord(TMyContaner& container, TMyFile& file) {
     ForgetStatCache();
     Rewrite(container, [pos](TMyContaner& c) { c.Files.Delete(pos); });
   } else {
-    // Later versions that inherit this record's content would lose it.
-    if (!file.Deleted) {
-      for (TMyContaner& later : Store->Containers) {
-        if (later.Version <= container.Version) continue;
-        TMyContaner* c = Store->LoadedContainer(later.Version);
-        const TMyFile* r = c ? c->Files.Find(file.FileName()) : nullptr;
-        if (r && !r->Deleted && r->LinkVersion == container.Version)
-          throw ERefused(
-              Format("Cannot revert '%s' in version %d: version %d still uses that content",
-                     file.FileName().c_str(), container.Version, later.Version));
-      }
-    }
+    RefuseWhenInherited(*Store, container, file, "revert");
     // The record now inherits the earlier content, and says so with that
     // content's digest: a status decided by digests must see the change.
     ForgetStatCache();
@@ -70,13 +84,7 @@ bool TPelto_Engine::RevertRecord(TMyContaner& container, TMyFile& file) {
     });
   }
   Remember(container.FileName());
-  try {
-    RebuildCache();
-  } catch (const EPeltoError&) {
-    // The version is rewritten; a cache that could not follow answers for
-    // other files still, and a record it holds with another digest is
-    // looked up in the store instead.
-  }
+  RebuildCacheAfterEdit();
   return true;
 }
 
@@ -85,9 +93,11 @@ void TPelto_Engine::RemoveRecord(TMyContaner& container, TMyFile& file) {
   RequireIntactHistory();
   WriteLock lock(*this);
   const int pos = PositionOf(container, file);
+  RefuseWhenInherited(*Store, container, file, "remove");
   ForgetStatCache();
   Rewrite(container, [pos](TMyContaner& c) { c.Files.Delete(pos); });
   Remember(container.FileName());
+  RebuildCacheAfterEdit();
 }
 
 void TPelto_Engine::EditCommit(TMyContaner& container, std::string_view comment,

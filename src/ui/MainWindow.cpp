@@ -465,7 +465,12 @@ void TfrmMain::Execute(TAction action) {
       if (state_.Workspace().HasBase()) ShowFilesBrowser(this, *prompts_, state_.Workspace());
       break;
     case TAction::History:
-      ShowHistoryWindow(this, *prompts_, state_.Workspace().ProjectDir());
+      // The history window writes through an engine of its own: after a
+      // rewrite this window's view is out of date, and a rescan (which
+      // keeps what is staged and the comment) brings it up to date.
+      if (ShowHistoryWindow(this, *prompts_, state_.Workspace().ProjectDir(), state_.Options()) &&
+          !Busy())
+        Rescan();
       break;
     case TAction::Quit:
       close();

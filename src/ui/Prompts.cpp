@@ -87,6 +87,14 @@ std::optional<std::string> TQtPrompts::ChooseFile(const std::string& caption,
   return file.toLocal8Bit().toStdString();
 }
 
+std::optional<std::string> TQtPrompts::ChooseSaveFile(const std::string& caption,
+                                                      const std::string& start) {
+  const QString file =
+      QFileDialog::getSaveFileName(parent_, DecodeBytes(caption), QString::fromLocal8Bit(start));
+  if (file.isEmpty()) return std::nullopt;
+  return file.toLocal8Bit().toStdString();
+}
+
 bool TQtPrompts::OpenUrl(const std::string& url) {
   const QString text = QString::fromLocal8Bit(url);
   const QUrl target = text.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(text) : QUrl(text);

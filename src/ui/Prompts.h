@@ -46,6 +46,15 @@ class IPrompts {
   virtual std::optional<std::string> ChooseFile(const std::string& caption,
                                                 const std::string& start,
                                                 const std::string& filter) = 0;
+  // A dialog naming a file to write, starting at `start` (a folder, or a
+  // proposed file in one); the desktop asks before an existing file is
+  // replaced. None when the user cancels; by default the user cancels.
+  virtual std::optional<std::string> ChooseSaveFile(const std::string& caption,
+                                                    const std::string& start) {
+    (void)caption;
+    (void)start;
+    return std::nullopt;
+  }
   // Hands a folder, a web address or a mail address to the desktop, which
   // opens it in the program the user chose for it. False when it could not.
   virtual bool OpenUrl(const std::string& url) = 0;
@@ -64,6 +73,8 @@ class TQtPrompts : public IPrompts {
                                           const std::string& start) override;
   std::optional<std::string> ChooseFile(const std::string& caption, const std::string& start,
                                         const std::string& filter) override;
+  std::optional<std::string> ChooseSaveFile(const std::string& caption,
+                                            const std::string& start) override;
   bool OpenUrl(const std::string& url) override;
 
  private:

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 
 #include "ui/BrowserWindow.h"
+#include "ui/HistoryWindow.h"
 #include "ui/OptionsWindow.h"
 #include "ui/Prompts.h"
 #include "ui/RenameDialog.h"
@@ -15,17 +16,12 @@
 
 namespace pelto::ui {
 
-namespace {
-
-void NotYet(IPrompts& prompts, const char* window) {
-  prompts.Message(TMessageKind::Information,
-                  std::string(window) + " is not available in this version of Pelto yet.");
-}
-
-}  // namespace
-
-void ShowHistoryWindow(QWidget*, IPrompts& prompts, const std::string&) {
-  NotYet(prompts, "The history window");
+bool ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& projectDir,
+                       const TOptions& options, const std::string& followed) {
+  THistoryState state(projectDir, followed);
+  TfrmHistory window(parent, prompts, state, options);
+  window.exec();
+  return state.ChangedRepository();
 }
 
 void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace) {

@@ -15,6 +15,7 @@ class IRunner;
 class TOptions;
 class THistorySession;
 class TWorkspace;
+class THistorySession;
 struct TComparison;
 }  // namespace pelto
 
@@ -22,8 +23,11 @@ namespace pelto::ui {
 
 class IPrompts;
 
-// The history window of the working copy at `projectDir`, modal.
-void ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& projectDir);
+// The history window of the working copy at `projectDir`, modal; with
+// `followed` (a stored name), the history of that file alone. True when it
+// changed the repository (the main window's view is then out of date).
+bool ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& projectDir,
+                       const TOptions& options, const std::string& followed = {});
 // The files of the version the workspace compares with, modal.
 void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace);
 // The files of committed version `version` of the history window's

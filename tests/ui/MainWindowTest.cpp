@@ -366,11 +366,8 @@ class MainWindowTest : public QObject {
       popup.push_back(a->isSeparator() ? "-" : a->text().toStdString());
     QCOMPARE(popup, (Lines{"Show Changes", "-", "Add To Ignore", "Add To Commit", "Revert Changes",
                            "Rename Wizard..."}));
-    // Windows of later versions say so.
-    window.Action(TAction::History).trigger();
-    QCOMPARE(prompts_.Messages.size(), size_t{1});
-    QCOMPARE(prompts_.Messages[0].Kind, TMessageKind::Information);
-    prompts_.Take();
+    // The history needs an open repository only (its window: HistoryWindowTest).
+    QVERIFY(window.Action(TAction::History).isEnabled());
   }
 
   void LongWorkTakesNoOtherCommandAndCancels() {

@@ -9,6 +9,8 @@
 //   main-revert.png     the revert question
 //   options.png         the options window, the folder menu's entry just added
 //   update-question.png the update check's question over the main window
+//   history.png         the history window: a multi-line comment, linked files shown
+//   edit-comment.png    the edit comment dialog
 //   side-by-side.png    the side-by-side window: changed pairs, a deletion, additions
 // With 2x, at a device pixel ratio of 2 (a 192 dpi screen), only:
 //   main-inline-2x.png  the inline view, as main-inline.png
@@ -16,11 +18,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QListView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 #include <cstdio>
 #include <cstring>
 
@@ -28,7 +33,9 @@
 #include "support/TestSupport.h"
 #include "ui/BrowserWindow.h"
 #include "ui/DiffView.h"
+#include "ui/EditCommentDialog.h"
 #include "ui/FileChangesListBox.h"
+#include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionsWindow.h"
 #include "ui/RenameDialog.h"
@@ -201,6 +208,32 @@ void Prepare(const pelto::test::TempDir& wc) {
     if (r->FileName == "notes.txt") w.Stage(std::vector<TListItemData*>{r});
 }
 
+// A history of three commits, the newest with a comment of three lines
+// that changed two files of six and renamed one.
+void PrepareHistory(const pelto::test::TempDir& wc) {
+  for (const char* name : {"src/main.cpp", "src/util.cpp", "src/parser.cpp", "docs/guide.md",
+                           "README.md", "old-name.txt"})
+    wc.Write(name, std::string(name) + "\n");
+  TWorkspace w;
+  w.OpenProject(wc.Path() + "/");
+  auto commit = [&](const char* comment, const char* user) {
+    w.Rescan();
+    w.Stage(w.UnstagedRows());
+    TCommitRequest r;
+    r.Comment = comment;
+    r.UserName = user;
+    w.Commit(r);
+  };
+  commit("First version", "Ann");
+  wc.Write("docs/guide.md", "# Guide\nHow to start\n");
+  commit("Guide: how to start", "Bob");
+  wc.Write("src/parser.cpp", "parse nested blocks\n");
+  w.Rescan();
+  w.RenameFile("old-name.txt", "new-name.txt");
+  commit("Parser: handle nested blocks\nThe lexer keeps its state per block.\nRenamed the notes.",
+         "Ann");
+}
+
 // A function before and after an edit: lines changed in place, a block
 // removed, lines added.
 void PrepareComparison(const pelto::test::TempDir& dir, TComparison& c) {
@@ -321,6 +354,22 @@ int main(int argc, char** argv) {
       QuestionBox(&window, kQuestionCaption, DownloadQuestion("0.2.0"), TMessageKind::Information);
   SaveWithBox(window, *update, "update-question.png");
 
+  // The history window with linked files shown, and the edit comment dialog.
+  pelto::test::TempDir historyWc;
+  PrepareHistory(historyWc);
+  THistoryState historyState(historyWc.Path());
+  TfrmHistory history(nullptr, prompts, historyState, options);
+  history.show();
+  while (!historyState.Loaded() || history.Busy() || history.Refreshes() == 0)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  history.ShowLinkedFiles().setChecked(true);
+  while (history.Refreshes() < 2)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  history.Files().setCurrentIndex(history.Files().model()->index(3, 0));
+  history.Comments().setFocus();
+  SaveFramed(history, "history.png");
+  TfrmEditComment edit(&history, historyState.CommentFields(0));
+  SaveFramed(edit, "edit-comment.png");
   // The side-by-side window at its first change.
   pelto::test::TempDir compared;
   TComparison comparison;

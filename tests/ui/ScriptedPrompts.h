@@ -98,6 +98,10 @@ class ScriptedPrompts : public IPrompts {
     Files.pop_front();
     return file;
   }
+  // Save dialogs take their answers from `Files` too.
+  std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override {
+    return ChooseFile({}, {}, {});
+  }
   bool OpenUrl(const std::string& url) override {
     Opened.push_back(url);
     return true;
