@@ -10,10 +10,13 @@
 //     pairs, built and painted, against `pelto-cli diff --side-by-side`;
 //   - staging and unstaging all 50,000 rows of the new files' list in the
 //     window (the command to both lists painted), against a budget of
-//     0.2 s on the window's thread.
+//     0.2 s on the window's thread;
+//   - the history window of 1,000 commits opened and one screen painted,
+//     and one file's history over them, against `pelto-cli log`.
 //
 //   pelto_bench_ui [runs [only]]   (pelto-cli is taken from beside this program;
-//                                   only: rescan, fill, inline, sbs or stage)
+//                                   only: rescan, fill, inline, sbs, stage
+//                                   or history)
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,9 +29,12 @@
 #include "SourceGen.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "settings/uOptions.h"
+#include "support/RepoBuilder.h"
 #include "support/RunProcess.h"
 #include "ui/DiffView.h"
 #include "ui/FileChangesListBox.h"
+#include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompts.h"
 #include "ui/Resources.h"
@@ -302,6 +308,56 @@ void SideBySideTarget(const std::string& work, int runs) {
   Report("side-by-side window, 1,000 pairs / pelto-cli diff --side-by-side", window, cli, 1.5);
 }
 
+// 1,000 commits over 200 files, each changing two of them; one file
+// changed in every fifth commit. The window opened, its commits and the
+// newest commit's files read, and painted; then the same for that one
+// file's history. Both against `pelto-cli log` of the whole history (the
+// window's first-show delay is left out: it is there on purpose).
+void HistoryTarget(const std::string& work, int runs) {
+  const std::string dir = work + "/history";
+  std::vector<test::VersionFiles> versions(1000);
+  for (int f = 0; f < 200; ++f)
+    versions[0]["src\\file" + std::to_string(f) + ".c"] = "int f" + std::to_string(f) + ";\n";
+  versions[0]["followed.c"] = "int followed;\n";
+  for (int v = 1; v < 1000; ++v) {
+    for (int k = 0; k < 2; ++k)
+      versions[static_cast<size_t>(v)]["src\\file" + std::to_string((v * 7 + k * 13) % 200) +
+                                       ".c"] = "int v" + std::to_string(v) + ";\n";
+    if (v % 5 == 0)
+      versions[static_cast<size_t>(v)]["followed.c"] = "int followed" + std::to_string(v) + ";\n";
+  }
+  test::WriteVersions(dir, versions);
+
+  SilentPrompts prompts;
+  TOptions options;
+  std::vector<double> cli, whole, one;
+  auto open = [&](const std::string& followed, std::size_t commits) {
+    QElapsedTimer t;
+    t.start();
+    THistoryState state(dir, followed);
+    ui::TfrmHistory w(nullptr, prompts, state, options);
+    w.resize(1000, 700);
+    w.show();
+    w.LoadNow();
+    while (!state.Loaded() || w.Busy() || w.Refreshes() == 0)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    w.repaint();
+    const double seconds = Seconds(t);
+    if (state.Commits().size() != commits) {
+      std::fprintf(stderr, "expected %zu commits, got %zu\n", commits, state.Commits().size());
+      std::exit(1);
+    }
+    return seconds;
+  };
+  for (int i = 0; i < runs; ++i) {
+    cli.push_back(Run({gCli, "log"}, dir).WallSeconds);
+    whole.push_back(open({}, 1000));
+    one.push_back(open("followed.c", 200));
+  }
+  Report("history window of 1,000 commits, one screen / pelto-cli log", whole, cli, 1.5);
+  Report("one file's history over 1,000 commits / pelto-cli log", one, cli, 2.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,6 +379,7 @@ int main(int argc, char** argv) {
   if (wanted("inline")) InlineTarget(work, runs);
   if (wanted("sbs")) SideBySideTarget(work, runs);
   if (wanted("stage")) StageTarget(work, runs);
+  if (wanted("history")) HistoryTarget(work, runs);
   platform::RemoveTree(work);
   return over == 0 ? 0 : 1;
 }

@@ -222,6 +222,12 @@ void TfrmHistory::reject() {
   QDialog::reject();
 }
 
+void TfrmHistory::LoadNow() {
+  shownOnce_ = true;
+  tmrLoad_.stop();
+  guard_.Run([this] { Load(); });
+}
+
 void TfrmHistory::Load() {
   state_.Load(*runner_, [this](std::exception_ptr error) { Loaded(error); });
   UpdateActions();

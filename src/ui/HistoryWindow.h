@@ -43,6 +43,9 @@ class TfrmHistory : public QDialog {
   TfrmHistory(QWidget* parent, IPrompts& prompts, THistoryState& state, const TOptions& options);
   ~TfrmHistory() override;
 
+  // Reads the history now rather than when the window's first-show timer
+  // fires.
+  void LoadNow();
   // Runs a command of the window (as its menu item does), under the
   // window's guard.
   void Execute(THistoryAction action);
