@@ -12,6 +12,7 @@
 #include "ui/Prompts.h"
 #include "ui/SecondaryWindows.h"
 #include "ui/WindowRunner.h"
+#include "workspace/Rows.h"
 
 namespace pelto::ui {
 
@@ -79,6 +80,17 @@ void TfrmMain::ShowChanges() {
   const TShowChangesResult shown = state_.ShowChanges(*row, list == lbCommitFiles_);
   if (shown.Kind == TShowChangesResult::TKind::SideBySide)
     ShowSideBySideWindow(this, *prompts_, *shown.Comparison);
+}
+
+void TfrmMain::ShowFileHistory() {
+  TFileChangesListBox* list = FocusedList();
+  const TListItemData* row = list ? list->CurrentRow() : nullptr;
+  if (!row) return;
+  // As the History command: a rewrite made there leaves this view stale.
+  if (ShowHistoryWindow(this, *prompts_, state_.Workspace().ProjectDir(), state_.Options(),
+                        CommittedName(*row)) &&
+      !Busy())
+    Rescan();
 }
 
 }  // namespace pelto::ui

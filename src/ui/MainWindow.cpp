@@ -262,6 +262,7 @@ void TfrmMain::CreateActions() {
       {TAction::Quit, "acQuit", "Quit", {}},
       {TAction::Options, "acOptions", "Options", {QKeySequence(Qt::Key_F12)}},
       {TAction::ShowChanges, "acShowChanges", "Show Changes", {}},
+      {TAction::ShowHistory, "acShowHistory", "Show History", {}},
       {TAction::AddToIgnore, "acAddToIgnore", "Add To Ignore", {}},
       {TAction::AddToCommit, "acAddToCommit", "Add To Commit", {}},
       {TAction::RevertChanges, "acRevertChanges", "Revert Changes", {}},
@@ -312,6 +313,7 @@ void TfrmMain::CreateMenus() {
   QMenu* commands = bar->addMenu(QStringLiteral("&Commands"));
   commands->setObjectName("mmiCommands");
   commands->addAction(&Action(TAction::ShowChanges));
+  commands->addAction(&Action(TAction::ShowHistory));
   commands->addSeparator();
   commands->addAction(&Action(TAction::AddToIgnore));
   commands->addAction(&Action(TAction::AddToCommit));
@@ -332,6 +334,7 @@ void TfrmMain::CreateMenus() {
   pmSourceFiles_ = new QMenu(this);
   pmSourceFiles_->setObjectName("pmSourceFiles");
   pmSourceFiles_->addAction(&Action(TAction::ShowChanges));
+  pmSourceFiles_->addAction(&Action(TAction::ShowHistory));
   pmSourceFiles_->addSeparator();
   pmSourceFiles_->addAction(&Action(TAction::AddToIgnore));
   pmSourceFiles_->addAction(&Action(TAction::AddToCommit));
@@ -342,6 +345,7 @@ void TfrmMain::CreateMenus() {
   pmCommitFiles_ = new QMenu(this);
   pmCommitFiles_->setObjectName("pmCommitFiles");
   pmCommitFiles_->addAction(&Action(TAction::ShowChanges));
+  pmCommitFiles_->addAction(&Action(TAction::ShowHistory));
   pmCommitFiles_->addSeparator();
   pmCommitFiles_->addAction(&Action(TAction::RemoveFromCommit));
   lbCommitFiles_->SetPopupMenu(pmCommitFiles_);
@@ -462,7 +466,9 @@ void TfrmMain::Execute(TAction action) {
       prompts_->OpenUrl(state_.Workspace().ProjectDir());
       break;
     case TAction::BrowseFiles:
-      if (state_.Workspace().HasBase()) ShowFilesBrowser(this, *prompts_, state_.Workspace());
+      if (state_.Workspace().HasBase() &&
+          ShowFilesBrowser(this, *prompts_, state_.Workspace(), state_.Options()) && !Busy())
+        Rescan();
       break;
     case TAction::History:
       // The history window writes through an engine of its own: after a
@@ -480,6 +486,9 @@ void TfrmMain::Execute(TAction action) {
       break;
     case TAction::ShowChanges:
       ShowChanges();
+      break;
+    case TAction::ShowHistory:
+      ShowFileHistory();
       break;
     case TAction::AddToIgnore:
       AddToIgnore();

@@ -77,6 +77,7 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   void RevertChanges();
   void AddToIgnore();
   void ShowChanges();
+  void ShowFileHistory();
   void AfterStagingChange(TFileChangesListBox& list);
 
   // ---- what tests and the screenshots look at ----

@@ -13,6 +13,7 @@
 #include "workspace/BrowserState.h"
 #include "workspace/OptionsState.h"
 #include "workspace/RenameState.h"
+#include "workspace/Workspace.h"
 
 namespace pelto::ui {
 
@@ -24,10 +25,17 @@ bool ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& pr
   return state.ChangedRepository();
 }
 
-void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace) {
+bool ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace,
+                      const TOptions& options) {
   TBrowserState state = TBrowserState::OfBase(workspace);
-  TfrmFilesBrowser window(parent, prompts, state, false);
+  bool changed = false;
+  const std::string dir = workspace.ProjectDir();
+  TfrmFilesBrowser window(parent, prompts, state, false,
+                          [&](QWidget* over, const std::string& storedName) {
+                            changed |= ShowHistoryWindow(over, prompts, dir, options, storedName);
+                          });
   window.exec();
+  return changed;
 }
 
 void ShowCommitFilesBrowser(QWidget* parent, IPrompts& prompts, THistorySession& session,

@@ -28,8 +28,11 @@ class IPrompts;
 // changed the repository (the main window's view is then out of date).
 bool ShowHistoryWindow(QWidget* parent, IPrompts& prompts, const std::string& projectDir,
                        const TOptions& options, const std::string& followed = {});
-// The files of the version the workspace compares with, modal.
-void ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace);
+// The files of the version the workspace compares with, modal; its Show
+// History opens the history window of the file. True when such a window
+// changed the repository.
+bool ShowFilesBrowser(QWidget* parent, IPrompts& prompts, TWorkspace& workspace,
+                      const TOptions& options);
 // The files of committed version `version` of the history window's
 // session, modal (its Browse Files). Raises ENotFound "Version %d not
 // found".

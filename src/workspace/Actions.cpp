@@ -29,6 +29,8 @@ TEnabledActions EnabledActions(const TActionContext& c) {
   const bool unstaged = selected && c.Focus == TListFocus::Unstaged;
   const bool staged = selected && c.Focus == TListFocus::Staged;
   on.Set(TAction::ShowChanges, unstaged || staged);
+  // The file's history is read from the repository: it needs one open.
+  on.Set(TAction::ShowHistory, (unstaged || staged) && c.EngineOpen);
   on.Set(TAction::AddToIgnore, unstaged);
   on.Set(TAction::AddToCommit, unstaged);
   // A revert writes committed contents: refused as commits are.

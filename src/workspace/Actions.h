@@ -25,6 +25,7 @@ enum class TAction : std::size_t {
   Options,
   // Commands menu and the lists' pop-up menus
   ShowChanges,
+  ShowHistory,  // the history window of the current row's file alone
   AddToIgnore,
   AddToCommit,
   RevertChanges,

@@ -74,6 +74,11 @@ const std::string& StoredName(const TListItemData& row) {
   return row.FileName;
 }
 
+const std::string& CommittedName(const TListItemData& row) {
+  if (row.Status == lsRenamedNew && row.RenameLink) return row.RenameLink->FileName;
+  return row.FileName;
+}
+
 TRowLook LookOf(const TListItemData& row) {
   TRowLook look;
   look.Name = ShownName(row.FileName);

@@ -28,6 +28,9 @@ struct TRowLook {
 TRowLook LookOf(const TListItemData& row);
 // The name of a row as the repository stores it ('\' between folders).
 const std::string& StoredName(const TListItemData& row);
+// The name under which the repository keeps the history of a row's file:
+// a rename not yet committed has its history under the old name.
+const std::string& CommittedName(const TListItemData& row);
 // A stored name as people read it ('/' between folders).
 std::string ShownName(std::string_view stored);
 

@@ -93,8 +93,8 @@ class DailyUseTest : public QObject {
     QVERIFY(commands);
     QTest::keyClick(&window, Qt::Key_C, Qt::AltModifier);
     QTRY_VERIFY(commands->isVisible());
-    for (TAction a :
-         {TAction::ShowChanges, TAction::AddToCommit, TAction::RevertChanges, TAction::AddToIgnore})
+    for (TAction a : {TAction::ShowChanges, TAction::ShowHistory, TAction::AddToCommit,
+                      TAction::RevertChanges, TAction::AddToIgnore})
       QVERIFY2(window.Action(a).isEnabled(), window.Action(a).text().toUtf8().constData());
     QTest::keyClick(commands, Qt::Key_Escape);
     QTRY_VERIFY(!commands->isVisible());
@@ -325,6 +325,7 @@ class DailyUseTest : public QObject {
         "  Options [F12]",
         "&Commands",
         "  Show Changes",
+        "  Show History",
         "  -",
         "  Add To Ignore",
         "  Add To Commit",
@@ -338,6 +339,7 @@ class DailyUseTest : public QObject {
         "  About...",
         "pop-up of the unstaged list",
         "  Show Changes",
+        "  Show History",
         "  -",
         "  Add To Ignore",
         "  Add To Commit",
@@ -345,6 +347,7 @@ class DailyUseTest : public QObject {
         "  Rename Wizard... [F9]",
         "pop-up of the staged list",
         "  Show Changes",
+        "  Show History",
         "  -",
         "  Remove From Commit",
         "buttons",

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "UiTest.h"
 #include "support/TestSupport.h"
 #include "ui/EditCommentDialog.h"
+#include "ui/FileChangesListBox.h"
 #include "ui/FilesHistoryListBox.h"
 #include "ui/Fonts.h"
 #include "ui/HistoryWindow.h"
@@ -274,6 +276,61 @@ class HistoryWindowTest : public QObject {
     Opened h(dir, prompts_);
     QTest::keyClick(&h.Window, Qt::Key_Escape);
     QVERIFY(!h.Window.isVisible());
+  }
+
+  // Shift+F10 on a row of either change list opens its pop-up menu; its
+  // Show History opens the history of that one file.
+  void ShowHistoryFromEitherListsPopupMenu() {
+    TempDir dir;
+    TenFiles(dir);
+    dir.Write("f1", "one again");
+    dir.Write("f2", "two again");
+    TfrmMain main({}, &prompts_);
+    main.show();
+    main.OpenProject(dir.Path());
+    QTRY_VERIFY_WITH_TIMEOUT(!main.Busy() && main.Workspace().IsLoaded(), 30000);
+    main.Workspace().Stage(std::vector<TListItemData*>{main.Workspace().UnstagedRows()[1]});
+    main.Rescan();
+    QTRY_VERIFY_WITH_TIMEOUT(!main.Busy(), 30000);
+    const struct {
+      TFileChangesListBox* List;
+      QMenu* Menu;
+      std::string Name;
+    } cases[] = {{&main.SourceFiles(), &main.SourceFilesMenu(), "f1"},
+                 {&main.CommitFiles(), &main.CommitFilesMenu(), "f2"}};
+    for (const auto& c : cases) {
+      QCOMPARE(c.List->Count(), 1);
+      QCOMPARE(c.List->Model().Row(0)->FileName, c.Name);
+      // The offscreen platform leaves no window active after a dialog.
+      main.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&main));
+      c.List->setFocus(Qt::OtherFocusReason);
+      QTRY_VERIFY(c.List->hasFocus());
+      c.List->SetItemIndex(0);
+      c.List->Select(0);
+      std::string caption;
+      int commits = -1;
+      QMenu* menu = c.Menu;
+      QTimer::singleShot(0, [&, menu] {
+        QTRY_VERIFY(menu->isVisible());
+        QAction* show = nullptr;
+        for (QAction* a : menu->actions())
+          if (a->text() == "Show History") show = a;
+        QVERIFY(show && show->isEnabled());
+        WhenOpen<TfrmHistory>([&](TfrmHistory& h) {
+          QTRY_VERIFY_WITH_TIMEOUT(h.State().Loaded() && h.Refreshes() > 0, 30000);
+          caption = h.windowTitle().toStdString();
+          commits = h.Comments().model()->rowCount();
+          h.close();
+        });
+        menu->setActiveAction(show);
+        QTest::keyClick(menu, Qt::Key_Return);
+      });
+      QTest::keyClick(c.List, Qt::Key_F10, Qt::ShiftModifier);
+      QTRY_COMPARE(caption, "History of '" + c.Name + "' - [" + dir.Path() + "/]");
+      QCOMPARE(commits, 2);
+    }
+    QVERIFY(prompts_.Messages.empty());
   }
 
   // The main window rescans after the history window rewrote a version:

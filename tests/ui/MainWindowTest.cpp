@@ -364,8 +364,8 @@ class MainWindowTest : public QObject {
     Lines popup;
     for (QAction* a : window.SourceFilesMenu().actions())
       popup.push_back(a->isSeparator() ? "-" : a->text().toStdString());
-    QCOMPARE(popup, (Lines{"Show Changes", "-", "Add To Ignore", "Add To Commit", "Revert Changes",
-                           "Rename Wizard..."}));
+    QCOMPARE(popup, (Lines{"Show Changes", "Show History", "-", "Add To Ignore", "Add To Commit",
+                           "Revert Changes", "Rename Wizard..."}));
     // The history needs an open repository only (its window: HistoryWindowTest).
     QVERIFY(window.Action(TAction::History).isEnabled());
   }
