@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "engine/uPeltoVerify.h"
@@ -16,6 +17,7 @@
 #include "support/TestSupport.h"
 #include "workspace/HistorySession.h"
 #include "workspace/HistoryState.h"
+#include "workspace/Rows.h"
 #include "workspace/Workspace.h"
 
 namespace pelto {
@@ -294,6 +296,23 @@ TEST(HistoryState, OneFilesHistoryFollowsItsRenameAndSelectsIt) {
             " (Renamed from \"d/f2\")");
   Pick(*s, 1);
   EXPECT_EQ(s->Files()[static_cast<std::size_t>(s->FollowedRow())].Name, "d/f2");
+}
+
+// A row's file history is kept under the name the repository knows: a
+// rename not yet committed follows its old name.
+TEST(HistoryState, ARowsHistoryFollowsTheNameTheRepositoryKnows) {
+  TempDir dir;
+  TenFiles(dir);
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  ASSERT_TRUE(w.RenameFile("d\\f4", "d\\h4"));
+  dir.Write("d/f5", "file 5 changed");
+  w.Rescan();
+  std::map<std::string, std::string> committed;
+  for (TListItemData* row : w.UnstagedRows()) committed[StoredName(*row)] = CommittedName(*row);
+  EXPECT_EQ(committed["d\\h4"], "d\\f4");
+  EXPECT_EQ(committed["d\\f5"], "d\\f5");
+  EXPECT_EQ(Opened(dir, committed["d\\h4"])->Commits().size(), 1u);
 }
 
 // A staged change of a file whose record the history window removed from
