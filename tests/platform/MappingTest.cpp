@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Errors.h"
@@ -42,6 +43,20 @@ TEST(MappedFile, AFileCutShortUnderItReadsZerosAndSaysSo) {
   EXPECT_NO_THROW(platform::CheckNoTornMappingSince(platform::TornMappings()));
 }
 
+// Under the address sanitizer its own handler meets the fault first and
+// ends the process with a report and status 1; either way the process ends.
+bool EndedByTheFault(int status) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+  constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+  constexpr bool kSanitized = false;
+#endif
+  if (kSanitized && WIFEXITED(status) && WEXITSTATUS(status) == 1) return true;
+  return testing::KilledBySignal(SIGBUS)(status);
+}
+
 TEST(MappedFileDeathTest, AFaultOutsideTheMappingsStillEndsTheProcess) {
   test::TempDir d;
   d.Write("held.dat", std::string(8192, 'h'));
@@ -55,8 +70,8 @@ TEST(MappedFileDeathTest, AFaultOutsideTheMappingsStillEndsTheProcess) {
         if (::ftruncate(::open((d / "other.dat").c_str(), O_WRONLY), 0) != 0) _exit(3);
         _exit(p[40000]);
       },
-      testing::KilledBySignal(SIGBUS), "");
-  EXPECT_EXIT(::raise(SIGBUS), testing::KilledBySignal(SIGBUS), "");
+      EndedByTheFault, "");
+  EXPECT_EXIT(::raise(SIGBUS), EndedByTheFault, "");
   EXPECT_EQ(held->Bytes()[0], 'h');
 }
 

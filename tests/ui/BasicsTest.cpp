@@ -168,15 +168,22 @@ class BasicsTest : public QObject {
     timer.start(0);
     QTRY_COMPARE(reported, std::vector<std::string>{"changed since it was read"});
 
+    // An event of its own: unwinding out of Qt's delivery of a mouse or key
+    // event leaves Qt's copy of the event behind, which the leak checker
+    // would rightly report.
     class Raising : public QWidget {
      protected:
-      void mousePressEvent(QMouseEvent*) override { throw EFileError("No such file"); }
+      bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw EFileError("No such file");
+        return QWidget::event(e);
+      }
     } widget;
     widget.resize(50, 50);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     TApplication::SetLastResort([&](std::exception_ptr e) { guard.Report(e); });
-    QTest::mouseClick(&widget, Qt::LeftButton);
+    QEvent raising(QEvent::User);
+    QCoreApplication::sendEvent(&widget, &raising);
     QTRY_COMPARE(reported.size(), size_t{2});
     TApplication::SetLastResort(nullptr);
     QCOMPARE(reported[1], std::string("No such file"));
