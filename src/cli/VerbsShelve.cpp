@@ -136,7 +136,11 @@ int RunShelve(Context& ctx) {
   }
   const auto warnings = workspace.ApplyShelf(id, args.Has("--force"), sub == "pop");
   for (const std::string& w : warnings) ctx.Err << "warning: " << w << "\n";
-  ctx.Out << (sub == "pop" ? "Applied and dropped shelf " : "Applied shelf ") << id << ".\n";
+  // A file left out of the applying keeps the shelf that pop would drop.
+  bool dropped = sub == "pop";
+  if (dropped)
+    for (const TShelfInfo& s : workspace.Shelves()) dropped = dropped && s.Id != id;
+  ctx.Out << (dropped ? "Applied and dropped shelf " : "Applied shelf ") << id << ".\n";
   return 0;
 }
 

@@ -438,7 +438,15 @@ void WriteWorkingCopy(TPelto_Engine& engine, const TImporter& importer, TGitImpo
   std::vector<TWorkingFileChange> changes;
   const std::vector<TWorkingFileChange> files = importer.Files(digests);
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string path = engine.WorkingPath(files[i].Name);
+    std::string path;
+    try {
+      path = engine.WorkingPath(files[i].Name);
+    } catch (const EUnsafeName&) {
+      // Its way leads through a symbolic link of the working copy, which
+      // is never followed: the file is not written.
+      report.LeftAsTheyWere.push_back(files[i].Name);
+      continue;
+    }
     if (platform::IsLink(path) || platform::PathExists(path)) {
       bool same = false;
       try {

@@ -331,7 +331,13 @@ TShelveOutcome Shelve(TPelto_Engine& engine, const TPeltoEngine_Loader& loader,
   engine.ApplyJournal(journal);
   TShelveOutcome outcome;
   outcome.Id = id;
-  if (std::string w = engine.Tidy(journal); !w.empty()) outcome.Warnings.push_back(std::move(w));
+  std::vector<std::string> left;
+  if (std::string w = engine.Tidy(journal, &left); !w.empty())
+    outcome.Warnings.push_back(std::move(w));
+  for (const std::string& name : left)
+    outcome.Warnings.push_back(Format(
+        "'%s' changed while it was shelved and was left as it is; the shelf holds it as it was",
+        name.c_str()));
   return outcome;
 }
 
@@ -452,10 +458,11 @@ std::vector<std::string> ApplyShelf(TPelto_Engine& engine, int id, bool force, b
   if (!changed.empty() && !force) {
     std::string list;
     for (const std::string& name : changed) list += (list.empty() ? "" : ", ") + name;
-    throw ERefused(
+    throw EShelfFilesChanged(
         Format("Shelf %d was not applied: these files changed since it was made: %s "
                "(forcing it writes over them)",
-               id, list.c_str()));
+               id, list.c_str()),
+        std::move(changed));
   }
   journal.Point = TJournal::ptWritten;
   journal.ShelfApply = id;
@@ -463,8 +470,11 @@ std::vector<std::string> ApplyShelf(TPelto_Engine& engine, int id, bool force, b
   journal.ShelfDrop = drop ? id : 0;
   engine.BeginJournal(journal);
   engine.ApplyJournal(journal);
-  std::vector<std::string> warnings;
-  if (std::string w = engine.Tidy(journal); !w.empty()) warnings.push_back(std::move(w));
+  std::vector<std::string> warnings, left;
+  if (std::string w = engine.Tidy(journal, &left); !w.empty()) warnings.push_back(std::move(w));
+  for (const std::string& name : left)
+    warnings.push_back(Format("'%s' changed while shelf %d was applied and was left as it is%s",
+                              name.c_str(), id, drop ? "; the shelf was kept" : ""));
   return warnings;
 }
 

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/Errors.h"
 #include "../platform/Time.h"
 #include "../store/Content.h"
 #include "../store/Progress.h"
@@ -88,9 +89,18 @@ TShelveOutcome Shelve(TPelto_Engine& engine, const TPeltoEngine_Loader& loader,
                       const std::string& comment, bool includeNew,
                       TProgress& progress = NoProgress());
 
+// The refusal of applying a shelf over files changed since it was made:
+// their stored names, for a front end that offers to write over them.
+class EShelfFilesChanged : public ERefused {
+ public:
+  EShelfFilesChanged(const std::string& message, std::vector<std::string> files)
+      : ERefused(message), Files(std::move(files)) {}
+  std::vector<std::string> Files;
+};
+
 // Brings shelf `id` back: its staged records join the staged snapshot, its
 // pending renames Rename.txt, and its working files take the bytes it
-// holds. Refuses (ERefused, naming the files) when a file it would write
+// holds. Refuses (EShelfFilesChanged, naming the files) when a file it would write
 // changed since it was made, or the staged snapshot or the pending renames
 // hold a change of its files, unless `force`; and always when a staged or
 // pending rename's old name is no longer a file of the newest version.

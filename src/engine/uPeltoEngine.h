@@ -211,12 +211,15 @@ class TPelto_Engine {
   // the point (it adds to the journal the proofs of what the tidying will
   // change); after the point Tidy applies what the journal says to disk
   // (memory must already hold it), and tells what did not get written.
+  // `left` receives the working files a shelf's journal left as they were,
+  // because they changed in between (a shelf that was to go after applying
+  // then stays).
   // DropJournal when the point could not be reached and nothing it
   // creates is there; Undo when the point could not be reached but what it
   // creates is (it is taken away now, or before the next write).
   void BeginJournal(TJournal& journal);
   void DropJournal() noexcept;
-  std::string Tidy(const TJournal& journal);
+  std::string Tidy(const TJournal& journal, std::vector<std::string>* left = nullptr);
   void Undo(const TJournal& journal);
   // Whether the journal's point is on disk.
   bool Reached(const TJournal& journal) const;
@@ -341,6 +344,8 @@ class TPelto_Engine {
   // done.
   std::optional<TJournal> pending_;
   TJournalRecovery recovery_;
+  // The working files the last tidying of a shelf's journal left as they were.
+  std::vector<std::string> tidyLeft_;
   std::map<std::string, Fingerprint> seen_;
   std::unique_ptr<platform::LockFile> lock_;
   int lockDepth_ = 0;

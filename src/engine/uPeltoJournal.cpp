@@ -395,7 +395,8 @@ void TPelto_Engine::ApplyJournal(const TJournal& j, bool renames, bool index) {
   }
 }
 
-std::string TPelto_Engine::Tidy(const TJournal& journal) {
+std::string TPelto_Engine::Tidy(const TJournal& journal, std::vector<std::string>* left) {
+  tidyLeft_.clear();
   pending_ = journal;
   recovery_ = TJournalRecovery{};
   recovery_.Counted = true;
@@ -404,6 +405,7 @@ std::string TPelto_Engine::Tidy(const TJournal& journal) {
   recovery_.DropShelf = journal.ShelfDrop > 0;
   try {
     FinishJournal();
+    if (left) *left = std::move(tidyLeft_);
   } catch (const EPeltoError& e) {
     return Format(
         "The change is made, but tidying up after it did not finish (%s); it is "
@@ -485,10 +487,13 @@ void TPelto_Engine::FinishJournal() {
     }
     // The working files follow the shelf: each only while it is as the
     // other side, so that doing it again changes nothing.
-    if (pending_->ShelfReset) MoveShelfFiles(*this, pending_->ShelfReset, false, false);
+    tidyLeft_.clear();
+    if (pending_->ShelfReset) tidyLeft_ = MoveShelfFiles(*this, pending_->ShelfReset, false, false);
     if (pending_->ShelfApply)
-      MoveShelfFiles(*this, pending_->ShelfApply, true, pending_->ShelfForce);
-    if (recovery_.DropShelf) {
+      tidyLeft_ = MoveShelfFiles(*this, pending_->ShelfApply, true, pending_->ShelfForce);
+    // A file left out of the applying still has its only copy in the
+    // shelf: the shelf stays.
+    if (recovery_.DropShelf && tidyLeft_.empty()) {
       const std::string shelf = ShelvesDir(*this) + std::to_string(pending_->ShelfDrop);
       if (platform::PathExists(shelf)) platform::RemoveFolderWhole(shelf);
     }

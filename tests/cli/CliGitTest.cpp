@@ -4,6 +4,7 @@
 // own.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <sstream>
@@ -293,6 +294,25 @@ TEST(CliGit, WhatCannotBeImported) {
   EXPECT_NE(
       test::RunCliIn(wc / "inner", {"import-git", g.Path()}).Err.find("is inside the working copy"),
       std::string::npos);
+}
+
+TEST(CliGit, AFileWhoseWayLeadsThroughALinkIsLeftOutOfTheWorkingCopy) {
+  TempDir g, outside;
+  Git(g.Path(), {"init", "-q", "-b", "main"});
+  platform::CreateDirectories(g / "sub");
+  platform::WriteFileAtomic(g / "sub/inner.txt", "inner\n");
+  platform::WriteFileAtomic(g / "top.txt", "top\n");
+  Git(g.Path(), {"add", "-A"});
+  Git(g.Path(), {"commit", "-q", "-m", "first"});
+  test::WorkingCopy wc;
+  ASSERT_EQ(::symlink(outside.Path().c_str(), (wc / "sub").c_str()), 0);
+  const auto imported = test::RunCliIn(wc.Path(), {"import-git", g.Path()});
+  EXPECT_EQ(imported.Code, 0) << imported.Err;
+  EXPECT_NE(imported.Err.find("left as it was, it differs from the last version: sub/inner.txt"),
+            std::string::npos)
+      << imported.Err;
+  EXPECT_FALSE(platform::PathExists(outside / "inner.txt"));
+  EXPECT_EQ(platform::ReadFile(wc / "top.txt"), "top\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/uPeltoEngine.h"
+#include "engine/uPeltoJournal.h"
 #include "engine/uPeltoVerify.h"
 #include "platform/Files.h"
 #include "store/Digest.h"
@@ -95,6 +97,38 @@ TEST(Journal, AJournalThatIsAFolderIsReported) {
   const auto r = test::RunCliIn(wc.Path(), {"verify"});
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Out.find(".Pelto/Journal.txt: is a folder"), std::string::npos) << r.Out;
+}
+
+// The working files follow a shelf only while they are as it left them: a
+// file changed between the journal's point and its tidying is left and
+// named, and a shelf that was to go after applying stays, since it holds
+// the only copy of that file's shelved bytes.
+TEST(Journal, AShelfsTidyingLeavesAFileChangedMeanwhileAndKeepsTheShelf) {
+  for (const bool changedMeanwhile : {false, true}) {
+    SCOPED_TRACE(changedMeanwhile ? "changed meanwhile" : "untouched");
+    WorkingCopy wc;
+    wc.Write("a.txt", "one\n");
+    wc.Write("b.txt", "b\n");
+    wc.CommitAll("first");
+    wc.Write("a.txt", "two\n");
+    wc.Write("b.txt", "b2\n");
+    wc.Ok({"shelve", "-m", "aside"});
+    ASSERT_EQ(wc.Read("a.txt"), "one\n");
+    if (changedMeanwhile) wc.Write("a.txt", "three\n");
+
+    TPelto_Engine engine(wc.Path());
+    engine.Load(false, false);
+    TJournal journal;
+    journal.Point = TJournal::ptWritten;
+    journal.ShelfApply = journal.ShelfDrop = 1;
+    std::vector<std::string> left;
+    EXPECT_EQ(engine.Tidy(journal, &left), "");
+    EXPECT_EQ(left,
+              changedMeanwhile ? std::vector<std::string>{"a.txt"} : std::vector<std::string>{});
+    EXPECT_EQ(wc.Read("a.txt"), changedMeanwhile ? "three\n" : "two\n");
+    EXPECT_EQ(wc.Read("b.txt"), "b2\n");
+    EXPECT_EQ(wc.Exists(".Pelto/Shelves/1"), changedMeanwhile);
+  }
 }
 
 }  // namespace
