@@ -1,5 +1,5 @@
 // The commands of the main window that change the status: commit, stage
-// and unstage, revert, ignore, and the comparison of a row. Each hands the
+// and unstage, revert, ignore, shelve, and the comparison of a row. Each hands the
 // window's state the selection and shows what it left; the lists follow
 // the workspace's rows through its notices.
 
@@ -91,6 +91,27 @@ void TfrmMain::ShowFileHistory() {
                         CommittedName(*row)) &&
       !Busy())
     Rescan();
+}
+
+void TfrmMain::ShelveChanges() {
+  const auto answer =
+      prompts_->AskText("Shelve Changes", "Comment of the shelf:", "Include new files");
+  if (!answer) return;
+  state_.ShelveChanges(answer->Text, answer->Option, *runner_,
+                       [this](std::exception_ptr error, const TShelfDone& done) {
+                         ShowState();
+                         diffView_->Clear();
+                         RaiseFailure(error);
+                         std::string text;
+                         for (const std::string& w : done.Warnings)
+                           text += (text.empty() ? "" : "\n") + w;
+                         if (!text.empty()) ShowWarning(text);
+                       });
+}
+
+void TfrmMain::ShowShelves() {
+  state_.SetLastDone(ShowShelvesWindow(this, *prompts_, state_.Workspace()));
+  ShowState();
 }
 
 }  // namespace pelto::ui

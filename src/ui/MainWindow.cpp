@@ -268,6 +268,8 @@ void TfrmMain::CreateActions() {
       {TAction::RevertChanges, "acRevertChanges", "Revert Changes", {}},
       {TAction::RemoveFromCommit, "acRemoveFromCommit", "Remove From Commit", {}},
       {TAction::RenameWizard, "acRenameWizard", "Rename Wizard...", {QKeySequence(Qt::Key_F9)}},
+      {TAction::ShelveChanges, "acShelveChanges", "Shelve Changes\u2026", {}},
+      {TAction::Shelves, "acShelves", "Shelves", {}},
       {TAction::UpdateCache, "acUpdateCache", "Update Cache", {}},
       {TAction::CheckUpdate, "acCheckUpdate", "Check Update", {}},
       {TAction::About, "acAbout", "About...", {}},
@@ -280,7 +282,7 @@ void TfrmMain::CreateActions() {
       {TAction::ChangeLastCommitMode, "acChangeLastCommit", "Change Last Commit", {}},
   };
   for (const Def& d : defs) {
-    auto* action = new QAction(QString::fromLatin1(d.Caption), this);
+    auto* action = new QAction(QString::fromUtf8(d.Caption), this);
     action->setObjectName(d.Name);
     action->setShortcuts(d.Keys);
     // Keys work wherever the focus is in the window.
@@ -320,6 +322,9 @@ void TfrmMain::CreateMenus() {
   commands->addAction(&Action(TAction::RevertChanges));
   commands->addAction(&Action(TAction::RemoveFromCommit));
   commands->addAction(&Action(TAction::RenameWizard));
+  commands->addSeparator();
+  commands->addAction(&Action(TAction::ShelveChanges));
+  commands->addAction(&Action(TAction::Shelves));
   commands->addSeparator();
   commands->addAction(&Action(TAction::UpdateCache));
 
@@ -504,6 +509,12 @@ void TfrmMain::Execute(TAction action) {
       break;
     case TAction::RenameWizard:
       if (ShowRenameWizard(this, *prompts_, state_.Workspace())) Rescan();
+      break;
+    case TAction::ShelveChanges:
+      ShelveChanges();
+      break;
+    case TAction::Shelves:
+      ShowShelves();
       break;
     case TAction::UpdateCache:
       UpdateCache();

@@ -78,6 +78,10 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   void AddToIgnore();
   void ShowChanges();
   void ShowFileHistory();
+  // Asks for a comment and puts the changes aside as a new shelf.
+  void ShelveChanges();
+  // The shelves window; the status bar then tells what it did.
+  void ShowShelves();
   void AfterStagingChange(TFileChangesListBox& list);
 
   // ---- what tests and the screenshots look at ----

@@ -1,9 +1,14 @@
 #include "ui/Prompts.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "ui/TextDecode.h"
 
@@ -93,6 +98,50 @@ std::optional<std::string> TQtPrompts::ChooseSaveFile(const std::string& caption
       QFileDialog::getSaveFileName(parent_, DecodeBytes(caption), QString::fromLocal8Bit(start));
   if (file.isEmpty()) return std::nullopt;
   return file.toLocal8Bit().toStdString();
+}
+
+std::unique_ptr<QDialog> TextDialog(QWidget* parent, const std::string& caption,
+                                    const std::string& label, const std::string& option) {
+  auto dialog = std::make_unique<QDialog>(parent);
+  dialog->setWindowTitle(DecodeBytes(caption));
+  auto* layout = new QVBoxLayout(dialog.get());
+  auto* text = new QPlainTextEdit(dialog.get());
+  text->setObjectName(QStringLiteral("meText"));
+  text->setTabChangesFocus(true);
+  text->setAccessibleName(DecodeBytes(label));
+  auto* title = new QLabel(DecodeBytes(label), dialog.get());
+  title->setBuddy(text);
+  layout->addWidget(title);
+  layout->addWidget(text, 1);
+  if (!option.empty()) {
+    auto* box = new QCheckBox(DecodeBytes(option), dialog.get());
+    box->setObjectName(QStringLiteral("cbOption"));
+    layout->addWidget(box);
+  }
+  auto* buttons =
+      new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.get());
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+  layout->addWidget(buttons);
+  dialog->resize(420, 220);
+  text->setFocus();
+  return dialog;
+}
+
+TTextAnswer TextDialogAnswer(const QDialog& dialog) {
+  TTextAnswer answer;
+  if (const auto* text = dialog.findChild<QPlainTextEdit*>(QStringLiteral("meText")))
+    answer.Text = text->toPlainText().toStdString();
+  if (const auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("cbOption")))
+    answer.Option = box->isChecked();
+  return answer;
+}
+
+std::optional<TTextAnswer> TQtPrompts::AskText(const std::string& caption, const std::string& label,
+                                               const std::string& option) {
+  const auto dialog = TextDialog(parent_, caption, label, option);
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  return TextDialogAnswer(*dialog);
 }
 
 bool TQtPrompts::OpenUrl(const std::string& url) {

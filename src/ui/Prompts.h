@@ -5,6 +5,7 @@
 // addresses. The program uses the Qt dialogs (TQtPrompts); tests give the
 // windows a scripted stand-in, so no test ever waits for a dialog.
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +16,13 @@
 namespace pelto::ui {
 
 enum class TMessageKind { Warning, Error, Information };
+
+// What the user wrote in a text dialog, and whether the dialog's option
+// was ticked.
+struct TTextAnswer {
+  std::string Text;
+  bool Option = false;
+};
 
 // "Warning", "Error", "Information".
 const char* MessageCaption(TMessageKind kind);
@@ -55,6 +63,16 @@ class IPrompts {
     (void)start;
     return std::nullopt;
   }
+  // A dialog asking for a text of one or more lines under `label`, with OK
+  // and Cancel, and a check box `option` (left unticked) when that is not
+  // empty. None when the user cancels; by default the user cancels.
+  virtual std::optional<TTextAnswer> AskText(const std::string& caption, const std::string& label,
+                                             const std::string& option) {
+    (void)caption;
+    (void)label;
+    (void)option;
+    return std::nullopt;
+  }
   // Hands a folder, a web address or a mail address to the desktop, which
   // opens it in the program the user chose for it. False when it could not.
   virtual bool OpenUrl(const std::string& url) = 0;
@@ -75,6 +93,8 @@ class TQtPrompts : public IPrompts {
                                         const std::string& filter) override;
   std::optional<std::string> ChooseSaveFile(const std::string& caption,
                                             const std::string& start) override;
+  std::optional<TTextAnswer> AskText(const std::string& caption, const std::string& label,
+                                     const std::string& option) override;
   bool OpenUrl(const std::string& url) override;
 
  private:
@@ -89,6 +109,13 @@ std::unique_ptr<QMessageBox> MessageBox(QWidget* parent, TMessageKind kind,
 std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, const std::string& caption,
                                          const std::string& text,
                                          TMessageKind kind = TMessageKind::Warning);
+
+// The dialog AskText shows: its text box is named "meText", its check box
+// "cbOption", its buttons are a QDialogButtonBox's OK and Cancel.
+std::unique_ptr<QDialog> TextDialog(QWidget* parent, const std::string& caption,
+                                    const std::string& label, const std::string& option);
+// What the dialog holds.
+TTextAnswer TextDialogAnswer(const QDialog& dialog);
 
 // A message's line breaks (CR LF, LF CR, CR) as one line feed each, as a
 // message box shows them.

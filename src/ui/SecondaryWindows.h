@@ -44,6 +44,10 @@ void ShowCommitFilesBrowser(QWidget* parent, IPrompts& prompts, THistorySession&
 // what fails is told in an error box. True when it changed the working
 // copy (the main window then rescans).
 bool ShowRenameWizard(QWidget* parent, IPrompts& prompts, TWorkspace& workspace);
+// The shelves window over the open workspace, modal (ShelvesWindow.h).
+// Returns what it last did, for the main window's status bar ("Applied
+// shelf 2: 3 files"); empty when it did nothing.
+std::string ShowShelvesWindow(QWidget* parent, IPrompts& prompts, TWorkspace& workspace);
 // The options window editing `options`; true when it closed with OK.
 bool ShowOptionsWindow(QWidget* parent, IPrompts& prompts, TOptions& options);
 // Looks for a newer version of the program, in the background: the window

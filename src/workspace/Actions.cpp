@@ -24,6 +24,9 @@ TEnabledActions EnabledActions(const TActionContext& c) {
   on.Set(TAction::History, c.EngineOpen);
   on.Set(TAction::RenameWizard, c.Loaded && c.HasBase);
   on.Set(TAction::ChangeLastCommitMode, c.EngineOpen && c.HasVersions && !c.RefusesCommits);
+  // Shelves need a version to go back to and a sound repository to write.
+  on.Set(TAction::ShelveChanges, c.Loaded && c.CanShelve);
+  on.Set(TAction::Shelves, c.EngineOpen && c.HasVersions && !c.RefusesCommits);
 
   const bool selected = c.SelectedRows > 0;
   const bool unstaged = selected && c.Focus == TListFocus::Unstaged;
@@ -58,6 +61,7 @@ TActionContext ActionContextOf(const TWorkspace& w, TListFocus focus, int select
   c.SelectedRows = selectedRows;
   c.Busy = w.Busy();
   c.RefusesCommits = w.RefusesCommits();
+  c.CanShelve = w.CanShelve();
   return c;
 }
 

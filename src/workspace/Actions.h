@@ -31,6 +31,8 @@ enum class TAction : std::size_t {
   RevertChanges,
   RemoveFromCommit,
   RenameWizard,
+  ShelveChanges,  // puts the changes aside as a new shelf, asking for a comment
+  Shelves,        // the shelves window: apply, drop, the files of each
   UpdateCache,
   // Help menu
   CheckUpdate,
@@ -56,6 +58,9 @@ struct TActionContext {
   // The repository was opened as damaged: commits and changes of the last
   // commit are refused until it is repaired; looking still works.
   bool RefusesCommits = false;
+  // The workspace would take the changes aside as a shelf (a scan in New
+  // Commit mode of a sound repository with a version).
+  bool CanShelve = false;
 };
 
 class TEnabledActions {

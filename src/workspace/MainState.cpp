@@ -5,6 +5,7 @@
 #include "settings/SettingsPaths.h"
 #include "settings/uCommandLine.h"
 #include "workspace/Rows.h"
+#include "workspace/ShelvesState.h"
 
 namespace pelto {
 
@@ -213,6 +214,16 @@ int TMainState::Revert(std::span<TListItemData* const> rows) {
 
 int TMainState::Ignore(std::span<TListItemData* const> rows) {
   return Done("Ignored", workspace_.Ignore(rows));
+}
+
+void TMainState::ShelveChanges(const std::string& comment, bool includeNew, IRunner& runner,
+                               TShelfCompletion done) {
+  workspace_.Shelve(
+      comment, includeNew, runner,
+      [this, done = std::move(done)](std::exception_ptr error, const TShelfDone& outcome) {
+        if (!error) lastDone_ = ShelvedText(outcome);
+        done(error, outcome);
+      });
 }
 
 TShowChangesResult TMainState::ShowChanges(const TListItemData& row, bool staged) {

@@ -117,6 +117,15 @@ class TMainState {
   static std::string RevertQuestion(std::span<TListItemData* const> rows);
   int Revert(std::span<TListItemData* const> rows);
   int Ignore(std::span<TListItemData* const> rows);
+  // Puts the changes (and new files with `includeNew`) aside as a new
+  // shelf with `comment`, then rescans; the status bar tells the shelf.
+  void ShelveChanges(const std::string& comment, bool includeNew, IRunner& runner,
+                     TShelfCompletion done);
+  // What a window opened from this one did, for the status bar (the
+  // shelves window's "Applied shelf 2: 3 files").
+  void SetLastDone(std::string text) {
+    if (!text.empty()) lastDone_ = std::move(text);
+  }
   // "Show Changes" of a row of the unstaged or (with `staged`) the staged
   // list, in the comparer the options choose.
   TShowChangesResult ShowChanges(const TListItemData& row, bool staged);

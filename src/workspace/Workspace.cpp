@@ -843,15 +843,127 @@ std::string TWorkspace::Move(std::string_view oldName, std::string_view newName,
 
 // ---- shelves ------------------------------------------------------------------------
 
+namespace {
+
+void RequireNewCommitMode(const TPeltoEngine_Loader& loader) {
+  if (loader.ChangingLastCommit)
+    throw ERefused("Shelving puts aside the changes of a new commit: choose New Commit first");
+}
+
+}  // namespace
+
 TShelveOutcome TWorkspace::Shelve(const std::string& comment, bool includeNew,
                                   TProgress& progress) {
   RequireLoaded();
-  if (loader_->ChangingLastCommit)
-    throw ERefused("Shelving puts aside the changes of a new commit: choose New Commit first");
+  RequireNewCommitMode(*loader_);
   TShelveOutcome outcome =
       pelto::Shelve(*engine_, *loader_, std::string(TrimControls(comment)), includeNew, progress);
-  loader_.reset();  // its lists show what went into the shelf
+  // Its lists show what went into the shelf.
+  TRowsChange (*this)([&] { loader_.reset(); });
   return outcome;
+}
+
+struct TWorkspace::TShelfJob {
+  TScanRequest Request;
+  TScanResult Result;
+  TShelfDone Done;
+  std::exception_ptr Failure;  // of the shelf's own work
+  bool Scan = false;           // the working copy may have changed: rescan
+  bool Scanned = false;
+};
+
+bool TWorkspace::CanShelve() const {
+  return loader_ && !loader_->ChangingLastCommit && CanChangeLastCommit() && !RefusesCommits();
+}
+
+void TWorkspace::RunShelfOperation(IRunner& runner, std::string what,
+                                   std::shared_ptr<TShelfJob> job,
+                                   std::function<bool(TProgress&)> work, TShelfCompletion done) {
+  try {
+    RequireEngine();
+    job->Request = PrepareRescan();
+  } catch (...) {
+    done(std::current_exception(), job->Done);
+    return;
+  }
+  RunOperation(
+      runner, std::move(what),
+      [job, work = std::move(work)](TProgress& progress) {
+        try {
+          job->Scan = work(progress);
+        } catch (const EPeltoError& e) {
+          job->Failure = std::current_exception();
+          // Refused or cancelled before anything was written: the lists
+          // still show what disk holds.
+          const TErrorKind kind = ErrorKind(e);
+          job->Scan = kind != TErrorKind::Refused && kind != TErrorKind::Cancelled &&
+                      kind != TErrorKind::NotFound;
+        } catch (...) {
+          job->Failure = std::current_exception();
+          job->Scan = true;
+        }
+        if (!job->Scan) return;
+        try {
+          job->Result = ScanProject(std::move(job->Request), progress);
+          job->Scanned = true;
+        } catch (const EPeltoError& e) {
+          if (!job->Failure) WarnScanFailed(e, "It is done", &job->Done.Warnings);
+        }
+      },
+      [this, job](std::exception_ptr error) {
+        if (job->Scan)
+          TRowsChange (*this)([&] {
+            if (job->Scanned)
+              Apply(std::move(job->Result));
+            else
+              ScanFailed();
+          });
+        RaiseFailure(job->Failure);
+        RaiseFailure(error);
+      },
+      [job, done = std::move(done)](std::exception_ptr error) { done(error, job->Done); });
+}
+
+void TWorkspace::Shelve(const std::string& comment, bool includeNew, IRunner& runner,
+                        TShelfCompletion done) {
+  try {
+    RequireLoaded();
+    RequireNewCommitMode(*loader_);
+  } catch (...) {
+    done(std::current_exception(), {});
+    return;
+  }
+  auto job = std::make_shared<TShelfJob>();
+  // The work has the engine and the loader to itself: the workspace is
+  // busy until the finish has replaced them.
+  RunShelfOperation(
+      runner, "Shelving", job,
+      [this, job, comment = std::string(TrimControls(comment)), includeNew](TProgress& progress) {
+        TShelveOutcome outcome = pelto::Shelve(*engine_, *loader_, comment, includeNew, progress);
+        job->Done.Id = outcome.Id;
+        job->Done.Warnings = std::move(outcome.Warnings);
+        job->Done.Files = static_cast<int>(ReadShelfInfo(*engine_, outcome.Id).Files.size());
+        return true;
+      },
+      std::move(done));
+}
+
+void TWorkspace::ApplyShelf(int id, bool force, IRunner& runner, TShelfCompletion done) {
+  auto job = std::make_shared<TShelfJob>();
+  job->Done.Id = id;
+  RunShelfOperation(
+      runner, "Applying the shelf", job,
+      [this, job, id, force](TProgress&) {
+        job->Done.Files = static_cast<int>(ReadShelfInfo(*engine_, id).Files.size());
+        try {
+          job->Done.Warnings = pelto::ApplyShelf(*engine_, id, force, false);
+        } catch (EShelfFilesChanged& e) {
+          job->Done.ChangedSince = std::move(e.Files);
+          return false;  // nothing changed
+        }
+        return true;
+      },
+      std::move(done));
 }
 
 std::vector<TShelfInfo> TWorkspace::Shelves() {
@@ -872,7 +984,7 @@ std::vector<TShelfChange> TWorkspace::ShelfChanges(int id) {
 std::vector<std::string> TWorkspace::ApplyShelf(int id, bool force, bool drop) {
   RequireEngine();
   std::vector<std::string> warnings = pelto::ApplyShelf(*engine_, id, force, drop);
-  loader_.reset();  // its lists are stale
+  TRowsChange (*this)([&] { loader_.reset(); });  // its lists are stale
   return warnings;
 }
 

@@ -145,6 +145,21 @@ struct TCommitOutcome {
 // The completion of a commit: the outcome is meaningful when `error` is null.
 using TCommitDone = std::function<void(std::exception_ptr error, const TCommitOutcome& outcome)>;
 
+// What shelving or applying a shelf did, for a front end to tell.
+struct TShelfDone {
+  int Id = 0;     // the shelf made or applied
+  int Files = 0;  // how many files it holds
+  // Applying was refused, before anything changed, because these files
+  // (stored names) changed since the shelf was made; forcing it writes
+  // over them.
+  std::vector<std::string> ChangedSince;
+  std::vector<std::string> Warnings;  // what went wrong after it was done
+};
+
+// The completion of a shelf's operation: the outcome is meaningful when
+// `error` is null.
+using TShelfCompletion = std::function<void(std::exception_ptr error, const TShelfDone& done)>;
+
 // What "Show Changes" did with a row.
 struct TShowChangesResult {
   enum class TKind {
@@ -368,6 +383,13 @@ class TWorkspace {
   // changes to shelve" when there is nothing.
   TShelveOutcome Shelve(const std::string& comment, bool includeNew,
                         TProgress& progress = NoProgress());
+  // The same as long work, followed by a rescan that replaces the rows
+  // (also when shelving failed part way, so that the lists show what disk
+  // holds; not when it was refused or cancelled before anything changed).
+  void Shelve(const std::string& comment, bool includeNew, IRunner& runner, TShelfCompletion done);
+  // Whether Shelve would be refused for the mode or a damaged repository:
+  // it needs a scan in New Commit mode of a repository with a version.
+  bool CanShelve() const;
   // The shelves, newest first.
   std::vector<TShelfInfo> Shelves();
   TShelfInfo Shelf(int id);
@@ -376,6 +398,11 @@ class TWorkspace {
   // Brings shelf `id` back (engine/Shelves.h ApplyShelf); with `drop` it
   // goes once applied. Returns warnings worth telling.
   std::vector<std::string> ApplyShelf(int id, bool force, bool drop);
+  // The same as long work, followed by a rescan that replaces the rows.
+  // A refusal over files changed since the shelf was made is no failure:
+  // the outcome names them (ChangedSince), nothing changed and nothing is
+  // rescanned.
+  void ApplyShelf(int id, bool force, IRunner& runner, TShelfCompletion done);
   void DropShelf(int id);
 
   // ---- comparing -----------------------------------------------------------------
@@ -398,10 +425,16 @@ class TWorkspace {
 
  private:
   struct TScanJob;
+  struct TShelfJob;
   class TRowsChange;
 
   void RequireLoaded() const;
   void RequireEngine() const;
+  // A shelf's operation on `runner`: `work` on the engine (true when it
+  // may have changed the working copy), then the rescan when it did; the
+  // finish replaces the rows.
+  void RunShelfOperation(IRunner& runner, std::string what, std::shared_ptr<TShelfJob> job,
+                         std::function<bool(TProgress&)> work, TShelfCompletion done);
   // Raises ERefused while a long operation runs.
   void RequireIdle() const;
   // Runs `work` on `runner` as the one operation under way: busy until

@@ -41,6 +41,7 @@
 #include "ui/RenameDialog.h"
 #include "ui/Resources.h"
 #include "ui/Scale.h"
+#include "ui/ShelvesWindow.h"
 #include "ui/SideBySideWindow.h"
 #include "workspace/BrowserState.h"
 #include "workspace/MainState.h"
@@ -409,5 +410,32 @@ int main(int argc, char** argv) {
   const TPreselection selected = RenamePreselection("src/parser.cpp", false);
   TfrmRename rename(&window, "src/parser.cpp", selected.Start, selected.Length);
   SaveFramed(rename, "rename.png");
+
+  // The shelves window with two shelves, on the newest.
+  pelto::test::TempDir shelvesWc;
+  for (const char* name : {"src/main.cpp", "src/util.cpp", "src/parser.cpp", "README.md"})
+    shelvesWc.Write(name, "first\n");
+  TWorkspace shelving;
+  shelving.OpenProject(shelvesWc.Path() + "/");
+  shelving.Stage(shelving.UnstagedRows());
+  TCommitRequest firstShelved;
+  firstShelved.Comment = "First version";
+  shelving.Commit(firstShelved);
+  shelvesWc.Write("README.md", "first\nA paragraph on building.\n");
+  shelving.Rescan();
+  shelving.Shelve("README: building, half written", false);
+  shelvesWc.Write("src/parser.cpp", "first\nnested blocks\n");
+  shelvesWc.Write("src/util.cpp", "first\nhelper\n");
+  shelving.Rescan();
+  shelving.Stage(shelving.UnstagedRows());
+  shelvesWc.Write("src/main.cpp", "first\ntrace\n");
+  shelvesWc.Write("src/trace.cpp", "trace\n");
+  shelving.Rescan();
+  shelving.Shelve("Parser: nested blocks, before the release fix", true);
+  TShelvesState shelvesState(shelving);
+  TfrmShelves shelvesWindow(&window, prompts, shelvesState);
+  shelvesWindow.show();
+  shelvesWindow.SetCurrent(0);
+  SaveFramed(shelvesWindow, "shelves.png");
   return 0;
 }

@@ -9,7 +9,9 @@
 // runs there too, for checks of what a window holds at that moment.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +59,10 @@ class ScriptedPrompts : public IPrompts {
   // filters the dialogs were given.
   std::deque<std::optional<std::string>> Files;
   std::vector<std::string> FileFilters;
+  // Texts written in text dialogs, in order (none: cancelled), and the
+  // captions of those dialogs.
+  std::deque<std::optional<TTextAnswer>> Texts;
+  std::vector<std::string> TextCaptions;
   std::vector<std::string> Opened;  // what was handed to the desktop
   std::function<void()> WhileShown;
 
@@ -101,6 +107,36 @@ class ScriptedPrompts : public IPrompts {
   // Save dialogs take their answers from `Files` too.
   std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override {
     return ChooseFile({}, {}, {});
+  }
+  // Shows the real dialog, writes the answer into it and presses OK, or
+  // Cancel without one.
+  std::optional<TTextAnswer> AskText(const std::string& caption, const std::string& label,
+                                     const std::string& option) override {
+    TextCaptions.push_back(caption);
+    std::optional<TTextAnswer> answer;
+    if (!Texts.empty()) {
+      answer = Texts.front();
+      Texts.pop_front();
+    }
+    auto dialog = TextDialog(QApplication::activeWindow(), caption, label, option);
+    QTimer::singleShot(0, dialog.get(), [&] {
+      RunEventsAsABoxDoes(dialog.get());
+      if (WhileShown) WhileShown();
+      if (!answer) return dialog->reject();
+      if (auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("meText")))
+        text->setPlainText(QString::fromStdString(answer->Text));
+      if (auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("cbOption")))
+        box->setChecked(answer->Option);
+      dialog->accept();
+    });
+    QWidget* active = QApplication::activeWindow();
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (active) {
+      active->activateWindow();
+      (void)QTest::qWaitForWindowActive(active);
+    }
+    if (!accepted) return std::nullopt;
+    return TextDialogAnswer(*dialog);
   }
   bool OpenUrl(const std::string& url) override {
     Opened.push_back(url);
