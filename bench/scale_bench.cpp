@@ -155,10 +155,22 @@ void TextWork(const std::string& work) {
   Fresh(pdir);
   Fresh(gdir);
   {
+    // Written a piece at a time: a child inherits this process's peak
+    // resident set through fork (the kernel counts it into the child's
+    // maximum), so this process never holds the whole text.
     pelto::bench::SourceGen gen(99);
-    const std::string text = gen.Text(100u << 20);
-    WriteFile(pdir + "/text100.txt", text);
-    WriteFile(gdir + "/text100.txt", text);
+    std::ofstream p(pdir + "/text100.txt", std::ios::binary),
+        g(gdir + "/text100.txt", std::ios::binary);
+    for (std::size_t done = 0; done < (100u << 20);) {
+      const std::string piece = gen.Text(1u << 20);
+      p.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      g.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      done += piece.size();
+    }
+    if (!p || !g) {
+      std::fprintf(stderr, "cannot write the 100 MB text\n");
+      std::exit(1);
+    }
   }
   Run(Git({"init", "-q"}), gdir);
   Run(Pelto({"add", "-A"}), pdir);
