@@ -233,26 +233,24 @@ void StagedWork(const std::string& work, int files) {
 void CompareWork(const std::string& work) {
   const std::string dir = work + "/compare";
   Fresh(dir);
-  pelto::bench::SourceGen gen(3);
-  std::vector<std::vector<std::string>> texts(300);
-  for (int f = 0; f < 300; ++f) {
+  // Each text from a generator of its own, made again for the changed
+  // version: the texts are not held (a child would inherit this process's
+  // peak resident set through fork).
+  auto write = [&](int f, bool changed) {
+    pelto::bench::SourceGen gen(static_cast<std::uint32_t>(3 + f));
     std::string text;
     for (int l = 0; l < 20000; ++l) {
-      texts[static_cast<std::size_t>(f)].push_back(gen.Line());
-      text += texts[static_cast<std::size_t>(f)].back() + "\n";
+      text += gen.Line();
+      if (changed && l % 7 == 6) text += " changed";
+      text += "\n";
     }
     WriteFile(dir + "/t" + std::to_string(f) + ".txt", text);
-  }
+  };
+  for (int f = 0; f < 300; ++f) write(f, false);
   Run(Pelto({"add", "-A"}), dir);
   Run(Pelto({"commit", "-m", "texts"}), dir);
   Run(Pelto({"status"}), dir);
-  for (int f = 0; f < 300; ++f) {
-    std::string text;
-    int l = 0;
-    for (const std::string& line : texts[static_cast<std::size_t>(f)])
-      text += (l++ % 7 == 6 ? line + " changed" : line) + "\n";
-    WriteFile(dir + "/t" + std::to_string(f) + ".txt", text);
-  }
+  for (int f = 0; f < 300; ++f) write(f, true);
   LetSettle();
   // Every run reads, hashes and compares every file: nothing learnt by the
   // run before is kept.
