@@ -33,14 +33,29 @@ std::set<A> Without(std::set<A> on, std::set<A> off) {
   return on;
 }
 
-// EngineOpen, Loaded, HasBase, HasVersions, Focus, SelectedRows, Busy, RefusesCommits, CanShelve
+// One row selected in each list of a committed repository.
+const std::set<A> kUnstagedOne = {
+    A::ExplorerWorkingCopy,  A::BrowseFiles,   A::History,     A::RenameWizard,
+    A::ChangeLastCommitMode, A::ShowChanges,   A::ShowHistory, A::AddToIgnore,
+    A::AddToCommit,          A::RevertChanges, A::Shelves};
+const std::set<A> kStagedOne = {A::ExplorerWorkingCopy, A::BrowseFiles,          A::History,
+                                A::RenameWizard,        A::ChangeLastCommitMode, A::ShowChanges,
+                                A::ShowHistory,         A::RemoveFromCommit,     A::Shelves};
+
+std::set<A> With(std::set<A> base, std::set<A> extra) {
+  base.insert(extra.begin(), extra.end());
+  return With(base);
+}
+
+// EngineOpen, Loaded, HasBase, HasVersions, Focus, SelectedRows, Busy, RefusesCommits, and
+// further down the inline view's fields and CanShelve
 const Row kTable[] = {
     {"no repository", {false, false, false, false, F::None, 0, false}, With({})},
     {"an empty repository, nothing selected",
      {true, true, false, false, F::None, 0, false},
      With({A::ExplorerWorkingCopy, A::BrowseFiles, A::History})},
     {"committed, nothing focused",
-     {true, true, true, true, F::None, 0, false, false, true},
+     {true, true, true, true, F::None, 0, false, false, F::None, false, false, false, true},
      With({A::ExplorerWorkingCopy, A::BrowseFiles, A::History, A::RenameWizard,
            A::ChangeLastCommitMode, A::ShelveChanges, A::Shelves})},
     {"unstaged list focused, nothing selected; the workspace would not shelve",
@@ -63,14 +78,43 @@ const Row kTable[] = {
            A::ShowChanges, A::ShowHistory, A::AddToIgnore, A::AddToCommit, A::RevertChanges,
            A::Shelves})},
     {"a failed rescan left the engine out: no history to read, no shelf to take",
-     {false, false, false, false, F::Unstaged, 3, false, false, true},
+     {false, false, false, false, F::Unstaged, 3, false, false, F::None, false, false, false, true},
      With({A::ShowChanges, A::AddToIgnore, A::AddToCommit, A::RevertChanges})},
-    {"long work runs", {true, true, true, true, F::Unstaged, 2, true, false, true}, {A::Quit}},
+    {"long work runs",
+     {true, true, true, true, F::Unstaged, 2, true, false, F::None, false, false, false, true},
+     {A::Quit}},
     {"a damaged repository: looking and staging work; committing, reverting and shelves do not",
      {true, true, true, true, F::Unstaged, 1, false, true},
      Without(With({A::ExplorerWorkingCopy, A::BrowseFiles, A::History, A::RenameWizard,
                    A::ShowChanges, A::ShowHistory, A::AddToIgnore, A::AddToCommit}),
              {A::Commit})},
+    // ..., then the inline view: ViewShows, ViewWholeOnly, ViewLinesSelected, ViewCursorInChange
+    {"the view of an unstaged row, changed lines selected, the cursor on context",
+     {true, true, true, true, F::Unstaged, 1, false, false, F::Unstaged, false, true, false},
+     With(kUnstagedOne, {A::StageSelectedLines, A::RevertSelectedLines})},
+    {"the view of an unstaged row, the cursor in a change, context selected",
+     {true, true, true, true, F::Unstaged, 1, false, false, F::Unstaged, false, false, true},
+     With(kUnstagedOne, {A::StageThisChange, A::RevertThisChange})},
+    {"the view of an unstaged row, nothing changed picked",
+     {true, true, true, true, F::Unstaged, 1, false, false, F::Unstaged, false, false, false},
+     With(kUnstagedOne, {})},
+    {"the view of a staged row",
+     {true, true, true, true, F::Staged, 1, false, false, F::Staged, false, true, true},
+     With(kStagedOne, {A::UnstageSelectedLines, A::UnstageThisChange})},
+    {"the view of a binary file: the commands stay on to say that it goes whole",
+     {true, true, true, true, F::Unstaged, 1, false, false, F::Unstaged, true, false, false},
+     With(kUnstagedOne, {A::StageSelectedLines, A::StageThisChange, A::RevertSelectedLines,
+                         A::RevertThisChange})},
+    {"a damaged repository: lines are staged, not reverted",
+     {true, true, true, true, F::Unstaged, 1, false, true, F::Unstaged, false, true, true},
+     Without(With(kUnstagedOne, {A::StageSelectedLines, A::StageThisChange}),
+             {A::Commit, A::RevertChanges, A::ChangeLastCommitMode, A::Shelves})},
+    {"the view with nothing loaded",
+     {false, false, false, false, F::None, 0, false, false, F::Unstaged, false, true, true},
+     With({})},
+    {"long work runs with lines picked",
+     {true, true, true, true, F::Unstaged, 1, true, false, F::Unstaged, false, true, true},
+     {A::Quit}},
 };
 
 TEST(Actions, EnabledExactlyAsTheTableSays) {
