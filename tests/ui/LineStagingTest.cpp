@@ -219,6 +219,7 @@ class LineStagingTest : public QObject {
                     "'b.bin' is a binary file: only the whole file can be staged",
                     "'b.bin' is a binary file: only the whole file can be reverted"}));
     QVERIFY(prompts_.Questions.empty());
+    QCOMPARE(window.DiffView().ShownList(), static_cast<const void*>(&window.SourceFiles()));
     QCOMPARE(StatusOf(wc.Path()), before);
     QCOMPARE(platform::ReadFile(wc.Path() + "/b.bin"), std::string("\0\1\3\n", 4));
   }
