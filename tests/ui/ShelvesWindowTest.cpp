@@ -43,8 +43,10 @@ Lines Texts(const QListView& list) {
   return texts;
 }
 
+// No long work, and none due: the watcher's rescan of what the last step
+// wrote has run too.
 void Idle(const TfrmMain& window) {
-  QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Busy() && !window.SettleTimerActive(), 30000);
 }
 
 // Runs `act` on the shelves window once it is shown modally.
@@ -163,6 +165,7 @@ class ShelvesWindowTest : public QObject {
     window.Action(TAction::Shelves).trigger();
     QVERIFY(checked);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+    Idle(window);
     QCOMPARE(Label(window.LastDoneLabel()), std::string("Dropped shelf 1"));
     QVERIFY(window.Workspace().Shelves().empty());
     QVERIFY(prompts_.Messages.empty());
