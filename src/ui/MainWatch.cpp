@@ -21,7 +21,7 @@ void TfrmMain::CreateWatch() {
   lbWatch_ = new QLabel(statusBar());
   lbWatch_->setObjectName("lbWatch");
   lbWatch_->setVisible(false);
-  statusBar()->addWidget(lbWatch_, 1);
+  statusBar()->addWidget(lbWatch_, 3);
   tmrSettle_.setSingleShot(true);
   tmrSettle_.setInterval(TWatchState::kSettleMs);
   Wire(&tmrSettle_, &QTimer::timeout, [this] { DoWatchStep(state_.Watch().Settled(Idle())); });
