@@ -796,8 +796,10 @@ TCommitOutcome TWorkspace::CommitWork(const TCommitRequest& request, TProgress& 
     try {
       engine.RebuildCache(progress);
     } catch (const EPeltoError& e) {
-      outcome.Warnings.push_back(Format(
-          "The status cache was not rebuilt (%s); rebuilding the cache repairs it", e.what()));
+      outcome.Warnings.push_back(
+          Format("The status cache was not rebuilt (%s); it is built again when the project is "
+                 "next opened",
+                 e.what()));
     }
   }
   return outcome;

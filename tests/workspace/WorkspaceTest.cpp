@@ -563,6 +563,48 @@ TEST(Workspace, AFailedWriteLeavesNoFoldersAndNoHalfWrittenFileInTheList) {
   EXPECT_EQ(w.UnstagedRows()[0]->FileName, "deep\\er\\still\\f.txt");
 }
 
+// A change of the last commit rewrites the version Cache.dat copies. When
+// the change is made but its cache cannot be written (each write of it
+// failing in turn), no copy of the version as it was is left behind: the
+// repository verifies, and the next look sees the change.
+TEST(Workspace, AChangedLastCommitLeavesNoCacheOfTheVersionAsItWas) {
+  bool cacheFailed = false;
+  for (int n = 1; n < 40 && !cacheFailed; ++n) {
+    TempDir dir;
+    dir.Write("a.txt", "a\n");
+    {
+      TWorkspace w;
+      w.OpenProject(dir.Path());
+      w.Stage(w.UnstagedRows());
+      w.Commit({"first", "", "", 0});
+    }
+    TWorkspace w;
+    w.OpenProject(dir.Path());  // builds Cache.dat of version 1
+    ASSERT_TRUE(dir.Exists(".Pelto/Cache.dat"));
+    dir.Write("b.txt", "b\n");
+    w.SetMode(TCommitMode::ChangeLastCommit);
+    w.Stage(w.UnstagedRows());
+    platform::fault::FailNth(platform::fault::Op::Write, n);
+    TCommitOutcome outcome;
+    try {
+      outcome = w.CommitStaged({"first, with b", "", "", 0});
+    } catch (const EPeltoError&) {
+      platform::fault::Reset();
+      continue;  // the change itself failed: tested elsewhere
+    }
+    platform::fault::Reset();
+    if (outcome.Warnings.empty()) break;  // every write is past
+    cacheFailed = true;
+    TProgress progress;
+    EXPECT_TRUE(VerifyRepository(dir.Path(), progress).Healthy()) << "write " << n;
+    TWorkspace again;
+    again.OpenProject(dir.Path());
+    EXPECT_TRUE(again.UnstagedRows().empty()) << "write " << n;
+    EXPECT_TRUE(again.StagedRows().empty()) << "write " << n;
+  }
+  EXPECT_TRUE(cacheFailed);
+}
+
 // What the window shows and refuses while the repository is damaged: a
 // damaged History.txt lasts over rescans and refuses commits (looking still
 // works) until it is repaired; an Index.dat set aside is told by the load
