@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -134,6 +135,12 @@ void TCodeList::keyPressEvent(QKeyEvent* event) {
   QListView::keyPressEvent(event);
 }
 
+void TCodeList::contextMenuEvent(QContextMenuEvent* event) {
+  emit PopupRequested();
+  if (popup_) popup_->exec(event->globalPos());
+  event->accept();
+}
+
 void TCodeList::updateGeometries() {
   QListView::updateGeometries();
   horizontalScrollBar()->setSingleStep(std::max(1, columnWidth_));
@@ -223,6 +230,10 @@ TfrmDiffView::TfrmDiffView(QWidget* parent)
   lbCode_->setPalette(code);
   layout->addWidget(lbCode_, 1);
 
+  connect(lbCode_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TfrmDiffView::SelectionChanged);
+  connect(lbCode_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TfrmDiffView::SelectionChanged);
   connect(sbtnNext_, &QPushButton::clicked, this, &TfrmDiffView::NextClick);
   connect(sbtnPrevDiff_, &QPushButton::clicked, this, &TfrmDiffView::PrevClick);
 
@@ -343,6 +354,40 @@ void TfrmDiffView::CopySelection() const {
     lines << DecodeBytes(r.Text, IsUtf8(r));
   }
   QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}
+
+std::vector<std::int32_t> TfrmDiffView::SelectedRows() const {
+  std::vector<std::int32_t> rows;
+  for (const QItemSelectionRange& range : lbCode_->selectionModel()->selection())
+    for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+int TfrmDiffView::CursorRow() const {
+  const QModelIndex current = lbCode_->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+bool TfrmDiffView::ChangedLinesSelected() const {
+  for (const QItemSelectionRange& range : lbCode_->selectionModel()->selection())
+    for (int r = range.top(); r <= range.bottom(); ++r)
+      if (r < static_cast<int>(Rows().size()) && Rows()[static_cast<size_t>(r)].Kind != rkSame)
+        return true;
+  return false;
+}
+
+QPoint TfrmDiffView::ScrollPosition() const {
+  return {lbCode_->horizontalScrollBar()->value(), lbCode_->verticalScrollBar()->value()};
+}
+
+void TfrmDiffView::RestorePosition(QPoint scroll, int cursor) {
+  if (cursor >= 0 && cursor < static_cast<int>(Rows().size()))
+    lbCode_->selectionModel()->setCurrentIndex(model_->index(cursor),
+                                               QItemSelectionModel::NoUpdate);
+  lbCode_->verticalScrollBar()->setValue(scroll.y());
+  lbCode_->horizontalScrollBar()->setValue(scroll.x());
 }
 
 void TfrmDiffView::ResetShownRow() {

@@ -27,6 +27,7 @@
 #include "workspace/Rows.h"
 
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace pelto::ui {
@@ -62,8 +63,15 @@ class TCodeList : public QListView {
   void keyboardSearch(const QString&) override {}  // typing does not jump
   // The width of one column of text, the sideways scrolling step.
   void SetColumnWidth(int width) { columnWidth_ = width; }
+  // The pop-up menu (not owned): opened by the right button, the menu key
+  // and Shift+F10, after PopupRequested.
+  void SetPopupMenu(QMenu* menu) { popup_ = menu; }
+
+ signals:
+  void PopupRequested();
 
  protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -71,6 +79,7 @@ class TCodeList : public QListView {
 
  private:
   int columnWidth_ = 8;
+  QMenu* popup_ = nullptr;
 };
 
 class TfrmDiffView : public QWidget {
@@ -111,6 +120,21 @@ class TfrmDiffView : public QWidget {
   int GutterWidth() const { return gutterWidth_; }
   QString PositionText() const;
   bool NavigationVisible() const;
+  // What ShowRow was last given to show: the list and the index (null and
+  // -1 after a reset).
+  const void* ShownList() const { return lastList_; }
+  int ShownIndex() const { return lastIndex_; }
+  // The rows shown, with their changes.
+  const TInlineView& ShownView() const { return View(); }
+  // The selected rows in order, and the row with the cursor (-1: none).
+  std::vector<std::int32_t> SelectedRows() const;
+  int CursorRow() const;
+  // Whether a selected row is a removed or added line.
+  bool ChangedLinesSelected() const;
+  // Where the rows are scrolled to; setting it puts the cursor on `cursor`
+  // (when there is such a row) and scrolls back as far as the rows allow.
+  QPoint ScrollPosition() const;
+  void RestorePosition(QPoint scroll, int cursor);
   // The one-line notice shown instead of rows; empty when there is none.
   QString Notice() const;
   TCodeList& CodeList() const { return *lbCode_; }
@@ -129,6 +153,8 @@ class TfrmDiffView : public QWidget {
  signals:
   // The notice's "Rescan" was clicked.
   void RescanRequested();
+  // The selection or the cursor of the rows moved.
+  void SelectionChanged();
 
  private:
   const TInlineView& View() const { return shown_.View(); }

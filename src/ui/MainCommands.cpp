@@ -12,6 +12,7 @@
 #include "ui/Prompts.h"
 #include "ui/SecondaryWindows.h"
 #include "ui/WindowRunner.h"
+#include "workspace/LinePicks.h"
 #include "workspace/Rows.h"
 
 namespace pelto::ui {
@@ -71,6 +72,59 @@ void TfrmMain::AfterStagingChange(TFileChangesListBox& list) {
       each->Select(index);
   }
   diffView_->ShowItem(list, &list == lbCommitFiles_);
+  UpdateActions();
+}
+
+void TfrmMain::ApplyToLines(TAction action) {
+  TFileChangesListBox* list = ViewList();
+  TListItemData* row = list ? list->Model().Row(diffView_->ShownIndex()) : nullptr;
+  if (!row) return;
+  const bool thisChange = action == TAction::StageThisChange ||
+                          action == TAction::UnstageThisChange ||
+                          action == TAction::RevertThisChange;
+  const TInlineView& view = diffView_->ShownView();
+  const TLinePick pick = thisChange ? PickOfChange(view, diffView_->CursorRow())
+                                    : PickOfRows(view, diffView_->SelectedRows());
+  const int index = diffView_->ShownIndex();
+  const QPoint scroll = diffView_->ScrollPosition();
+  const int cursor = diffView_->CursorRow();
+  const std::string name = StoredName(*row);
+
+  int done = 0;
+  switch (action) {
+    case TAction::StageSelectedLines:
+    case TAction::StageThisChange:
+      done = state_.StageLines(*row, pick);
+      break;
+    case TAction::UnstageSelectedLines:
+    case TAction::UnstageThisChange:
+      done = state_.UnstageLines(*row, pick);
+      break;
+    default: {
+      if (!prompts_->AskYesNo("Warning", TMainState::RevertLinesQuestion(*row, pick))) return;
+      // While the question was open the rows may have been replaced: the
+      // view then shows no row, and nothing is reverted.
+      if (ViewList() != list || Busy()) return;
+      row = list->Model().Row(index);
+      if (!row || StoredName(*row) != name) return;
+      done = state_.RevertLines(*row, pick);
+    }
+  }
+  if (done == 0) return;
+
+  // The rows were replaced: the file shows again in the same list where it
+  // was, or (gone from there) the row that took its place.
+  int again = -1;
+  for (int i = 0; i < list->Count(); ++i)
+    if (StoredName(*list->Model().Row(i)) == name) again = i;
+  const bool same = again >= 0;
+  if (!same) again = std::min(index, list->Count() - 1);
+  list->SetItemIndex(again);
+  list->Select(again);
+  diffView_->ShowItem(*list, list == lbCommitFiles_);
+  if (same) diffView_->RestorePosition(scroll, cursor);
+  ShowStatus();
+  UpdateActions();
 }
 
 void TfrmMain::ShowChanges() {

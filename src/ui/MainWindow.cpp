@@ -25,6 +25,7 @@
 #include "ui/SecondaryWindows.h"
 #include "ui/TextDecode.h"
 #include "ui/WindowRunner.h"
+#include "workspace/LinePicks.h"
 
 namespace pelto::ui {
 
@@ -234,6 +235,8 @@ void TfrmMain::CreateControls() {
   Wire(meCommitComment_, &QPlainTextEdit::textChanged,
        [this] { state_.SetComment(meCommitComment_->toPlainText().toStdString()); });
   Wire(diffView_, &TfrmDiffView::RescanRequested, [this] { Action(TAction::Rescan).trigger(); });
+  Wire(diffView_, &TfrmDiffView::SelectionChanged, [this] { UpdateActions(); });
+  Wire(&diffView_->CodeList(), &TCodeList::PopupRequested, [this] { UpdateActions(); });
   for (TFileChangesListBox* list : {lbSourceFiles_, lbCommitFiles_}) {
     Wire(list, &TFileChangesListBox::Clicked, [this, list] { ListClicked(*list); });
     Wire(list, &TFileChangesListBox::DoubleClicked, [this, list] { ListDoubleClicked(*list); });
@@ -248,6 +251,7 @@ void TfrmMain::CreateActions() {
     const char* Name;
     const char* Caption;
     QList<QKeySequence> Keys;
+    bool InView = false;  // its keys work in the inline view alone
   };
   const Def defs[] = {
       {TAction::CreateNew, "acCreateNew", "Create New", {}},
@@ -269,6 +273,37 @@ void TfrmMain::CreateActions() {
       {TAction::RemoveFromCommit, "acRemoveFromCommit", "Remove From Commit", {}},
       {TAction::RenameWizard, "acRenameWizard", "Rename Wizard...", {QKeySequence(Qt::Key_F9)}},
       {TAction::UpdateCache, "acUpdateCache", "Update Cache", {}},
+      // Single letters: typing in the view does nothing else.
+      {TAction::StageSelectedLines,
+       "acStageSelectedLines",
+       "Stage Selected Lines",
+       {QKeySequence(Qt::Key_S)},
+       true},
+      {TAction::StageThisChange,
+       "acStageThisChange",
+       "Stage This Change",
+       {QKeySequence(Qt::SHIFT | Qt::Key_S)},
+       true},
+      {TAction::UnstageSelectedLines,
+       "acUnstageSelectedLines",
+       "Unstage Selected Lines",
+       {QKeySequence(Qt::Key_U)},
+       true},
+      {TAction::UnstageThisChange,
+       "acUnstageThisChange",
+       "Unstage This Change",
+       {QKeySequence(Qt::SHIFT | Qt::Key_U)},
+       true},
+      {TAction::RevertSelectedLines,
+       "acRevertSelectedLines",
+       "Revert Selected Lines...",
+       {QKeySequence(Qt::Key_R)},
+       true},
+      {TAction::RevertThisChange,
+       "acRevertThisChange",
+       "Revert This Change...",
+       {QKeySequence(Qt::SHIFT | Qt::Key_R)},
+       true},
       {TAction::CheckUpdate, "acCheckUpdate", "Check Update", {}},
       {TAction::About, "acAbout", "About...", {}},
       {TAction::Rescan, "acRescan", "Rescan", {QKeySequence(Qt::Key_F5)}},
@@ -283,8 +318,13 @@ void TfrmMain::CreateActions() {
     auto* action = new QAction(QString::fromLatin1(d.Caption), this);
     action->setObjectName(d.Name);
     action->setShortcuts(d.Keys);
-    // Keys work wherever the focus is in the window.
-    addAction(action);
+    if (d.InView) {
+      action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      diffView_->CodeList().addAction(action);
+    } else {
+      // Keys work wherever the focus is in the window.
+      addAction(action);
+    }
     const TAction id = d.Id;
     Wire(action, &QAction::triggered, [this, id] { Execute(id); });
     actions_[static_cast<size_t>(d.Id)] = action;
@@ -349,6 +389,17 @@ void TfrmMain::CreateMenus() {
   pmCommitFiles_->addSeparator();
   pmCommitFiles_->addAction(&Action(TAction::RemoveFromCommit));
   lbCommitFiles_->SetPopupMenu(pmCommitFiles_);
+
+  // The inline view's: those of the list whose row it shows.
+  pmDiffView_ = new QMenu(this);
+  pmDiffView_->setObjectName("pmDiffView");
+  for (TAction a : {TAction::StageSelectedLines, TAction::StageThisChange,
+                    TAction::UnstageSelectedLines, TAction::UnstageThisChange})
+    pmDiffView_->addAction(&Action(a));
+  pmDiffView_->addSeparator();
+  pmDiffView_->addAction(&Action(TAction::RevertSelectedLines));
+  pmDiffView_->addAction(&Action(TAction::RevertThisChange));
+  diffView_->CodeList().SetPopupMenu(pmDiffView_);
 }
 
 void TfrmMain::SetTabOrder() {
@@ -426,10 +477,25 @@ TFileChangesListBox* TfrmMain::FocusedList() const {
   return nullptr;
 }
 
+TFileChangesListBox* TfrmMain::ViewList() const {
+  if (diffView_->ShownList() == lbSourceFiles_) return lbSourceFiles_;
+  if (diffView_->ShownList() == lbCommitFiles_) return lbCommitFiles_;
+  return nullptr;
+}
+
 TActionContext TfrmMain::ActionContext() const {
   const TFileChangesListBox* list = FocusedList();
   TActionContext context = state_.Context(list ? list->SelectedCount() : 0);
   context.Busy = context.Busy || runner_->Busy();
+  const TFileChangesListBox* viewList = ViewList();
+  if (const TListItemData* row =
+          viewList ? viewList->Model().Row(diffView_->ShownIndex()) : nullptr) {
+    const bool staged = viewList == lbCommitFiles_;
+    context.ViewShows = staged ? TListFocus::Staged : TListFocus::Unstaged;
+    context.ViewWholeOnly = TWorkspace::WholeOnly(*row, staged) != nullptr;
+    context.ViewLinesSelected = diffView_->ChangedLinesSelected();
+    context.ViewCursorInChange = IsChangedRow(diffView_->ShownView(), diffView_->CursorRow());
+  }
   return context;
 }
 
@@ -444,6 +510,13 @@ void TfrmMain::UpdateActions() {
   rbNewCommit_->setEnabled(!Busy());
   mmiRecentProjects_->setEnabled(on[TAction::RecentProjects] &&
                                  !state_.RecentProjects().Items.empty());
+  // The view's menu offers what fits the list its row is in.
+  const bool stagedView = ViewList() == lbCommitFiles_;
+  for (TAction a : {TAction::StageSelectedLines, TAction::StageThisChange,
+                    TAction::RevertSelectedLines, TAction::RevertThisChange})
+    Action(a).setVisible(!stagedView);
+  for (TAction a : {TAction::UnstageSelectedLines, TAction::UnstageThisChange})
+    Action(a).setVisible(stagedView);
 }
 
 void TfrmMain::Execute(TAction action) {
@@ -507,6 +580,14 @@ void TfrmMain::Execute(TAction action) {
       break;
     case TAction::UpdateCache:
       UpdateCache();
+      break;
+    case TAction::StageSelectedLines:
+    case TAction::StageThisChange:
+    case TAction::UnstageSelectedLines:
+    case TAction::UnstageThisChange:
+    case TAction::RevertSelectedLines:
+    case TAction::RevertThisChange:
+      ApplyToLines(action);
       break;
     case TAction::CheckUpdate:
       CheckForUpdate(this, *prompts_, *runner_);
@@ -660,6 +741,7 @@ void TfrmMain::OpenRecentProject(int index) {
 
 void TfrmMain::ListClicked(TFileChangesListBox& list) {
   diffView_->ShowItem(list, &list == lbCommitFiles_);
+  UpdateActions();  // the view's commands follow the row it shows
 }
 
 void TfrmMain::ListDoubleClicked(TFileChangesListBox& list) {

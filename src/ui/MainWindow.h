@@ -79,6 +79,10 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   void ShowChanges();
   void ShowFileHistory();
   void AfterStagingChange(TFileChangesListBox& list);
+  // Stages, unstages or reverts (asking first) the lines selected in the
+  // inline view, or the change its cursor is in; the file stays shown
+  // where it was.
+  void ApplyToLines(TAction action);
 
   // ---- what tests and the screenshots look at ----
   TMainState& State() { return state_; }
@@ -97,6 +101,7 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   QMenu& RecentProjectsMenu() const { return *mmiRecentProjects_; }
   QMenu& SourceFilesMenu() const { return *pmSourceFiles_; }
   QMenu& CommitFilesMenu() const { return *pmCommitFiles_; }
+  QMenu& DiffViewMenu() const { return *pmDiffView_; }
   QSplitter& MainSplitter() const { return *splitter1_; }
   QSplitter& ListsSplitter() const { return *splitterVert_; }
   QSplitter& ViewSplitter() const { return *splitterRight_; }
@@ -161,6 +166,8 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   void Execute(TAction action);
   // The list the commands act on; null when none had the focus yet.
   TFileChangesListBox* FocusedList() const;
+  // The list whose row the inline view shows; null when it shows none.
+  TFileChangesListBox* ViewList() const;
   // Stage or unstage the selected rows of `source`.
   void MoveRows(TFileChangesListBox& source, bool stage);
   void UpdateCache();
@@ -194,6 +201,7 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   QMenu* mmiRecentProjects_ = nullptr;
   QMenu* pmSourceFiles_ = nullptr;
   QMenu* pmCommitFiles_ = nullptr;
+  QMenu* pmDiffView_ = nullptr;
   QLabel* lbProblems_ = nullptr;
   QLabel* lbLastDone_ = nullptr;
   QLabel* lbLists_ = nullptr;

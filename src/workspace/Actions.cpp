@@ -36,6 +36,19 @@ TEnabledActions EnabledActions(const TActionContext& c) {
   // A revert writes committed contents: refused as commits are.
   on.Set(TAction::RevertChanges, unstaged && !c.RefusesCommits);
   on.Set(TAction::RemoveFromCommit, staged);
+
+  // Part of the file the view shows: the lines selected, the change under
+  // the cursor. A row that goes only whole keeps them on, to say why.
+  const bool viewUnstaged = c.Loaded && c.ViewShows == TListFocus::Unstaged;
+  const bool viewStaged = c.Loaded && c.ViewShows == TListFocus::Staged;
+  const bool selectedLines = c.ViewLinesSelected || c.ViewWholeOnly;
+  const bool thisChange = c.ViewCursorInChange || c.ViewWholeOnly;
+  on.Set(TAction::StageSelectedLines, viewUnstaged && selectedLines);
+  on.Set(TAction::StageThisChange, viewUnstaged && thisChange);
+  on.Set(TAction::UnstageSelectedLines, viewStaged && selectedLines);
+  on.Set(TAction::UnstageThisChange, viewStaged && thisChange);
+  on.Set(TAction::RevertSelectedLines, viewUnstaged && selectedLines && !c.RefusesCommits);
+  on.Set(TAction::RevertThisChange, viewUnstaged && thisChange && !c.RefusesCommits);
   return on;
 }
 

@@ -32,6 +32,13 @@ enum class TAction : std::size_t {
   RemoveFromCommit,
   RenameWizard,
   UpdateCache,
+  // The inline view's pop-up menu: part of the file it shows
+  StageSelectedLines,
+  StageThisChange,
+  UnstageSelectedLines,
+  UnstageThisChange,
+  RevertSelectedLines,
+  RevertThisChange,
   // Help menu
   CheckUpdate,
   About,
@@ -56,6 +63,14 @@ struct TActionContext {
   // The repository was opened as damaged: commits and changes of the last
   // commit are refused until it is repaired; looking still works.
   bool RefusesCommits = false;
+  // The inline view: the list whose row it shows (None: no row), whether
+  // that row can only be handled whole (then its commands stay on to say
+  // so), whether its selection holds changed lines and whether its cursor
+  // is on one.
+  TListFocus ViewShows = TListFocus::None;
+  bool ViewWholeOnly = false;
+  bool ViewLinesSelected = false;
+  bool ViewCursorInChange = false;
 };
 
 class TEnabledActions {

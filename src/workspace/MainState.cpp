@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "settings/SettingsPaths.h"
 #include "settings/uCommandLine.h"
+#include "workspace/LinePicks.h"
 #include "workspace/Rows.h"
 
 namespace pelto {
@@ -71,6 +72,18 @@ namespace {
 
 std::string Files(size_t count) {
   return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+std::string Lines(int count) {
+  return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
+
+// Raises when only the whole of `row` can be `done`; returns its shown name.
+std::string RequirePart(const TListItemData& row, bool stagedList, const char* done) {
+  std::string name = ShownName(StoredName(row));
+  if (const char* why = TWorkspace::WholeOnly(row, stagedList))
+    throw ERefused(Format("'%s' is %s: only the whole file can be %s", name.c_str(), why, done));
+  return name;
 }
 
 }  // namespace
@@ -213,6 +226,33 @@ int TMainState::Revert(std::span<TListItemData* const> rows) {
 
 int TMainState::Ignore(std::span<TListItemData* const> rows) {
   return Done("Ignored", workspace_.Ignore(rows));
+}
+
+int TMainState::LinesDone(const char* verb, const std::string& name, const TLinePick& pick,
+                          int count) {
+  if (count > 0) lastDone_ = std::string(verb) + " " + Lines(PickedLines(pick)) + " of " + name;
+  return count;
+}
+
+int TMainState::StageLines(TListItemData& row, const TLinePick& pick) {
+  const std::string name = RequirePart(row, false, "staged");
+  return LinesDone("Staged", name, pick, workspace_.StageLines(row, pick));
+}
+
+int TMainState::UnstageLines(TListItemData& row, const TLinePick& pick) {
+  const std::string name = RequirePart(row, true, "unstaged");
+  return LinesDone("Unstaged", name, pick, workspace_.UnstageLines(row, pick));
+}
+
+std::string TMainState::RevertLinesQuestion(const TListItemData& row, const TLinePick& pick) {
+  const std::string name = RequirePart(row, false, "reverted");
+  return Format("Revert %s of %s?\r\n\r\nThe working file loses these changes.",
+                Lines(PickedLines(pick)).c_str(), name.c_str());
+}
+
+int TMainState::RevertLines(TListItemData& row, const TLinePick& pick) {
+  const std::string name = RequirePart(row, false, "reverted");
+  return LinesDone("Reverted", name, pick, workspace_.RevertLines(row, pick));
 }
 
 TShowChangesResult TMainState::ShowChanges(const TListItemData& row, bool staged) {

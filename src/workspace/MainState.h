@@ -117,6 +117,18 @@ class TMainState {
   static std::string RevertQuestion(std::span<TListItemData* const> rows);
   int Revert(std::span<TListItemData* const> rows);
   int Ignore(std::span<TListItemData* const> rows);
+  // ---- part of the file the inline view shows ----
+  // `pick` of `row` of the unstaged list (staging, reverting) or of the
+  // staged one (unstaging). A row that goes only whole (a binary file, a
+  // new file, a deletion, part of a rename) is refused with ERefused saying
+  // why, and nothing changes. The status bar then says "Staged 3 lines of
+  // a.txt". Each returns what the workspace's call returns.
+  int StageLines(TListItemData& row, const TLinePick& pick);
+  int UnstageLines(TListItemData& row, const TLinePick& pick);
+  // "Revert 3 lines of a.txt?" and what it costs; raises as RevertLines
+  // does for a row that goes only whole, so that nothing is asked then.
+  static std::string RevertLinesQuestion(const TListItemData& row, const TLinePick& pick);
+  int RevertLines(TListItemData& row, const TLinePick& pick);
   // "Show Changes" of a row of the unstaged or (with `staged`) the staged
   // list, in the comparer the options choose.
   TShowChangesResult ShowChanges(const TListItemData& row, bool staged);
@@ -132,6 +144,8 @@ class TMainState {
   TRecentProjects recent_;
   // Records what a command did for the status bar; `count` of `verb` ("Staged").
   int Done(const char* verb, int count);
+  // The same for `pick` of the file `name` (shown form).
+  int LinesDone(const char* verb, const std::string& name, const TLinePick& pick, int count);
 
   std::string comment_;
   std::string lastDone_;

@@ -303,6 +303,7 @@ class DailyUseTest : public QObject {
     for (const QAction* a : window.menuBar()->actions()) add(a->text(), *a->menu());
     add("pop-up of the unstaged list", window.SourceFilesMenu());
     add("pop-up of the staged list", window.CommitFilesMenu());
+    add("pop-up of the inline view", window.DiffViewMenu());
     add("buttons", QMenu());
     for (TAction a : {TAction::Rescan, TAction::Commit}) {
       std::string line = "  " + window.Action(a).text().toStdString();
@@ -350,6 +351,14 @@ class DailyUseTest : public QObject {
         "  Show History",
         "  -",
         "  Remove From Commit",
+        "pop-up of the inline view",
+        "  Stage Selected Lines [S]",
+        "  Stage This Change [Shift+S]",
+        "  Unstage Selected Lines [U]",
+        "  Unstage This Change [Shift+U]",
+        "  -",
+        "  Revert Selected Lines... [R]",
+        "  Revert This Change... [Shift+R]",
         "buttons",
         "  Rescan [F5]",
         "  Commit [Ctrl+Return] [Ctrl+Enter]",

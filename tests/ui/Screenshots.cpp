@@ -20,12 +20,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -109,6 +111,36 @@ void SaveWithBox(QWidget& window, QMessageBox& box, const char* name) {
   }
   box.hide();
   SavePicture(picture, name);
+}
+
+// A pop-up menu opened at `at` (in `window`'s coordinates), over the window.
+void SaveWithMenu(QWidget& window, QMenu& menu, QPoint at, const char* name) {
+  QPixmap picture = window.grab();
+  menu.popup(window.mapToGlobal(at));
+  QApplication::processEvents();
+  const QPixmap shown = menu.grab();
+  // Inside the window, as the desktop keeps a menu on the screen.
+  at.setX(std::min(at.x(), window.width() - shown.deviceIndependentSize().toSize().width() - 4));
+  {
+    QPainter p(&picture);
+    p.fillRect(QRect(at + QPoint(3, 3), shown.deviceIndependentSize().toSize()),
+               QColor(0, 0, 0, 60));
+    p.drawPixmap(at, shown);
+  }
+  menu.hide();
+  SavePicture(picture, name);
+}
+
+// Puts the inline view's cursor on row `first` and selects rows
+// [first, last], as dragging over them does.
+void SelectViewRows(TfrmDiffView& view, int first, int last) {
+  TCodeList& code = view.CodeList();
+  code.setFocus();
+  code.selectionModel()->setCurrentIndex(code.model()->index(first, 0),
+                                         QItemSelectionModel::ClearAndSelect);
+  code.selectionModel()->select(
+      QItemSelection(code.model()->index(first, 0), code.model()->index(last, 0)),
+      QItemSelectionModel::Select);
 }
 
 // A dialog alone, in its frame.
@@ -336,6 +368,25 @@ int main(int argc, char** argv) {
   auto revert = QuestionBox(&window, "Warning",
                             TMainState::RevertQuestion(window.SourceFiles().SelectedRows()));
   SaveWithBox(window, *revert, "main-revert.png");
+
+  // The first change of src/main.cpp staged from the inline view: the file
+  // shows in both lists, the view stays on what is left unstaged.
+  Select(window.SourceFiles(), "src\\main.cpp");
+  TfrmDiffView& view = window.DiffView();
+  const int firstChange = view.Navigation().Position();
+  SelectViewRows(view, firstChange, firstChange + 1);
+  window.Action(TAction::StageThisChange).trigger();
+  view.NextClick();
+  view.CodeList().setFocus();
+  Save(window, "main-partly-staged.png");
+  // The view's pop-up menu on the lines of the next change.
+  const int nextChange = view.Navigation().Position();
+  SelectViewRows(view, nextChange, nextChange + 1);
+  emit view.CodeList().PopupRequested();
+  const QRect lineRect = view.CodeList().visualRect(view.CodeList().model()->index(nextChange, 0));
+  SaveWithMenu(window, window.DiffViewMenu(),
+               view.CodeList().viewport()->mapTo(&window, QPoint(150, lineRect.bottom())),
+               "main-line-menu.png");
 
   // The options window, just after "Add / Update" (in the scratch home).
   TOptions options;

@@ -33,6 +33,20 @@ std::set<A> Without(std::set<A> on, std::set<A> off) {
   return on;
 }
 
+// One row selected in each list of a committed repository.
+const std::set<A> kUnstagedOne = {A::ExplorerWorkingCopy, A::BrowseFiles,          A::History,
+                                  A::RenameWizard,        A::ChangeLastCommitMode, A::ShowChanges,
+                                  A::ShowHistory,         A::AddToIgnore,          A::AddToCommit,
+                                  A::RevertChanges};
+const std::set<A> kStagedOne = {A::ExplorerWorkingCopy, A::BrowseFiles,          A::History,
+                                A::RenameWizard,        A::ChangeLastCommitMode, A::ShowChanges,
+                                A::ShowHistory,         A::RemoveFromCommit};
+
+std::set<A> With(std::set<A> base, std::set<A> extra) {
+  base.insert(extra.begin(), extra.end());
+  return With(base);
+}
+
 // EngineOpen, Loaded, HasBase, HasVersions, Focus, SelectedRows, Busy, RefusesCommits
 const Row kTable[] = {
     {"no repository", {false, false, false, false, F::None, 0, false}, With({})},
@@ -69,6 +83,33 @@ const Row kTable[] = {
      Without(With({A::ExplorerWorkingCopy, A::BrowseFiles, A::History, A::RenameWizard,
                    A::ShowChanges, A::ShowHistory, A::AddToIgnore, A::AddToCommit}),
              {A::Commit})},
+    // ..., then the inline view: ViewShows, ViewWholeOnly, ViewLinesSelected, ViewCursorInChange
+    {"the view of an unstaged row, changed lines selected, the cursor on context",
+     {true, true, true, true, F::Unstaged, 1, false, false, F::Unstaged, false, true, false},
+     With(kUnstagedOne, {A::StageSelectedLines, A::RevertSelectedLines})},
+    {"the view of an unstaged row, the cursor in a change, context selected",
+     {true, true, true, true, F::Unstaged, 1, false, false, F::Unstaged, false, false, true},
+     With(kUnstagedOne, {A::StageThisChange, A::RevertThisChange})},
+    {"the view of an unstaged row, nothing changed picked",
+     {true, true, true, true, F::Unstaged, 1, false, false, F::Unstaged, false, false, false},
+     With(kUnstagedOne, {})},
+    {"the view of a staged row",
+     {true, true, true, true, F::Staged, 1, false, false, F::Staged, false, true, true},
+     With(kStagedOne, {A::UnstageSelectedLines, A::UnstageThisChange})},
+    {"the view of a binary file: the commands stay on to say that it goes whole",
+     {true, true, true, true, F::Unstaged, 1, false, false, F::Unstaged, true, false, false},
+     With(kUnstagedOne, {A::StageSelectedLines, A::StageThisChange, A::RevertSelectedLines,
+                         A::RevertThisChange})},
+    {"a damaged repository: lines are staged, not reverted",
+     {true, true, true, true, F::Unstaged, 1, false, true, F::Unstaged, false, true, true},
+     Without(With(kUnstagedOne, {A::StageSelectedLines, A::StageThisChange}),
+             {A::Commit, A::RevertChanges, A::ChangeLastCommitMode})},
+    {"the view with nothing loaded",
+     {false, false, false, false, F::None, 0, false, false, F::Unstaged, false, true, true},
+     With({})},
+    {"long work runs with lines picked",
+     {true, true, true, true, F::Unstaged, 1, true, false, F::Unstaged, false, true, true},
+     {A::Quit}},
 };
 
 TEST(Actions, EnabledExactlyAsTheTableSays) {
