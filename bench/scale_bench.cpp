@@ -155,10 +155,22 @@ void TextWork(const std::string& work) {
   Fresh(pdir);
   Fresh(gdir);
   {
+    // Written a piece at a time: a child inherits this process's peak
+    // resident set through fork (the kernel counts it into the child's
+    // maximum), so this process never holds the whole text.
     pelto::bench::SourceGen gen(99);
-    const std::string text = gen.Text(100u << 20);
-    WriteFile(pdir + "/text100.txt", text);
-    WriteFile(gdir + "/text100.txt", text);
+    std::ofstream p(pdir + "/text100.txt", std::ios::binary),
+        g(gdir + "/text100.txt", std::ios::binary);
+    for (std::size_t done = 0; done < (100u << 20);) {
+      const std::string piece = gen.Text(1u << 20);
+      p.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      g.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      done += piece.size();
+    }
+    if (!p || !g) {
+      std::fprintf(stderr, "cannot write the 100 MB text\n");
+      std::exit(1);
+    }
   }
   Run(Git({"init", "-q"}), gdir);
   Run(Pelto({"add", "-A"}), pdir);
@@ -221,26 +233,24 @@ void StagedWork(const std::string& work, int files) {
 void CompareWork(const std::string& work) {
   const std::string dir = work + "/compare";
   Fresh(dir);
-  pelto::bench::SourceGen gen(3);
-  std::vector<std::vector<std::string>> texts(300);
-  for (int f = 0; f < 300; ++f) {
+  // Each text from a generator of its own, made again for the changed
+  // version: the texts are not held (a child would inherit this process's
+  // peak resident set through fork).
+  auto write = [&](int f, bool changed) {
+    pelto::bench::SourceGen gen(static_cast<std::uint32_t>(3 + f));
     std::string text;
     for (int l = 0; l < 20000; ++l) {
-      texts[static_cast<std::size_t>(f)].push_back(gen.Line());
-      text += texts[static_cast<std::size_t>(f)].back() + "\n";
+      text += gen.Line();
+      if (changed && l % 7 == 6) text += " changed";
+      text += "\n";
     }
     WriteFile(dir + "/t" + std::to_string(f) + ".txt", text);
-  }
+  };
+  for (int f = 0; f < 300; ++f) write(f, false);
   Run(Pelto({"add", "-A"}), dir);
   Run(Pelto({"commit", "-m", "texts"}), dir);
   Run(Pelto({"status"}), dir);
-  for (int f = 0; f < 300; ++f) {
-    std::string text;
-    int l = 0;
-    for (const std::string& line : texts[static_cast<std::size_t>(f)])
-      text += (l++ % 7 == 6 ? line + " changed" : line) + "\n";
-    WriteFile(dir + "/t" + std::to_string(f) + ".txt", text);
-  }
+  for (int f = 0; f < 300; ++f) write(f, true);
   LetSettle();
   // Every run reads, hashes and compares every file: nothing learnt by the
   // run before is kept.

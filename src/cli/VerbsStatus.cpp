@@ -4,6 +4,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <unordered_set>
 
 #include "cli/Names.h"
 #include "cli/Output.h"
@@ -25,11 +26,11 @@ void PrintHuman(std::ostream& out, const TStyle& style, const char* caption,
   // The names start in one column: after the longest word, at least 14.
   std::size_t column = 14;
   for (const TListItemData* r : rows) column = std::max(column, StatusWord(*r, staged).size() + 2);
+  // A rename pair is one line, at its new name's place (a moved folder
+  // makes tens of thousands of pairs: looked up, not searched for).
+  const std::unordered_set<const TListItemData*> listed(rows.begin(), rows.end());
   for (const TListItemData* r : rows) {
-    // A rename pair is one line, at its new name's place.
-    if (r->Status == lsRenamedOld && r->RenameLink &&
-        std::find(rows.begin(), rows.end(), r->RenameLink) != rows.end())
-      continue;
+    if (r->Status == lsRenamedOld && r->RenameLink && listed.contains(r->RenameLink)) continue;
     std::string word = StatusWord(*r, staged) + ":";
     word.resize(column, ' ');
     std::string name = names.Shown(r->FileName);

@@ -119,15 +119,19 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   if (!scope_.empty())
     for (int i = 0; i < StagedSnapshot->Files.Count(); ++i)
       if (InScope(StagedSnapshot->Files.NameAt(i))) StagedSnapshot->Files[i].Seen = false;
-  const bool indexChanged = ScanRenames();
-  progress.CheckCancelled();
   baseSeen_.assign(Base ? static_cast<std::size_t>(Base->Files.Count()) : 0, 0);
   const std::string root = Engine.RootDir.substr(0, Engine.RootDir.size() - 1);
   std::vector<TUnreadableFolder> unreadable;
+  // The tree first: the renames' files are looked up in it rather than on
+  // disk one by one.
   WorkTree =
       scope_.empty()
           ? TFolderObject::Enumerate(root, "*.*", true, &IgnorePatterns, &Warnings, &unreadable)
           : TFolderObject::EnumerateNames(root, scope_, &IgnorePatterns, &Warnings);
+  enumerated_.clear();
+  enumeratedIndexed_ = false;
+  progress.CheckCancelled();
+  const bool indexChanged = ScanRenames();
   // A folder that cannot be read is skipped when nothing the repository
   // tracks is below it; otherwise its files would show as deleted, and the
   // scan ends instead.
@@ -210,6 +214,36 @@ void TPeltoEngine_Loader::TakeOver(TPeltoEngine_Loader& last) {
   });
   last.Clear();
   scope_.clear();
+}
+
+const TFileObject* TPeltoEngine_Loader::EnumeratedFile(const std::string& name) {
+  if (!WorkTree) return nullptr;
+  if (!enumeratedIndexed_) {
+    enumeratedIndexed_ = true;
+    std::string path;
+    const auto index = [&](const auto& self, const TFolderObject& folder) -> void {
+      const std::size_t at = path.size();
+      for (const TFileObject& file : folder.Files) {
+        path.resize(at);
+        path += file.Name;
+        enumerated_.emplace(path, &file);
+      }
+      for (const TFolderObject& sub : folder.Folders) {
+        path.resize(at);
+        path += sub.Name;
+        path += '\\';
+        self(self, sub);
+      }
+      path.resize(at);
+    };
+    index(index, *WorkTree);
+  }
+  const auto it = enumerated_.find(name);
+  return it == enumerated_.end() ? nullptr : it->second;
+}
+
+bool TPeltoEngine_Loader::WorkingFileThere(const std::string& name) {
+  return EnumeratedFile(name) || platform::FileExists(Engine.WorkingPath(name));
 }
 
 bool TPeltoEngine_Loader::TracksBelow(std::string_view folder) const {

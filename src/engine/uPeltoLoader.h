@@ -143,6 +143,17 @@ class TPeltoEngine_Loader {
   void AddChangedAfterStaging(TListItemData& stagedNew);
   // A working file as a content read when used, with its digest (`digest`).
   TContent WorkingContent(const std::string& name, TDigest& digest);
+  // The file of stored name `name` (exact spelling) as the enumeration of
+  // this scan found it; none when it did not (not there, ignored, out of
+  // scope, or reached through a link). A folder moved with thousands of
+  // files has a pending rename for each: they are looked up here instead of
+  // on disk one by one.
+  const TFileObject* EnumeratedFile(const std::string& name);
+  // Whether the working file of `name` is there (the enumeration's answer,
+  // else the disk's); raises EUnsafeName for a way through a link.
+  bool WorkingFileThere(const std::string& name);
+  std::unordered_map<std::string, const TFileObject*> enumerated_;
+  bool enumeratedIndexed_ = false;
 
   struct Job;
   // `byName` (upper-cased names) when two names of the tree may differ in

@@ -50,9 +50,15 @@ TContent TPeltoEngine_Loader::WorkingContent(const std::string& name, TDigest& d
   // Known from the stat cache when the file is as a scan found it, else
   // hashed as it streams by; either way the file is read again only when
   // the row is used, and recorded for the next scan.
-  const std::string path = Engine.WorkingPath(name);
+  const TFileObject* found = EnumeratedFile(name);
+  const std::string path = found ? found->FullPath() : Engine.WorkingPath(name);
   TFileObject file;
-  if (const auto info = platform::StatPath(path); info && !info->IsSymlink) {
+  if (found) {
+    file.Size = found->Size;
+    file.LastWriteTime = found->LastWriteTime;
+    file.ChangeTime = found->ChangeTime;
+    file.Identity = found->Identity;
+  } else if (const auto info = platform::StatPath(path); info && !info->IsSymlink) {
     file.Size = info->Size;
     file.LastWriteTime = info->LastWriteTime;
     file.ChangeTime = info->ChangeTime;
@@ -131,8 +137,7 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
     return nullptr;
   };
   for (TMyRenameItem& rename : Engine.Renames) {
-    const std::string workingFile = Engine.WorkingPath(rename.NewName);
-    if (!platform::FileExists(workingFile))
+    if (!WorkingFileThere(rename.NewName))
       throw ENotFound(Format("Error: File was renambed but not found: \"%s\"->\"%s\"",
                              rename.OldName.c_str(), rename.NewName.c_str()));
     TListItemData* stagedNew = findStaged(rename.NewName);
@@ -190,8 +195,8 @@ bool TPeltoEngine_Loader::ForgetUndoneRenames() {
   // One that is staged keeps its records, and its error.
   std::vector<const TMyRenameItem*> undone;
   for (const TMyRenameItem& rename : Engine.Renames) {
-    if (platform::FileExists(Engine.WorkingPath(rename.NewName))) continue;
-    if (!platform::FileExists(Engine.WorkingPath(rename.OldName))) continue;
+    if (WorkingFileThere(rename.NewName)) continue;
+    if (!WorkingFileThere(rename.OldName)) continue;
     if (Engine.Index->Files.FindRenamed(rename.NewName, false)) continue;
     Warnings.emplace_back(TScanWarningKind::UndoneRename,
                           Format("The rename of '%s' to '%s' was undone: '%s' is back and '%s' is "

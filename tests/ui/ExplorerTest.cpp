@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -345,6 +346,59 @@ class Walk {
     });
   }
 
+  // Part of the file the inline view shows, by the view's keys: a few rows
+  // selected, the cursor on the first (staging, unstaging or reverting
+  // lines or the change under the cursor; the question answered at random).
+  void LineCommand() {
+    struct Key {
+      Qt::Key Code;
+      Qt::KeyboardModifiers Mods;
+      const char* Name;
+    };
+    static const Key keys[] = {
+        {Qt::Key_S, Qt::NoModifier, "S"}, {Qt::Key_S, Qt::ShiftModifier, "Shift+S"},
+        {Qt::Key_U, Qt::NoModifier, "U"}, {Qt::Key_U, Qt::ShiftModifier, "Shift+U"},
+        {Qt::Key_R, Qt::NoModifier, "R"}, {Qt::Key_R, Qt::ShiftModifier, "Shift+R"},
+    };
+    const Key& key = keys[Below(static_cast<int>(std::size(keys)))];
+    TCodeList& code = window_.DiffView().CodeList();
+    // An empty view shows a row of a list first, as a click does.
+    TFileChangesListBox& list = AList();
+    const bool show = code.model()->rowCount() == 0 && list.Count() > 0;
+    const int index = show ? Below(list.Count()) : -1;
+    const int at = Below(1000), span = Below(4);
+    const QString done = window_.LastDoneLabel().text();
+    std::string what = std::string("key ") + key.Name + " in the view, rows at " +
+                       std::to_string(at / 10) + "% + " + std::to_string(span);
+    if (show)
+      what += ", showing " + std::string(&list == &window_.SourceFiles() ? "unstaged" : "staged") +
+              " row " + std::to_string(index);
+    Step(what, [&] {
+      if (show) {
+        list.setFocus(Qt::OtherFocusReason);
+        list.selectionModel()->clearSelection();
+        list.SetItemIndex(index);
+        list.Select(index);
+        emit list.Clicked();
+      }
+      code.setFocus(Qt::OtherFocusReason);
+      const int rows = code.model()->rowCount();
+      if (rows > 0) {
+        const int first = at * rows / 1000;
+        const int last = std::min(rows - 1, first + span);
+        QItemSelectionModel& selection = *code.selectionModel();
+        selection.setCurrentIndex(code.model()->index(first, 0),
+                                  QItemSelectionModel::ClearAndSelect);
+        selection.select(
+            QItemSelection(code.model()->index(first, 0), code.model()->index(last, 0)),
+            QItemSelectionModel::Select);
+      }
+      QTest::keyClick(&code, key.Code, key.Mods);
+      if (window_.LastDoneLabel().text() != done)
+        Trace("  " + window_.LastDoneLabel().text().toStdString());
+    });
+  }
+
   // The pop-up menu of a list, by the right button or Shift+F10, an item
   // chosen by keyboard (or none).
   void PopupMenu() {
@@ -432,8 +486,10 @@ class Walk {
       ClickRow(false);
     } else if (roll < 55) {
       ClickRow(true);
-    } else if (roll < 63) {
+    } else if (roll < 59) {
       PressKey();
+    } else if (roll < 63) {
+      LineCommand();
     } else if (roll < 73) {
       PopupMenu();
     } else if (roll < 78) {
