@@ -166,7 +166,7 @@ class Walk {
   // report collected) or a workspace operation, then the rescan.
   void Step() {
     std::vector<std::string> changed;
-    const int what = Pick(14);
+    const int what = Pick(15);
     try {
       if (what < 8) {
         for (int i = 0, n = 1 + Pick(3); i < n; ++i) ChangeFiles(changed);
@@ -182,6 +182,11 @@ class Walk {
         if (dir_.Exists(from) && !dir_.Exists(to)) w_.Move(SlashToBackslash(from), to);
       } else if (what == 11 && !w_.StagedRows().empty()) {
         w_.Commit({"step", "", "", 0});
+      } else if (what == 13) {
+        // The last commit is changed, or a new one made, from now on.
+        const bool change = w_.Mode() == TCommitMode::NewCommit;
+        log_ += change ? "  change the last commit\n" : "  new commit\n";
+        w_.SetMode(change ? TCommitMode::ChangeLastCommit : TCommitMode::NewCommit);
       } else if (what == 12) {
         // Another process stages everything: the last scan is stale.
         TWorkspace other;
@@ -218,6 +223,10 @@ class Walk {
   }
 
   const TWorkspace& Workspace() const { return w_; }
+  std::string WholeLists() {
+    w_.Rescan();
+    return Lists(w_);
+  }
   const TempDir& Dir() const { return dir_; }
   const std::string& Log() const { return log_; }
 
@@ -315,11 +324,15 @@ TEST(IncrementalRescan, RandomWalkEqualsWholeScans) {
     walk.Start();
     for (int step = 1; step <= steps; ++step) {
       walk.Step();
-      const std::string fresh = FreshLists(walk.Dir());
-      ASSERT_EQ(Lists(walk.Workspace()), fresh)
-          << "seed " << seed << ", step " << step << " (PELTO_RESCAN_SEED=" << seed
-          << " replays it)\n"
-          << walk.Log();
+      // While the last commit is changed, what is staged lives in memory
+      // only: the whole scan to compare with is the workspace's own.
+      const std::string incremental = Lists(walk.Workspace());
+      const std::string whole = walk.Workspace().Mode() == TCommitMode::NewCommit
+                                    ? FreshLists(walk.Dir())
+                                    : walk.WholeLists();
+      ASSERT_EQ(incremental, whole) << "seed " << seed << ", step " << step
+                                    << " (PELTO_RESCAN_SEED=" << seed << " replays it)\n"
+                                    << walk.Log();
     }
     // Most steps change files; a walk that always fell back to whole scans
     // would prove nothing.
