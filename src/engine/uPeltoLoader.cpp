@@ -199,21 +199,63 @@ void TPeltoEngine_Loader::TakeOver(TPeltoEngine_Loader& last) {
   std::move(Warnings.begin(), Warnings.end(), std::back_inserter(warnings));
   Warnings = std::move(warnings);
 
-  // The trees the rows' working files belong to are kept, and no other.
-  keptTrees_ = std::move(last.keptTrees_);
-  if (last.WorkTree) keptTrees_.push_back(std::move(last.WorkTree));
-  std::unordered_set<const TFileObject*> used;
-  for (const TPeltoDataList* list : {&Unstaged, &Staged})
-    for (const TListItemData& row : *list) {
-      const TFileObject* top = row.Owner;
-      while (top && top->Parent) top = top->Parent;
-      used.insert(top);
-    }
-  std::erase_if(keptTrees_, [&](const std::unique_ptr<TFolderObject>& tree) {
-    return !used.contains(tree.get());
-  });
+  // The tree is the last one with what the scope holds now in place of
+  // what it held: what the watcher follows (the folders listed) and what
+  // the rows' working files are.
+  if (last.WorkTree && WorkTree) {
+    Graft(*last.WorkTree, WorkTree.get(), {});
+    WorkTree = std::move(last.WorkTree);
+  }
   last.Clear();
   scope_.clear();
+}
+
+bool TPeltoEngine_Loader::AboveScope(std::string_view folder) const {
+  for (const std::string& s : scope_)
+    if (s.size() > folder.size() && s[folder.size()] == '\\' &&
+        SameText(std::string_view(s).substr(0, folder.size()), folder))
+      return true;
+  return false;
+}
+
+void TPeltoEngine_Loader::Graft(TFolderObject& into, TFolderObject* from, const std::string& path) {
+  const auto full = [&](const std::string& name) {
+    return path.empty() ? name : path + '\\' + name;
+  };
+  // What the last listing had of the scope goes.
+  for (std::unique_ptr<TFileObject>& f : into.Files.ExtractAll())
+    if (!InScope(full(f->Name))) into.Files.Add(std::move(f));
+  for (std::unique_ptr<TFolderObject>& f : into.Folders.ExtractAll())
+    if (!InScope(full(f->Name))) into.Folders.Add(std::move(f));
+  // What this one found comes in; a folder above a name of the scope that
+  // both listings have is grafted in turn.
+  std::vector<const TFolderObject*> grafted;
+  if (from) {
+    for (std::unique_ptr<TFileObject>& f : from->Files.ExtractAll())
+      if (InScope(full(f->Name))) {
+        f->Parent = &into;
+        into.Files.Add(std::move(f));
+      }
+    for (std::unique_ptr<TFolderObject>& f : from->Folders.ExtractAll()) {
+      TFolderObject* same = nullptr;
+      if (!InScope(full(f->Name)))
+        for (TFolderObject& mine : into.Folders)
+          if (mine.Name == f->Name) same = &mine;
+      if (same) {
+        Graft(*same, f.get(), full(f->Name));
+        grafted.push_back(same);
+      } else {
+        f->Parent = &into;
+        into.Folders.Add(std::move(f));
+      }
+    }
+  }
+  // A folder above a name of the scope that is gone now: only what the
+  // scope held of it goes.
+  for (TFolderObject& mine : into.Folders)
+    if (std::find(grafted.begin(), grafted.end(), &mine) == grafted.end() &&
+        AboveScope(full(mine.Name)))
+      Graft(mine, nullptr, full(mine.Name));
 }
 
 const TFileObject* TPeltoEngine_Loader::EnumeratedFile(const std::string& name) {

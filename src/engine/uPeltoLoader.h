@@ -70,8 +70,9 @@ class TPeltoEngine_Loader {
   // After a Scan of some names, on the engine of `last` (a whole scan,
   // still Current): takes the rows and warnings of every other name from
   // `last`, so that the lists are the ones a whole scan would make now, and
-  // stands for a whole scan from then on. Rename rows are this scan's, which
-  // makes every rename's again. `last` is left empty.
+  // stands for a whole scan from then on, its tree (WorkTree) the last one
+  // with what the scope holds now in place of what it held. Rename rows are
+  // this scan's, which makes every rename's again. `last` is left empty.
   void TakeOver(TPeltoEngine_Loader& last);
   // Whether a name is one the scan was asked for.
   bool InScope(std::string_view name) const;
@@ -249,9 +250,12 @@ class TPeltoEngine_Loader {
   std::vector<char> baseSeen_;
   std::vector<std::string> scope_;    // the names a partial scan was asked for
   std::vector<std::uint64_t> stamp_;  // the engine's ScanStamp when the scan ended
-  // Enumerated trees of earlier scans whose files rows taken over still
-  // refer to (TListItemData::Owner).
-  std::vector<std::unique_ptr<TFolderObject>> keptTrees_;
+  // Whether folder `folder` (a stored name) holds a name of the scope.
+  bool AboveScope(std::string_view folder) const;
+  // Puts in `into` (folder `path` of the last scan's tree) what `from` (the
+  // same folder of this scan's, none when it is gone) lists of the scope,
+  // in place of what `into` had of it.
+  void Graft(TFolderObject& into, TFolderObject* from, const std::string& path);
   bool renamesChanged_ = false;  // the scan forgot a pending rename
 };
 

@@ -90,15 +90,39 @@ void TfrmMain::ApplyToLines(TAction action) {
   const int cursor = diffView_->CursorRow();
   const std::string name = StoredName(*row);
 
-  int done = 0;
+  // The workspace replaces the rows whatever its call returns or raises:
+  // the file shows again in the same list where it was, or (gone from
+  // there) the row that took its place.
+  const auto showAgain = [&] {
+    int again = -1;
+    for (int i = 0; i < list->Count(); ++i)
+      if (StoredName(*list->Model().Row(i)) == name) again = i;
+    const bool same = again >= 0;
+    if (!same) again = std::min(index, list->Count() - 1);
+    list->SetItemIndex(again);
+    list->Select(again);
+    diffView_->ShowItem(*list, list == lbCommitFiles_);
+    if (same) diffView_->RestorePosition(scroll, cursor);
+    ShowStatus();
+    UpdateActions();
+  };
+  const auto run = [&](auto&& call) {
+    try {
+      call();
+    } catch (...) {
+      showAgain();
+      throw;
+    }
+    showAgain();
+  };
   switch (action) {
     case TAction::StageSelectedLines:
     case TAction::StageThisChange:
-      done = state_.StageLines(*row, pick);
+      run([&] { state_.StageLines(*row, pick); });
       break;
     case TAction::UnstageSelectedLines:
     case TAction::UnstageThisChange:
-      done = state_.UnstageLines(*row, pick);
+      run([&] { state_.UnstageLines(*row, pick); });
       break;
     default: {
       if (!prompts_->AskYesNo("Warning", TMainState::RevertLinesQuestion(*row, pick))) return;
@@ -107,24 +131,9 @@ void TfrmMain::ApplyToLines(TAction action) {
       if (ViewList() != list || Busy()) return;
       row = list->Model().Row(index);
       if (!row || StoredName(*row) != name) return;
-      done = state_.RevertLines(*row, pick);
+      run([&] { state_.RevertLines(*row, pick); });
     }
   }
-  if (done == 0) return;
-
-  // The rows were replaced: the file shows again in the same list where it
-  // was, or (gone from there) the row that took its place.
-  int again = -1;
-  for (int i = 0; i < list->Count(); ++i)
-    if (StoredName(*list->Model().Row(i)) == name) again = i;
-  const bool same = again >= 0;
-  if (!same) again = std::min(index, list->Count() - 1);
-  list->SetItemIndex(again);
-  list->Select(again);
-  diffView_->ShowItem(*list, list == lbCommitFiles_);
-  if (same) diffView_->RestorePosition(scroll, cursor);
-  ShowStatus();
-  UpdateActions();
 }
 
 void TfrmMain::ShowChanges() {

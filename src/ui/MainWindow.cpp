@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -84,6 +85,7 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, IPrompts* prompts)
   setWindowTitle(QString::fromLatin1(kTitle));
   setWindowIcon(TResources::AppIcon());
   CreateControls();
+  CreateWatch();
   CreateActions();
   CreateMenus();
   SetTabOrder();
@@ -114,6 +116,8 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, IPrompts* prompts)
 TfrmMain::~TfrmMain() {
   // QWidget's destructor still moves the focus, when this is no TfrmMain.
   disconnect(focusConnection_);
+  disconnect(appStateConnection_);
+  tmrSettle_.stop();
   TApplication::SetLastResort(nullptr);
   // Work under way stops before the workspace it uses goes.
   runner_->Abandon();
@@ -665,6 +669,7 @@ void TfrmMain::ShowState() {
 }
 
 void TfrmMain::RowsAboutToBeReplaced() {
+  if (keepPlace_) KeepPlace();
   lbSourceFiles_->Clear();
   lbCommitFiles_->Clear();
   diffView_->Reset();
@@ -672,6 +677,8 @@ void TfrmMain::RowsAboutToBeReplaced() {
 
 void TfrmMain::RowsReplaced() {
   FillFileLists();
+  RestorePlace();
+  FollowWatch();
   UpdateActions();
   ShowStatus();
 }
@@ -688,7 +695,14 @@ void TfrmMain::CloseRepository() {
 }
 
 void TfrmMain::Rescan() {
-  state_.Rescan(*runner_, Completion());
+  // Whatever changed so far, this scan sees.
+  state_.Watch().TakeScope();
+  keepPlace_ = true;
+  state_.Rescan(*runner_, [this, done = Completion()](std::exception_ptr error) {
+    keepPlace_ = false;
+    kept_.reset();
+    done(error);
+  });
 }
 
 void TfrmMain::FillFileLists() {
@@ -740,6 +754,7 @@ void TfrmMain::OpenRecentProject(int index) {
 // ---- the lists -----------------------------------------------------------------------------
 
 void TfrmMain::ListClicked(TFileChangesListBox& list) {
+  viewList_ = &list;
   diffView_->ShowItem(list, &list == lbCommitFiles_);
   UpdateActions();  // the view's commands follow the row it shows
 }

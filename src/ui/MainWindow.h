@@ -21,16 +21,24 @@
 // takes no other command. Every way in from Qt runs under the window's
 // guard (TGuard), which reports failures by their kind. The lists let go
 // of their rows whenever the workspace says it replaces them.
+//
+// The window watches the working copy (MainWatch.cpp, TWatchState) and
+// rescans by itself when it gets the focus back after a change, or when
+// changes have settled while it is idle. A rescan keeps the comment, the
+// lists' selection, current and first rows in sight, and the row the view
+// shows with its scroll position, by the rows' names.
 
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/Guard.h"
+#include "workspace/ListPlace.h"
 #include "workspace/Listener.h"
 #include "workspace/MainState.h"
 
@@ -40,6 +48,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSocketNotifier;
 class QSplitter;
 
 namespace pelto::ui {
@@ -69,6 +78,12 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   void Rescan();
   void CloseRepository();
   void ShowWarning(const std::string& text);
+  // The program got the focus back from another one (what the application's
+  // state change calls; tests call it too).
+  void FocusRegained();
+  // Watches at most `limit` folders (0: the system's limit): what tests
+  // use to see the window without notices. Takes effect at the next open.
+  void SetWatchLimit(std::size_t limit) { watchLimit_ = limit; }
 
   // ---- the commands ----
   void Commit();
@@ -110,6 +125,10 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   QLabel& ListsLabel() const { return *lbLists_; }
   QLabel& WarningsLabel() const { return *lbWarnings_; }
   QLabel& ProblemsLabel() const { return *lbProblems_; }
+  // "Changes are not watched: ..." while they are not; hidden otherwise.
+  QLabel& WatchLabel() const { return *lbWatch_; }
+  // The settle timer of the watched changes runs.
+  bool SettleTimerActive() const { return tmrSettle_.isActive(); }
   QPushButton& WarningDetailsButton() const { return *btnWarningDetails_; }
   TWindowRunner& Runner() const { return *runner_; }
   const TOptions& Options() const { return state_.Options(); }
@@ -173,6 +192,17 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   void UpdateCache();
   void EditOptions();
   void SetBusy(bool busy);
+  // Watching the working copy (MainWatch.cpp).
+  void CreateWatch();
+  // After the lists changed: watches what the last scan listed.
+  void FollowWatch();
+  void WatchNoticesReady();
+  void DoWatchStep(TWatchState::TStep step);
+  // No long work, no modal box, no menu open.
+  bool Idle() const;
+  // Where the lists and the view stood, kept over a rescan.
+  void KeepPlace();
+  void RestorePlace();
 
   TMainState state_;
   std::unique_ptr<IPrompts> ownPrompts_;
@@ -183,6 +213,23 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   bool shownOnce_ = false;
   QTimer tmrMainFormShowed_;
   QMetaObject::Connection focusConnection_;
+  QMetaObject::Connection appStateConnection_;
+
+  // Watching the working copy.
+  QTimer tmrSettle_;
+  std::unique_ptr<QSocketNotifier> watchNotifier_;
+  std::size_t watchLimit_ = 0;
+  QLabel* lbWatch_ = nullptr;
+  // A rescan under way keeps the place of the lists and the view.
+  bool keepPlace_ = false;
+  struct TKeptPlace {
+    TListPlace Unstaged, Staged;
+    int ViewList = 0;  // the list whose row the view shows: 0 none, 1 unstaged, 2 staged
+    int ViewScroll = 0, ViewScrollX = 0;
+  };
+  std::optional<TKeptPlace> kept_;
+  // The list whose current row the view shows.
+  const TFileChangesListBox* viewList_ = nullptr;
 
   std::array<QAction*, static_cast<size_t>(TAction::Count)> actions_{};
   QSplitter* splitter1_ = nullptr;

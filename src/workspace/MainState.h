@@ -20,6 +20,7 @@
 #include "../settings/uRecentProjects.h"
 #include "Actions.h"
 #include "Runner.h"
+#include "WatchState.h"
 #include "Workspace.h"
 
 namespace pelto {
@@ -33,6 +34,8 @@ class TMainState {
 
   TWorkspace& Workspace() { return workspace_; }
   const TWorkspace& Workspace() const { return workspace_; }
+  // When the window rescans by itself (WatchState.h).
+  TWatchState& Watch() { return watch_; }
 
   // ---- settings ----------------------------------------------------------------
 
@@ -140,6 +143,7 @@ class TMainState {
 
   std::vector<std::string> arguments_;
   TWorkspace workspace_;
+  TWatchState watch_;  // after workspace_: its watcher asks the workspace what is ignored
   TOptions options_;
   TRecentProjects recent_;
   // Records what a command did for the status bar; `count` of `verb` ("Staged").

@@ -252,6 +252,26 @@ std::vector<std::string> TWorkspace::Warnings() const {
   return texts;
 }
 
+std::vector<std::string> TWorkspace::ScannedFolders() const {
+  std::vector<std::string> folders;
+  if (!loader_ || !loader_->WorkTree) return folders;
+  // Depth first, the root first; names in the stored form.
+  std::vector<std::pair<const TFolderObject*, std::string>> stack{{loader_->WorkTree.get(), ""}};
+  while (!stack.empty()) {
+    auto [folder, name] = std::move(stack.back());
+    stack.pop_back();
+    for (const TFolderObject& sub : folder->Folders)
+      stack.emplace_back(&sub, name.empty() ? sub.Name : name + '\\' + sub.Name);
+    folders.push_back(std::move(name));
+  }
+  return folders;
+}
+
+bool TWorkspace::IgnoredName(std::string_view bareName) const {
+  if (SameText(bareName, ".Pelto")) return true;
+  return loader_ && loader_->IgnorePatterns.Matches(bareName);
+}
+
 const TRepositoryProblems& TWorkspace::Problems() const {
   static const TRepositoryProblems none;
   return engine_ ? engine_->Problems : none;

@@ -208,6 +208,13 @@ class TWorkspace {
   std::string WarningSummary() const;
   // Their messages, one each, for the list behind that line.
   std::vector<std::string> Warnings() const;
+  // The folders the last scan listed, as stored names ("" the root,
+  // "sub\\deeper"); ignored folders are never among them. Empty when
+  // nothing is loaded. What a watcher of the working copy watches.
+  std::vector<std::string> ScannedFolders() const;
+  // Whether the scan leaves out an entry by its bare name (the repository
+  // folder, the ignore patterns of the last scan).
+  bool IgnoredName(std::string_view bareName) const;
   // What loading found wrong with the open repository, each with what to do
   // (a damaged History.txt, an Index.dat set aside, conflicting pending
   // renames, a read-only repository): for the window's notice and

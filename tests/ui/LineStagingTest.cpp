@@ -192,7 +192,19 @@ class LineStagingTest : public QObject {
     QCOMPARE(prompts_.QuestionLooks.back().Default, QMessageBox::No);
     QCOMPARE(platform::ReadFile(wc.Path() + "/a.txt"), std::string("a\nB\nc\nD\ne\n"));
 
+    // A write that fails leaves the file as it was, and in view.
     prompts_.Answers = {true};
+    platform::fault::FailNth(platform::fault::Op::Write, 1);
+    QTest::keyClick(&view.CodeList(), Qt::Key_R, Qt::ShiftModifier);
+    platform::fault::Reset();
+    QCOMPARE(prompts_.Messages.size(), size_t{1});
+    QCOMPARE(prompts_.Messages[0].Kind, TMessageKind::Error);
+    prompts_.Take();
+    QCOMPARE(platform::ReadFile(wc.Path() + "/a.txt"), std::string("a\nB\nc\nD\ne\n"));
+    QCOMPARE(view.ShownList(), static_cast<const void*>(&window.SourceFiles()));
+
+    prompts_.Answers = {true};
+    PutCursor(view, RowsOf(view, rkAdded).back());
     QTest::keyClick(&view.CodeList(), Qt::Key_R, Qt::ShiftModifier);
     QCOMPARE(platform::ReadFile(wc.Path() + "/a.txt"), std::string("a\nB\nc\nd\ne\n"));
     QCOMPARE(StatusOf(wc.Path()), Lines{"unstaged lsModified a.txt"});
@@ -219,6 +231,7 @@ class LineStagingTest : public QObject {
                     "'b.bin' is a binary file: only the whole file can be staged",
                     "'b.bin' is a binary file: only the whole file can be reverted"}));
     QVERIFY(prompts_.Questions.empty());
+    QCOMPARE(window.DiffView().ShownList(), static_cast<const void*>(&window.SourceFiles()));
     QCOMPARE(StatusOf(wc.Path()), before);
     QCOMPARE(platform::ReadFile(wc.Path() + "/b.bin"), std::string("\0\1\3\n", 4));
   }

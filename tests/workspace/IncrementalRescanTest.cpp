@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -53,7 +54,12 @@ std::string Lists(const TWorkspace& w) {
   for (const TListItemData* r : w.UnstagedRows()) s += "  " + Describe(*r, false) + "\n";
   s += "staged:\n";
   for (const TListItemData* r : w.StagedRows()) s += "  " + Describe(*r, true) + "\n";
-  return s;
+  // The folders a watcher follows.
+  std::vector<std::string> folders = w.ScannedFolders();
+  std::sort(folders.begin(), folders.end());
+  s += "folders:";
+  for (const std::string& f : folders) s += " '" + f + "'";
+  return s + "\n";
 }
 
 // What a whole scan of a fresh workspace lists.
