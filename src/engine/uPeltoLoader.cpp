@@ -228,7 +228,8 @@ void TPeltoEngine_Loader::Graft(TFolderObject& into, TFolderObject* from, const 
   for (std::unique_ptr<TFolderObject>& f : into.Folders.ExtractAll())
     if (!InScope(full(f->Name))) into.Folders.Add(std::move(f));
   // What this one found comes in; a folder above a name of the scope that
-  // both listings have is grafted in turn.
+  // both listings have is grafted in turn. (`grafted`: the folders that
+  // hold what this listing found.)
   std::vector<const TFolderObject*> grafted;
   if (from) {
     for (std::unique_ptr<TFileObject>& f : from->Files.ExtractAll())
@@ -246,7 +247,7 @@ void TPeltoEngine_Loader::Graft(TFolderObject& into, TFolderObject* from, const 
         grafted.push_back(same);
       } else {
         f->Parent = &into;
-        into.Folders.Add(std::move(f));
+        grafted.push_back(&into.Folders.Add(std::move(f)));
       }
     }
   }

@@ -292,9 +292,12 @@ std::unique_ptr<TFolderObject> TFolderObject::EnumerateNames(const std::string& 
           if (!e.Info.IsDirectory) continue;
           auto* sub = static_cast<TFolderObject*>(have);
           if (last) {
-            // A folder named: everything below it.
-            Fill(*sub, "*.*", true, ignore, warnings);
-            listed.push_back(sub);
+            // A folder named: everything below it, once however often it
+            // is named.
+            if (std::find(listed.begin(), listed.end(), sub) == listed.end()) {
+              Fill(*sub, "*.*", true, ignore, warnings);
+              listed.push_back(sub);
+            }
           } else {
             next.push_back(sub);
           }

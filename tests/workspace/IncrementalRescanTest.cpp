@@ -172,6 +172,7 @@ class Walk {
   // report collected) or a workspace operation, then the rescan.
   void Step() {
     std::vector<std::string> changed;
+    log_ += "step\n";
     const int what = Pick(15);
     try {
       if (what < 8) {
