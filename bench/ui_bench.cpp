@@ -9,8 +9,9 @@
 //   - the side-by-side window of two 20,000-line files with 1,000 changed
 //     pairs, built and painted, against `pelto-cli diff --side-by-side`;
 //   - staging and unstaging all 50,000 rows of the new files' list in the
-//     window (the command to both lists painted), against a budget of
-//     0.2 s on the window's thread;
+//     window: the longest time the window's thread went without handling
+//     its events (the command, the rows moved, both lists painted), against
+//     a budget of 0.2 s; the whole time to both lists painted is shown too;
 //   - the history window of 1,000 commits opened and one screen painted,
 //     and one file's history over them, against `pelto-cli log`;
 //   - the window's rescan of the one file a watcher named after an edit in
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -84,6 +86,41 @@ void Report(const char* label, const std::vector<double>& a, const std::vector<d
 double Seconds(const QElapsedTimer& t) {
   return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
+
+// The longest time the thread's event loop went without running while it
+// was watched: how long a user would find the window frozen. A timer that
+// fires as often as it can stands for the user's input.
+class BlockWatch {
+ public:
+  BlockWatch() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Start() {
+    clock_.start();
+    last_ = 0;
+    longest_ = 0;
+    timer_.start();
+  }
+  // Seconds of the longest stretch since Start.
+  double Stop() {
+    Tick();
+    timer_.stop();
+    return static_cast<double>(longest_) / 1e9;
+  }
+
+ private:
+  void Tick() {
+    const qint64 now = clock_.nsecsElapsed();
+    longest_ = std::max(longest_, now - last_);
+    last_ = now;
+  }
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+};
 
 // Answers nothing and shows nothing: a benchmark has no one to ask.
 class SilentPrompts : public ui::IPrompts {
@@ -235,29 +272,40 @@ void StageTarget(const std::string& work, int runs) {
   ui::TfrmMain window({}, &prompts);
   ShowWindow(window);
   if (!Open(window, tree)) std::exit(1);
-  std::vector<double> stage, unstage, budget;
-  auto timed = [&](ui::TFileChangesListBox& from, TAction action, std::vector<double>& into) {
+  std::vector<double> stage, unstage, stageBlocked, unstageBlocked, budget;
+  BlockWatch watch;
+  auto timed = [&](ui::TFileChangesListBox& from, TAction action, std::vector<double>& whole,
+                   std::vector<double>& blocked) {
     from.setFocus();
     from.selectAll();
     QElapsedTimer t;
     t.start();
+    watch.Start();
     window.Action(action).trigger();
     WaitIdle(window);
     window.SourceFiles().viewport()->repaint();
     window.CommitFiles().viewport()->repaint();
-    into.push_back(Seconds(t));
+    blocked.push_back(watch.Stop());
+    whole.push_back(Seconds(t));
   };
   for (int i = 0; i < runs; ++i) {
-    timed(window.SourceFiles(), TAction::AddToCommit, stage);
+    timed(window.SourceFiles(), TAction::AddToCommit, stage, stageBlocked);
     if (window.CommitFiles().Count() != 50000) {
       std::fprintf(stderr, "expected 50,000 staged rows, got %d\n", window.CommitFiles().Count());
       std::exit(1);
     }
-    timed(window.CommitFiles(), TAction::RemoveFromCommit, unstage);
+    timed(window.CommitFiles(), TAction::RemoveFromCommit, unstage, unstageBlocked);
+    if (window.SourceFiles().Count() != 50000) {
+      std::fprintf(stderr, "expected 50,000 unstaged rows, got %d\n", window.SourceFiles().Count());
+      std::exit(1);
+    }
     budget.push_back(0.2);
   }
-  Report("stage 50,000 rows in the window / 0.2 s", stage, budget, 1.0);
-  Report("unstage 50,000 rows in the window / 0.2 s", unstage, budget, 1.0);
+  Report("stage 50,000 rows, longest block of the window / 0.2 s", stageBlocked, budget, 1.0);
+  Report("unstage 50,000 rows, longest block of the window / 0.2 s", unstageBlocked, budget, 1.0);
+  std::printf("%-62s %8.4fs\n", "stage 50,000 rows, command to both lists painted", Median(stage));
+  std::printf("%-62s %8.4fs\n", "unstage 50,000 rows, command to both lists painted",
+              Median(unstage));
 }
 
 // Two 20,000-line files, every twentieth line changed (1,000 changed

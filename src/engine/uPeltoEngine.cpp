@@ -671,9 +671,22 @@ void TPelto_Engine::RebuildCache(std::chrono::milliseconds wait, TProgress& prog
   std::unique_ptr<TPelto_Cache> kept = std::move(Cache);
   try {
     Cache = BuildCache(kept.get(), progress);
-    Cache->SaveToFile(CacheFile);
   } catch (...) {
     Cache = std::move(kept);
+    throw;
+  }
+  try {
+    Cache->SaveToFile(CacheFile);
+  } catch (const EPeltoError&) {
+    // The file left may copy a version since rewritten (a change of the
+    // last commit, an edit of history): gone, it is built again at the next
+    // load. Until then the versions answer.
+    ResetCache();
+    try {
+      platform::RemoveFile(CacheFile);
+    } catch (const EPeltoError&) {
+      // Refused too: the error below says what went wrong first.
+    }
     throw;
   }
 }

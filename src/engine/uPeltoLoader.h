@@ -97,6 +97,43 @@ class TPeltoEngine_Loader {
   int AddToCommit(std::vector<TListItemData*> selection, const TSaveSnapshot& save = {});
   // Moves rows of Staged back; returns how many. Fails as AddToCommit does.
   int RemoveFromCommit(std::vector<TListItemData*> selection, const TSaveSnapshot& save = {});
+
+ private:
+  struct Step;
+
+ public:
+  // The same in two steps, for a caller that runs the long part on a worker
+  // while the rows stay shown (workspace/Runner.h). The preparation checks
+  // the selection, builds the next staged snapshot and saves it through
+  // `save`; it changes no row, list or snapshot of this loader (only the
+  // engine, which the caller holds for it meanwhile), so a failure or a
+  // cancellation (`progress`'s token, checked until `save` writes) leaves
+  // everything as it was. FinishStaging, on the thread that owns the rows,
+  // puts the snapshot in place and moves the rows; nothing else may change
+  // the loader between the two.
+  class TStagingPlan {
+   public:
+    TStagingPlan();
+    ~TStagingPlan();
+    TStagingPlan(TStagingPlan&&) noexcept;
+    TStagingPlan& operator=(TStagingPlan&&) noexcept;
+    // How many rows it moves (a rename pair counts once).
+    int Count() const;
+
+   private:
+    friend class TPeltoEngine_Loader;
+    bool unstage_ = false;
+    std::vector<Step> steps_;
+    std::unique_ptr<TMyContaner> next_;
+  };
+  TStagingPlan PrepareAddToCommit(std::vector<TListItemData*> selection,
+                                  const TSaveSnapshot& save = {},
+                                  TProgress& progress = NoProgress());
+  TStagingPlan PrepareRemoveFromCommit(std::vector<TListItemData*> selection,
+                                       const TSaveSnapshot& save = {},
+                                       TProgress& progress = NoProgress());
+  // Returns the plan's count.
+  int FinishStaging(TStagingPlan plan);
   // Fills the staged snapshot's record for a row just staged.
   void StageRecord(TListItemData& row);
   // Writes the older side of each row of Unstaged back over its working
@@ -219,7 +256,6 @@ class TPeltoEngine_Loader {
 
   // Moves a renamed file back to its old name and forgets the rename.
   void RevertRename(TListItemData& newSide, TListItemData& oldSide, TMyRenameItem& item);
-  struct Step;
   std::vector<Step> PlanAddToCommit(std::vector<TListItemData*> selection) const;
   std::vector<Step> PlanRemoveFromCommit(std::vector<TListItemData*> selection) const;
   void CheckRenameCanBeStaged(const TListItemData& newSide,
@@ -230,6 +266,13 @@ class TPeltoEngine_Loader {
   void StageRecordIn(TMyContaner& snapshot, TListItemData& row) const;
   // Saves `next` through `save`, then makes it the staged snapshot.
   void ReplaceSnapshot(std::unique_ptr<TMyContaner> next, const TSaveSnapshot& save);
+  // Makes `next`, saved already, the staged snapshot.
+  void PutSnapshot(std::unique_ptr<TMyContaner> next);
+  void FinishAddToCommit(std::vector<Step>& steps);
+  void FinishRemoveFromCommit(std::vector<Step>& steps);
+  // The unstaged row a scan makes of a file of the base that is in the
+  // working copy: none when the file holds what the base holds.
+  std::unique_ptr<TListItemData> WorkingFileRow(const TListItemData& staged);
 
   // The rows of a list, for lookups that stay quick on lists of many
   // thousands of rows.

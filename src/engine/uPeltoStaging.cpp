@@ -5,7 +5,10 @@
 // checks the whole selection and plans what each row does (raising the
 // documented errors before anything moves), builds the next snapshot in a
 // copy and hands it to the caller to save, and only then moves the rows
-// and puts the copy in the snapshot's place.
+// and puts the copy in the snapshot's place. The first two are the
+// preparation, which may run on a worker while the rows are shown: it
+// reads the rows and changes none of them; the last is the finish, on the
+// rows' own thread.
 
 #include <algorithm>
 #include <optional>
@@ -15,6 +18,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "store/Names.h"
+#include "store/uMyFileTypes.h"
 
 namespace pelto {
 
@@ -38,7 +42,50 @@ struct TPeltoEngine_Loader::Step {
   TListItemData* Old = nullptr;
   TListItemData* Companion = nullptr;  // unstaging a pair: its changed-after-staging row
   TListItemData* Kept = nullptr;       // unstaging: the unstaged row that stands for the file
+  // Unstaging a staged deletion whose file is back: the staged row goes,
+  // and the file gets the unstaged row a scan would give it (`Back`, none
+  // when it holds what the base holds).
+  bool FileBack = false;
+  std::unique_ptr<TListItemData> Back;
 };
+
+TPeltoEngine_Loader::TStagingPlan::TStagingPlan() = default;
+TPeltoEngine_Loader::TStagingPlan::~TStagingPlan() = default;
+TPeltoEngine_Loader::TStagingPlan::TStagingPlan(TStagingPlan&&) noexcept = default;
+TPeltoEngine_Loader::TStagingPlan& TPeltoEngine_Loader::TStagingPlan::operator=(
+    TStagingPlan&&) noexcept = default;
+
+int TPeltoEngine_Loader::TStagingPlan::Count() const {
+  return static_cast<int>(steps_.size());
+}
+
+namespace {
+
+// Counts the rows a preparation went through, and stops it when asked to
+// before anything is written.
+class TStepProgress {
+ public:
+  TStepProgress(TProgress& progress, std::size_t total) : progress_(progress) {
+    progress_.Begin("Staging", total, 0);
+    progress_.CheckCancelled();
+  }
+  void Step() {
+    if (++pending_ < kBatch) return;
+    Flush();
+    progress_.CheckCancelled();
+  }
+  void Flush() {
+    if (pending_ > 0) progress_.Advance(pending_, 0);
+    pending_ = 0;
+  }
+
+ private:
+  static constexpr std::uint64_t kBatch = 256;
+  TProgress& progress_;
+  std::uint64_t pending_ = 0;
+};
+
+}  // namespace
 
 TPeltoEngine_Loader::TRowSet TPeltoEngine_Loader::RowsOf(const TPeltoDataList& list) {
   TRowSet rows;
@@ -71,6 +118,10 @@ void TPeltoEngine_Loader::MoveOrFree(TPeltoDataList& from, TPeltoDataList& to,
 void TPeltoEngine_Loader::ReplaceSnapshot(std::unique_ptr<TMyContaner> next,
                                           const TSaveSnapshot& save) {
   if (save) save(*next);
+  PutSnapshot(std::move(next));
+}
+
+void TPeltoEngine_Loader::PutSnapshot(std::unique_ptr<TMyContaner> next) {
   if (StagedSnapshot == Engine.Index.get()) {
     Engine.Index = std::move(next);
     StagedSnapshot = Engine.Index.get();
@@ -134,7 +185,7 @@ std::vector<TPeltoEngine_Loader::Step> TPeltoEngine_Loader::PlanAddToCommit(
         break;
       }
     }
-    steps.push_back(step);
+    steps.push_back(std::move(step));
   }
   return steps;
 }
@@ -180,11 +231,34 @@ bool TPeltoEngine_Loader::MovedStagedChange(const TListItemData& n, const TMyFil
 
 int TPeltoEngine_Loader::AddToCommit(std::vector<TListItemData*> selection,
                                      const TSaveSnapshot& save) {
-  const std::vector<Step> steps = PlanAddToCommit(std::move(selection));
-  if (steps.empty()) return 0;
+  return FinishStaging(PrepareAddToCommit(std::move(selection), save));
+}
 
+int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection,
+                                          const TSaveSnapshot& save) {
+  return FinishStaging(PrepareRemoveFromCommit(std::move(selection), save));
+}
+
+int TPeltoEngine_Loader::FinishStaging(TStagingPlan plan) {
+  if (plan.steps_.empty()) return 0;
+  PutSnapshot(std::move(plan.next_));
+  if (plan.unstage_)
+    FinishRemoveFromCommit(plan.steps_);
+  else
+    FinishAddToCommit(plan.steps_);
+  return plan.Count();
+}
+
+TPeltoEngine_Loader::TStagingPlan TPeltoEngine_Loader::PrepareAddToCommit(
+    std::vector<TListItemData*> selection, const TSaveSnapshot& save, TProgress& progress) {
+  TStagingPlan plan;
+  plan.steps_ = PlanAddToCommit(std::move(selection));
+  if (plan.steps_.empty()) return plan;
+
+  TStepProgress counted(progress, plan.steps_.size());
   std::unique_ptr<TMyContaner> next = StagedSnapshot->Duplicate();
-  for (const Step& s : steps) {
+  for (const Step& s : plan.steps_) {
+    counted.Step();
     switch (s.What) {
       case Step::kMove:
         StageRecordIn(*next, *s.Row);
@@ -204,8 +278,13 @@ int TPeltoEngine_Loader::AddToCommit(std::vector<TListItemData*> selection,
       }
     }
   }
-  ReplaceSnapshot(std::move(next), save);
+  counted.Flush();
+  if (save) save(*next);
+  plan.next_ = std::move(next);
+  return plan;
+}
 
+void TPeltoEngine_Loader::FinishAddToCommit(std::vector<Step>& steps) {
   // Rows leave the unstaged list together at the end: one by one, each
   // would be looked for and closed up after in a list of many thousands.
   TRowSet leaving, moving;
@@ -244,7 +323,6 @@ int TPeltoEngine_Loader::AddToCommit(std::vector<TListItemData*> selection,
   }
   MoveOrFree(Unstaged, Staged, leaving, moving);
   SortLists(Staged);
-  return static_cast<int>(steps.size());
 }
 
 void TPeltoEngine_Loader::StageRecord(TListItemData& row) {
@@ -350,19 +428,65 @@ std::vector<TPeltoEngine_Loader::Step> TPeltoEngine_Loader::PlanRemoveFromCommit
         throw ENotFound(Format("File '%s' not found in the latest commit(%d)", e->FileName.c_str(),
                                Base ? Base->Version : 0));
     }
-    steps.push_back(step);
+    steps.push_back(std::move(step));
   }
   return steps;
 }
 
-int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection,
-                                          const TSaveSnapshot& save) {
-  const std::vector<Step> steps = PlanRemoveFromCommit(std::move(selection));
-  if (steps.empty()) return 0;
+std::unique_ptr<TListItemData> TPeltoEngine_Loader::WorkingFileRow(const TListItemData& staged) {
+  const std::string& name = staged.FileName;
+  auto row = std::make_unique<TListItemData>();
+  TListItemData& r = *row;
+  r.Owner = staged.Owner;
+  r.SetName(name);
+  TDigest digest;
+  const TContent working = WorkingContent(name, digest);
+  TMyFile* b = Base ? Base->Files.Find(name) : nullptr;
+  if (!b || b->Deleted) {
+    // Not committed: a new file, as the scan lists one.
+    r.Status = lsNew;
+    r.Before.SetFromContent(working);
+    r.BeforeDigest = digest;
+    r.IsText = FileTypes().IsText(name, {&r.Before.Content()});
+    return row;
+  }
+  r.After.SetFromContent(working);
+  r.AfterDigest = digest;
+  if (Base->Version > b->LinkVersion) Engine.ReadContent(*b, true);
+  r.Before.SetFromContent(b->Content);
+  r.BeforeDigest = Engine.ResolvedDigest(*b);
+  if (r.DigestsEqual()) return nullptr;
+  r.Status = lsModified;
+  r.IsText = FileTypes().IsText(name, {&r.Before.Content(), &r.After.Content()});
+  if (r.IsText) {
+    r.CompareText();
+    if (!r.HasDifferences()) return nullptr;
+  }
+  return row;
+}
 
+TPeltoEngine_Loader::TStagingPlan TPeltoEngine_Loader::PrepareRemoveFromCommit(
+    std::vector<TListItemData*> selection, const TSaveSnapshot& save, TProgress& progress) {
+  TStagingPlan plan;
+  plan.unstage_ = true;
+  plan.steps_ = PlanRemoveFromCommit(std::move(selection));
+  if (plan.steps_.empty()) return plan;
+
+  TStepProgress counted(progress, plan.steps_.size());
   std::unique_ptr<TMyContaner> next = StagedSnapshot->Duplicate();
   std::vector<std::string_view> removed;
-  for (const Step& s : steps) {
+  for (Step& s : plan.steps_) {
+    counted.Step();
+    // A staged deletion whose file came back (the scan lists it staged as
+    // missing, and nothing unstaged) is that file's change again once it
+    // is taken back: modified, or nothing when it holds what the base does.
+    if (s.What == Step::kMove && s.Row->Status == lsMissing && !s.Kept) {
+      const auto info = platform::StatPath(Engine.WorkingPath(s.Row->FileName));
+      if (info && info->IsRegular && !info->IsSymlink) {
+        s.FileBack = true;
+        s.Back = WorkingFileRow(*s.Row);
+      }
+    }
     if (s.What == Step::kPair) {
       next->Files.Delete(next->Files.IndexOf(next->Files.FindRenamed(s.New->FileName, false)));
       next->Files.Delete(next->Files.IndexOf(next->Files.FindRenamed(s.Old->FileName, true)));
@@ -371,10 +495,16 @@ int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection,
     }
   }
   next->Files.Remove(removed);
-  ReplaceSnapshot(std::move(next), save);
+  counted.Flush();
+  if (save) save(*next);
+  plan.next_ = std::move(next);
+  return plan;
+}
 
+void TPeltoEngine_Loader::FinishRemoveFromCommit(std::vector<Step>& steps) {
   TRowSet leavingStaged, movingBack, leavingUnstaged;
-  for (const Step& s : steps) {
+  std::vector<std::unique_ptr<TListItemData>> back;
+  for (Step& s : steps) {
     if (s.What == Step::kPair) {
       TListItemData* n = s.New;
       if (TListItemData* m = s.Companion) {
@@ -391,6 +521,11 @@ int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection,
       continue;
     }
     TListItemData& row = *s.Row;
+    if (s.FileBack) {
+      leavingStaged.insert(&row);
+      if (s.Back) back.push_back(std::move(s.Back));
+      continue;
+    }
     TListItemData* u = s.Kept;
     if (u && u->IsNewFile()) {
       u->After.Clear();
@@ -412,8 +547,8 @@ int TPeltoEngine_Loader::RemoveFromCommit(std::vector<TListItemData*> selection,
   }
   MoveOrFree(Unstaged, Unstaged, leavingUnstaged, {});
   MoveOrFree(Staged, Unstaged, leavingStaged, movingBack);
+  for (std::unique_ptr<TListItemData>& r : back) Unstaged.Add(std::move(r));
   SortLists(Unstaged);
-  return static_cast<int>(steps.size());
 }
 
 }  // namespace pelto

@@ -33,9 +33,20 @@ void TfrmMain::Commit() {
 void TfrmMain::MoveRows(TFileChangesListBox& source, bool stage) {
   const int remembered = source.ItemIndex();
   const std::vector<TListItemData*> rows = source.SelectedRows();
-  const int moved = stage ? state_.Stage(rows) : state_.Unstage(rows);
-  source.SetItemIndex(std::min(remembered, source.Count() - 1));
-  if (moved > 0) AfterStagingChange(source);
+  if (rows.empty()) return;
+  // Saving what is staged reads every file staged and may take long: it
+  // runs on the runner, whose progress and Cancel show when it does, and
+  // the rows move once it is saved. A few rows take a few milliseconds, so
+  // a click stays instant.
+  TCountDone done = [this, &source, remembered](std::exception_ptr error, int moved) {
+    RaiseFailure(error);  // nothing moved
+    source.SetItemIndex(std::min(remembered, source.Count() - 1));
+    if (moved > 0) AfterStagingChange(source);
+  };
+  if (stage)
+    state_.Stage(rows, *runner_, std::move(done));
+  else
+    state_.Unstage(rows, *runner_, std::move(done));
 }
 
 void TfrmMain::AddToCommit() {

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QStatusBar>
 #include <algorithm>
@@ -22,7 +21,7 @@ void TfrmMain::CreateWatch() {
   lbWatch_ = new QLabel(statusBar());
   lbWatch_->setObjectName("lbWatch");
   lbWatch_->setVisible(false);
-  statusBar()->addWidget(lbWatch_, 1);
+  statusBar()->addWidget(lbWatch_, 3);
   tmrSettle_.setSingleShot(true);
   tmrSettle_.setInterval(TWatchState::kSettleMs);
   Wire(&tmrSettle_, &QTimer::timeout, [this] { DoWatchStep(state_.Watch().Settled(Idle())); });
@@ -115,9 +114,14 @@ void TfrmMain::KeepPlace() {
   TKeptPlace kept;
   kept.Unstaged = PlaceOf(*lbSourceFiles_);
   kept.Staged = PlaceOf(*lbCommitFiles_);
-  kept.ViewList = viewList_ == lbSourceFiles_ ? 1 : viewList_ == lbCommitFiles_ ? 2 : 0;
-  kept.ViewScroll = diffView_->CodeList().verticalScrollBar()->value();
-  kept.ViewScrollX = diffView_->CodeList().horizontalScrollBar()->value();
+  if (const TFileChangesListBox* list = ViewList()) {
+    if (const TListItemData* row = list->Model().Row(diffView_->ShownIndex())) {
+      kept.ViewList = list == lbSourceFiles_ ? 1 : 2;
+      kept.ViewRow = StoredName(*row);
+      kept.ViewScroll = diffView_->ScrollPosition();
+      kept.ViewCursor = diffView_->CursorRow();
+    }
+  }
   kept_ = std::move(kept);
 }
 
@@ -130,13 +134,15 @@ void TfrmMain::RestorePlace() {
   TFileChangesListBox* list = kept.ViewList == 1   ? lbSourceFiles_
                               : kept.ViewList == 2 ? lbCommitFiles_
                                                    : nullptr;
-  if (!list || !list->CurrentRow()) return;
-  // The same row (by name) shows again where it was scrolled to; the view
-  // shows what the file holds now.
+  if (!list) return;
+  const std::vector<TListItemData*> rows = list->Model().Rows();
+  const int index = IndexOfName(rows, kept.ViewRow);
+  if (index < 0) return;
+  // The same row (by name) shows again where it was scrolled to, as the
+  // file is now.
   diffView_->ResetShownRow();
-  ListClicked(*list);
-  diffView_->CodeList().verticalScrollBar()->setValue(kept.ViewScroll);
-  diffView_->CodeList().horizontalScrollBar()->setValue(kept.ViewScrollX);
+  diffView_->ShowRow(list, index, list->Count(), rows[static_cast<size_t>(index)]);
+  diffView_->RestorePosition(kept.ViewScroll, kept.ViewCursor);
 }
 
 }  // namespace pelto::ui

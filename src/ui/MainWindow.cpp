@@ -754,7 +754,6 @@ void TfrmMain::OpenRecentProject(int index) {
 // ---- the lists -----------------------------------------------------------------------------
 
 void TfrmMain::ListClicked(TFileChangesListBox& list) {
-  viewList_ = &list;
   diffView_->ShowItem(list, &list == lbCommitFiles_);
   UpdateActions();  // the view's commands follow the row it shows
 }

@@ -224,12 +224,12 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   bool keepPlace_ = false;
   struct TKeptPlace {
     TListPlace Unstaged, Staged;
-    int ViewList = 0;  // the list whose row the view shows: 0 none, 1 unstaged, 2 staged
-    int ViewScroll = 0, ViewScrollX = 0;
+    int ViewList = 0;     // the list whose row the view shows: 0 none, 1 unstaged, 2 staged
+    std::string ViewRow;  // that row's name
+    QPoint ViewScroll;
+    int ViewCursor = -1;
   };
   std::optional<TKeptPlace> kept_;
-  // The list whose current row the view shows.
-  const TFileChangesListBox* viewList_ = nullptr;
 
   std::array<QAction*, static_cast<size_t>(TAction::Count)> actions_{};
   QSplitter* splitter1_ = nullptr;

@@ -205,6 +205,18 @@ void TMainState::UpdateCache(IRunner& runner, TDone done) {
   workspace_.RebuildCache(runner, std::move(done));
 }
 
+void TMainState::Stage(std::span<TListItemData* const> rows, IRunner& runner, TCountDone done) {
+  workspace_.Stage(rows, runner, [this, done](std::exception_ptr error, int count) {
+    done(error, Done("Staged", count));
+  });
+}
+
+void TMainState::Unstage(std::span<TListItemData* const> rows, IRunner& runner, TCountDone done) {
+  workspace_.Unstage(rows, runner, [this, done](std::exception_ptr error, int count) {
+    done(error, Done("Unstaged", count));
+  });
+}
+
 int TMainState::Stage(std::span<TListItemData* const> rows) {
   return Done("Staged", workspace_.Stage(rows));
 }

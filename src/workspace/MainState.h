@@ -114,6 +114,11 @@ class TMainState {
   void Commit(IRunner& runner, TCommitDone done);
   // Rebuilds the status cache and rescans.
   void UpdateCache(IRunner& runner, TDone done);
+  // Stage or unstage rows on the window's runner: the snapshot is built and
+  // saved on its worker and the rows move just before `done` runs (see
+  // TWorkspace::Stage); `done` hears how many moved.
+  void Stage(std::span<TListItemData* const> rows, IRunner& runner, TCountDone done);
+  void Unstage(std::span<TListItemData* const> rows, IRunner& runner, TCountDone done);
   int Stage(std::span<TListItemData* const> rows);
   int Unstage(std::span<TListItemData* const> rows);
   // "Are you shure to revert changes from:" and the rows' names, one a line.

@@ -545,18 +545,72 @@ static TPeltoEngine_Loader::TSaveSnapshot IndexSaver(TPelto_Engine& engine,
   return [&engine, &progress](TMyContaner& next) { engine.SaveIndexFrom(next, progress); };
 }
 
+void TWorkspace::MoveRows(bool unstage, std::span<TListItemData* const> rows, IRunner& runner,
+                          TCountDone done) {
+  try {
+    RequireLoaded();
+  } catch (...) {
+    done(std::current_exception(), 0);
+    return;
+  }
+  struct TJob {
+    std::vector<TListItemData*> Selection;
+    TPeltoEngine_Loader::TStagingPlan Plan;
+    int Count = 0;
+  };
+  auto job = std::make_shared<TJob>();
+  job->Selection = Selection(rows);
+  // The work reads the rows and writes Index.dat through the engine; the
+  // rows stay as they are, listed, until the finish moves them.
+  TPeltoEngine_Loader& loader = *loader_;
+  TPelto_Engine& engine = *engine_;
+  RunOperation(
+      runner, unstage ? "Unstaging" : "Staging",
+      [job, unstage, &loader, &engine](TProgress& progress) {
+        const auto save = IndexSaver(engine, loader, progress);
+        job->Plan = unstage
+                        ? loader.PrepareRemoveFromCommit(std::move(job->Selection), save, progress)
+                        : loader.PrepareAddToCommit(std::move(job->Selection), save, progress);
+      },
+      [this, job](std::exception_ptr error) {
+        RaiseFailure(error);  // nothing moved, nothing was written
+        if (job->Plan.Count() == 0) return;
+        job->Count =
+            TRowsChange(*this)([&] { return loader_->FinishStaging(std::move(job->Plan)); });
+      },
+      [job, done = std::move(done)](std::exception_ptr error) {
+        done(error, error ? 0 : job->Count);
+      });
+}
+
+void TWorkspace::Stage(std::span<TListItemData* const> rows, IRunner& runner, TCountDone done) {
+  MoveRows(false, rows, runner, std::move(done));
+}
+
+void TWorkspace::Unstage(std::span<TListItemData* const> rows, IRunner& runner, TCountDone done) {
+  MoveRows(true, rows, runner, std::move(done));
+}
+
 int TWorkspace::Stage(std::span<TListItemData* const> rows, TProgress& progress) {
   RequireLoaded();
-  return TRowsChange(*this)([&] {
-    return loader_->AddToCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
+  TInlineRunner runner(progress);
+  int moved = 0;
+  Stage(rows, runner, [&](std::exception_ptr error, int count) {
+    RaiseFailure(error);
+    moved = count;
   });
+  return moved;
 }
 
 int TWorkspace::Unstage(std::span<TListItemData* const> rows, TProgress& progress) {
   RequireLoaded();
-  return TRowsChange(*this)([&] {
-    return loader_->RemoveFromCommit(Selection(rows), IndexSaver(*engine_, *loader_, progress));
+  TInlineRunner runner(progress);
+  int moved = 0;
+  Unstage(rows, runner, [&](std::exception_ptr error, int count) {
+    RaiseFailure(error);
+    moved = count;
   });
+  return moved;
 }
 
 int TWorkspace::Revert(std::span<TListItemData* const> rows) {
@@ -823,8 +877,10 @@ TCommitOutcome TWorkspace::CommitWork(const TCommitRequest& request, TProgress& 
     try {
       engine.RebuildCache(progress);
     } catch (const EPeltoError& e) {
-      outcome.Warnings.push_back(Format(
-          "The status cache was not rebuilt (%s); rebuilding the cache repairs it", e.what()));
+      outcome.Warnings.push_back(
+          Format("The status cache was not rebuilt (%s); it is built again when the project is "
+                 "next opened",
+                 e.what()));
     }
   }
   return outcome;

@@ -16,15 +16,18 @@
 // they hold now, failure or not.
 //
 // Threads: a workspace belongs to one thread (the user interface's). The
-// long operations (rescan, commit, cache rebuild) take a runner (Runner.h)
+// long operations (rescan, commit, cache rebuild, staging and unstaging
+// rows) take a runner (Runner.h)
 // and run their work on it, which may be one worker thread; until their
 // completion has run on the owner's thread the workspace is busy: it
 // refuses every other operation (ERefused) and the owner only reads the
 // row lists and their contents (painting, the inline view). The work never
 // changes a row: a scan builds a new engine and loader that share nothing
 // with the workspace and are swapped in by the completion; a commit or a
-// cache rebuild uses the engine, whose rows they leave alone. Contents and
-// the lines of rows may be read from both threads at once.
+// cache rebuild uses the engine, whose rows they leave alone; staging
+// builds and saves the next staged snapshot with the engine, and its
+// completion moves the rows. Contents and the lines of rows may be read
+// from both threads at once.
 
 #include <cstdint>
 #include <exception>
@@ -141,6 +144,10 @@ struct TCommitOutcome {
   // rebuilt, a scan after it that failed): worth telling, not a failure.
   std::vector<std::string> Warnings;
 };
+
+// The completion of an operation that moves rows: how many it moved (a
+// rename pair counts once), 0 when `error` is set.
+using TCountDone = std::function<void(std::exception_ptr error, int count)>;
 
 // The completion of a commit: the outcome is meaningful when `error` is null.
 using TCommitDone = std::function<void(std::exception_ptr error, const TCommitOutcome& outcome)>;
@@ -283,9 +290,15 @@ class TWorkspace {
   // counts once) and saves what it changed before it changes the lists.
 
   // Moves unstaged rows to the staged list and saves the staged snapshot
-  // (compressing what it holds: `progress` follows that).
+  // (compressing what it holds: `progress` follows that). With a runner,
+  // the work (checking the rows, building the next snapshot and saving it)
+  // may run on a worker while the rows stay listed, and the rows move in
+  // the completion; a failure or a cancellation leaves the lists, the
+  // staged snapshot and Index.dat as they were.
+  void Stage(std::span<TListItemData* const> rows, IRunner& runner, TCountDone done);
   int Stage(std::span<TListItemData* const> rows, TProgress& progress = NoProgress());
-  // Moves staged rows back and saves the staged snapshot.
+  // Moves staged rows back and saves the staged snapshot, as Stage does.
+  void Unstage(std::span<TListItemData* const> rows, IRunner& runner, TCountDone done);
   int Unstage(std::span<TListItemData* const> rows, TProgress& progress = NoProgress());
   // Writes the older side of each unstaged row over its working file (a
   // pending rename moves back) and drops the row.
@@ -444,6 +457,9 @@ class TWorkspace {
   // Swaps a scan's result in, or leaves nothing loaded after a failed one.
   void Apply(TScanResult result);
   void ScanFailed();
+  // Stage (`unstage` false) or Unstage on a runner.
+  void MoveRows(bool unstage, std::span<TListItemData* const> rows, IRunner& runner,
+                TCountDone done);
   // The commit and its cache policy, on the engine alone: the work of a
   // commit, which may run on a worker.
   TCommitOutcome CommitWork(const TCommitRequest& request, TProgress& progress);

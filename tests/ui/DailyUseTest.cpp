@@ -81,9 +81,11 @@ class DailyUseTest : public QObject {
     // Enter on a row stages it, as a double-click does.
     Focus(window.SourceFiles(), 0);
     QTest::keyClick(&window.SourceFiles(), Qt::Key_Return);
+    Idle(window);
     QCOMPARE(Names(window.CommitFiles()), Lines{"a.txt"});
     Focus(window.CommitFiles(), 0);
     QTest::keyClick(&window.CommitFiles(), Qt::Key_Enter);
+    Idle(window);
     QCOMPARE(window.CommitFiles().Count(), 0);
 
     // Alt+C opens the Commands menu with the row commands of the list that
@@ -109,6 +111,7 @@ class DailyUseTest : public QObject {
     // Ctrl+Enter in the comment commits; a plain Enter is a new line.
     Focus(window.SourceFiles(), 0);
     QTest::keyClick(&window.SourceFiles(), Qt::Key_Return);
+    Idle(window);
     window.CommentMemo().setFocus();
     QTest::keyClicks(&window.CommentMemo(), "first");
     QTest::keyClick(&window.CommentMemo(), Qt::Key_Return);
@@ -174,6 +177,7 @@ class DailyUseTest : public QObject {
     Focus(window.SourceFiles(), 0);
     window.SourceFiles().Select(1);
     window.Action(TAction::AddToCommit).trigger();
+    Idle(window);
     QCOMPARE(window.LastDoneLabel().text(), QStringLiteral("Staged 2 files"));
     window.CommentMemo().setPlainText("two");
     window.Action(TAction::Commit).trigger();
@@ -237,6 +241,7 @@ class DailyUseTest : public QObject {
     Idle(window);
     Focus(window.SourceFiles(), 0);
     window.Action(TAction::AddToCommit).trigger();
+    Idle(window);
     window.CommentMemo().setPlainText("by Ann");
     window.Action(TAction::Commit).trigger();
     Idle(window);

@@ -79,6 +79,8 @@ class MainWatchTest : public QObject {
     QCOMPARE(list.SelectedCount(), 2);
     const size_t shownRows = window.DiffView().Rows().size();
     QVERIFY(shownRows > 0);
+    window.DiffView().RestorePosition(QPoint(0, 0), 2);
+    QCOMPARE(window.DiffView().CursorRow(), 2);
     QTest::keyClicks(&window.CommentMemo(), "typed");
 
     // Another program adds a file and edits one.
@@ -92,6 +94,7 @@ class MainWatchTest : public QObject {
     QVERIFY(list.CurrentRow());
     QCOMPARE(StoredName(*list.CurrentRow()), std::string("b.txt"));
     QCOMPARE(window.DiffView().Rows().size(), shownRows);
+    QCOMPARE(window.DiffView().CursorRow(), 2);
     QVERIFY(prompts_.Messages.empty());
 
     // The repository's own writes (staging rewrites the index) start no rescan.

@@ -112,6 +112,8 @@ void DoubleClick(TFileChangesListBox& list, const std::string& name) {
   const QPoint at = list.visualRect(list.Model().index(i)).center();
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
   QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+  // The rows move once the window's runner has saved what is staged.
+  if (const auto* window = dynamic_cast<const TfrmMain*>(list.window())) Idle(*window);
 }
 
 }  // namespace
@@ -411,20 +413,67 @@ class MainWindowTest : public QObject {
     Open(window, wc.Path());
     Select(window.SourceFiles(), {"c.txt"});
     window.Action(TAction::AddToCommit).trigger();
+    Idle(window);
     QCOMPARE(Names(window.SourceFiles()), (Lines{"a.txt", "b.txt"}));
     QCOMPARE(window.SourceFiles().ItemIndex(), 1);
     QCOMPARE(window.SourceFiles().SelectedIndexes(), std::vector<int>{1});
     // Both at once, then back: the staged list empties and forgets its index.
     Select(window.SourceFiles(), {"a.txt", "b.txt"});
     window.Action(TAction::AddToCommit).trigger();
+    Idle(window);
     QCOMPARE(window.SourceFiles().Count(), 0);
     QCOMPARE(window.SourceFiles().ItemIndex(), -1);
     Select(window.CommitFiles(), {"a.txt", "b.txt", "c.txt"});
     window.Action(TAction::RemoveFromCommit).trigger();
+    Idle(window);
     QCOMPARE(window.CommitFiles().Count(), 0);
     QCOMPARE(window.CommitFiles().ItemIndex(), -1);
     QCOMPARE(StatusOf(wc.Path()),
              (Lines{"unstaged lsNew a.txt", "unstaged lsNew b.txt", "unstaged lsNew c.txt"}));
+  }
+
+  void StagingRunsOnTheRunnerAndACancelMovesNothing() {
+    pelto::test::TempDir wc;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) wc.Write(name, std::string(300, *name));
+    TfrmMain window({}, &prompts_);
+    Show(window);
+    Open(window, wc.Path());
+    const Lines all{"a.txt", "b.txt", "c.txt"};
+
+    // Cancelled as it starts: nothing moves, nothing is written, nothing is said.
+    auto connection = connect(&window.Runner(), &TWindowRunner::Starting, this,
+                              [&] { window.Runner().Cancel(); });
+    Select(window.SourceFiles(), {"a.txt", "b.txt"});
+    window.Action(TAction::AddToCommit).trigger();
+    disconnect(connection);
+    Idle(window);
+    QVERIFY(prompts_.Messages.empty());
+    QCOMPARE(Names(window.SourceFiles()), all);
+    QCOMPARE(window.CommitFiles().Count(), 0);
+    QVERIFY(!platform::PathExists(wc / ".Pelto/Index.dat"));
+    QCOMPARE(StatusOf(wc.Path()),
+             (Lines{"unstaged lsNew a.txt", "unstaged lsNew b.txt", "unstaged lsNew c.txt"}));
+
+    // The command returns at once: the rows stay listed, and every command
+    // waits, until the runner has saved what is staged and the rows move.
+    Select(window.SourceFiles(), {"a.txt", "b.txt"});
+    window.Action(TAction::AddToCommit).trigger();
+    QVERIFY(window.Busy());
+    QCOMPARE(Names(window.SourceFiles()), all);
+    QVERIFY(!window.Action(TAction::Commit).isEnabled());
+    Idle(window);
+    QCOMPARE(Names(window.SourceFiles()), Lines{"c.txt"});
+    QCOMPARE(Names(window.CommitFiles()), (Lines{"a.txt", "b.txt"}));
+    QCOMPARE(StatusOf(wc.Path()),
+             (Lines{"unstaged lsNew c.txt", "staged lsNew a.txt", "staged lsNew b.txt"}));
+    // Unstaging goes the same way.
+    Select(window.CommitFiles(), {"b.txt"});
+    window.Action(TAction::RemoveFromCommit).trigger();
+    QVERIFY(window.Busy());
+    Idle(window);
+    QCOMPARE(Names(window.SourceFiles()), (Lines{"b.txt", "c.txt"}));
+    QCOMPARE(StatusOf(wc.Path()),
+             (Lines{"unstaged lsNew b.txt", "unstaged lsNew c.txt", "staged lsNew a.txt"}));
   }
 
   void ShowChangesWithTheInternalComparer() {
@@ -496,6 +545,7 @@ class MainWindowTest : public QObject {
     Open(window, wc.Path());
     Select(window.SourceFiles(), {"a.txt", "b.txt"});
     window.Action(TAction::AddToCommit).trigger();
+    Idle(window);
     Click(window, window.CommitButton());
     wc.Write("a.txt", "a changed\n");
     wc.Write("b.txt", "b changed\n");

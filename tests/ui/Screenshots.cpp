@@ -7,6 +7,7 @@
 //   main-long-line.png  a change at the end of a long line, scrolled to it
 //   main-2x.png         the main window drawn at device pixel ratio 2
 //   main-revert.png     the revert question
+//   main-unwatched.png  the status bar when changes are not watched
 //   options.png         the options window, the folder menu's entry just added
 //   update-question.png the update check's question over the main window
 //   history.png         the history window: a multi-line comment, linked files shown
@@ -387,6 +388,19 @@ int main(int argc, char** argv) {
   SaveWithMenu(window, window.DiffViewMenu(),
                view.CodeList().viewport()->mapTo(&window, QPoint(150, lineRect.bottom())),
                "main-line-menu.png");
+
+  // Without notices of changes (here: past a limit of one watched folder):
+  // the status bar says so.
+  {
+    TfrmMain unwatched({}, &prompts);
+    unwatched.SetWatchLimit(1);
+    unwatched.show();
+    (void)QTest::qWaitForWindowExposed(&unwatched);
+    unwatched.OpenProject(wc.Path());
+    while (unwatched.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    Select(unwatched.SourceFiles(), "new-name.txt");
+    Save(unwatched, "main-unwatched.png");
+  }
 
   // The options window, just after "Add / Update" (in the scratch home).
   TOptions options;

@@ -1,6 +1,6 @@
 // The main window's state without its widgets: the comment through rescans,
 // modes and commits, the folder the command line names, the caption and
-// the revert question.
+// the revert question, and the commands on part of a file.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +127,43 @@ TEST(MainState, CaptionAndRevertQuestionShowNamesWithSlashes) {
   EXPECT_EQ(TMainState::RevertQuestion(state.Workspace().UnstagedRows()),
             "Are you shure to revert changes from:\r\n\r\na.txt\r\nsub/b.txt");
   EXPECT_EQ(state.RecentProjects().Items.front(), dir.Path());
+}
+
+// Part of a file: the status bar counts the lines; a file that goes only
+// whole is refused naming it as people read it, and nothing changes.
+TEST(MainState, LinesOfAFileAreCountedAndWholeOnlyFilesRefusedByTheirShownName) {
+  TempDir dir;
+  dir.Write("sub/a.txt", "a\nb\nc\n");
+  TMainState state;
+  Inline run;
+  run.Run([&](IRunner& r, TDone d) { state.OpenProject(dir.Path(), r, std::move(d)); });
+  state.Stage(state.Workspace().UnstagedRows());
+  state.Commit(run.Runner, [](std::exception_ptr e, const TCommitOutcome&) { RaiseFailure(e); });
+  dir.Write("sub/a.txt", "a\nB\nc\nd\n");
+  dir.Write("sub/n.txt", "new\n");
+  run.Run([&](IRunner& r, TDone d) { state.Rescan(r, std::move(d)); });
+  const auto row = [&](const char* name) {
+    for (TListItemData* r : state.Workspace().UnstagedRows())
+      if (r->FileName == name) return r;
+    throw EInternalError(name);
+  };
+
+  // The added last line alone (line 3 of the newer text).
+  const TLinePick added{TLineCut::View, {{}, {3}}};
+  EXPECT_EQ(TMainState::RevertLinesQuestion(*row("sub\\a.txt"), added),
+            "Revert 1 line of sub/a.txt?\r\n\r\nThe working file loses these changes.");
+  EXPECT_EQ(state.StageLines(*row("sub\\a.txt"), added), 1);
+  EXPECT_EQ(state.LastDone(), "Staged 1 line of sub/a.txt");
+
+  try {
+    state.StageLines(*row("sub\\n.txt"), added);
+    FAIL() << "a new file was staged in part";
+  } catch (const ERefused& e) {
+    EXPECT_STREQ(e.what(), "'sub/n.txt' is a new file: only the whole file can be staged");
+  }
+  EXPECT_THROW(TMainState::RevertLinesQuestion(*row("sub\\n.txt"), added), ERefused);
+  EXPECT_EQ(state.LastDone(), "Staged 1 line of sub/a.txt");
+  EXPECT_EQ(state.Workspace().StagedRows().size(), 1u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "ThreadRunner.h"
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
 #include "engine/uPeltoVerify.h"
@@ -125,6 +126,108 @@ TEST(Workspace, AnUnstagedDeletionIsAMissingFileAgain) {
   EXPECT_EQ(Rows(fresh.UnstagedRows(), {"b.txt"})[0]->Status, lsMissing);
   w.Revert(Rows(w.UnstagedRows(), {"b.txt"}));
   EXPECT_EQ(dir.Read("b.txt"), "bravo\n");
+}
+
+// A staged deletion whose file came back is listed staged as missing, and
+// nothing unstaged; taken back, the file shows as a scan shows it.
+TEST(Workspace, AnUnstagedDeletionOfAFileThatCameBackIsThatFilesChange) {
+  const struct {
+    const char* Content;
+    std::vector<std::string> Unstaged;  // name and status
+  } cases[] = {
+      {"bravo\n", {}},
+      {"bravo two\n", {"b.txt lsModified"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Content);
+    TempDir dir;
+    Prepare(dir);
+    dir.Remove("b.txt");
+    TWorkspace w;
+    w.OpenProject(dir.Path());
+    w.Stage(Rows(w.UnstagedRows(), {"b.txt"}));
+    dir.Write("b.txt", c.Content);
+    w.Rescan();
+    ASSERT_EQ(Rows(w.StagedRows(), {"b.txt"})[0]->Status, lsMissing);
+    EXPECT_TRUE(w.UnstagedRows().empty());
+    EXPECT_EQ(w.Unstage(Rows(w.StagedRows(), {"b.txt"})), 1);
+    auto described = [](const std::vector<TListItemData*>& rows) {
+      std::vector<std::string> out;
+      for (const TListItemData* r : rows) out.push_back(r->FileName + " " + StatusName(r->Status));
+      return out;
+    };
+    EXPECT_EQ(described(w.UnstagedRows()), c.Unstaged);
+    EXPECT_EQ(Names(w.StagedRows()), std::vector<std::string>{"a.txt"});
+    TWorkspace fresh;
+    fresh.OpenProject(dir.Path());
+    EXPECT_EQ(described(fresh.UnstagedRows()), c.Unstaged);
+    EXPECT_EQ(Names(fresh.StagedRows()), std::vector<std::string>{"a.txt"});
+  }
+}
+
+// On a runner the work builds and saves the staged snapshot while the rows
+// stay listed, untouched; they move in the finish. Cancelled before it
+// saves, it leaves the lists, the snapshot and Index.dat as they were.
+TEST(Workspace, StagingOnARunnerMovesTheRowsInItsFinishAndACancelChangesNothing) {
+  TempDir dir;
+  Prepare(dir);
+  for (int i = 0; i < 3; ++i) dir.Write("big" + std::to_string(i) + ".txt", std::string(5000, 'x'));
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  const std::vector<TListItemData*> unstaged = w.UnstagedRows();
+  ASSERT_EQ(unstaged.size(), 3u);
+  const auto files = RepositoryFiles(dir);
+  std::vector<std::string> heard;
+  auto record = [&](std::exception_ptr error, int count) {
+    try {
+      RaiseFailure(error);
+      heard.push_back(std::to_string(count));
+    } catch (const EPeltoError& e) {
+      heard.push_back(std::string(e.what()) + " " + std::to_string(count));
+    }
+  };
+  // Cancelled while staging, and while compressing for the save.
+  for (const char* stage : {"Staging", "Compressing"}) {
+    SCOPED_TRACE(stage);
+    TCancelToken cancel;
+    TProgress progress(
+        [&](const TProgressCounts& c) {
+          if (std::string_view(c.Stage) == stage) cancel.Cancel();
+        },
+        &cancel);
+    TInlineRunner runner(progress);
+    heard.clear();
+    w.Stage(unstaged, runner, record);
+    EXPECT_EQ(heard, std::vector<std::string>{std::string(ECancelled().what()) + " 0"});
+    EXPECT_EQ(w.UnstagedRows(), unstaged);
+    EXPECT_EQ(Names(w.StagedRows()), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(w.Engine()->Index->Files.Count(), 1);
+    EXPECT_EQ(RepositoryFiles(dir), files);
+  }
+
+  test::ThreadRunner runner;
+  heard.clear();
+  w.Stage(unstaged, runner, record);
+  EXPECT_TRUE(w.Busy());
+  EXPECT_EQ(w.UnstagedRows(), unstaged);
+  EXPECT_THROW(w.Unstage(w.StagedRows()), ERefused);
+  runner.Finish();
+  EXPECT_FALSE(w.Busy());
+  EXPECT_EQ(heard, std::vector<std::string>{"3"});
+  EXPECT_TRUE(w.UnstagedRows().empty());
+  EXPECT_EQ(Names(w.StagedRows()),
+            (std::vector<std::string>{"a.txt", "big0.txt", "big1.txt", "big2.txt"}));
+  TWorkspace fresh;
+  fresh.OpenProject(dir.Path());
+  EXPECT_EQ(Names(fresh.StagedRows()), Names(w.StagedRows()));
+
+  // Unstaging on the runner, the same way.
+  heard.clear();
+  w.Unstage(Rows(w.StagedRows(), {"big1.txt"}), runner, record);
+  EXPECT_EQ(Names(w.UnstagedRows()), std::vector<std::string>{});
+  runner.Finish();
+  EXPECT_EQ(heard, std::vector<std::string>{"1"});
+  EXPECT_EQ(Names(w.UnstagedRows()), std::vector<std::string>{"big1.txt"});
 }
 
 TEST(Workspace, RefusesWhatTheWindowRefuses) {
@@ -458,6 +561,48 @@ TEST(Workspace, AFailedWriteLeavesNoFoldersAndNoHalfWrittenFileInTheList) {
   w.Rescan();
   ASSERT_EQ(w.UnstagedRows().size(), 1u);
   EXPECT_EQ(w.UnstagedRows()[0]->FileName, "deep\\er\\still\\f.txt");
+}
+
+// A change of the last commit rewrites the version Cache.dat copies. When
+// the change is made but its cache cannot be written (each write of it
+// failing in turn), no copy of the version as it was is left behind: the
+// repository verifies, and the next look sees the change.
+TEST(Workspace, AChangedLastCommitLeavesNoCacheOfTheVersionAsItWas) {
+  bool cacheFailed = false;
+  for (int n = 1; n < 40 && !cacheFailed; ++n) {
+    TempDir dir;
+    dir.Write("a.txt", "a\n");
+    {
+      TWorkspace w;
+      w.OpenProject(dir.Path());
+      w.Stage(w.UnstagedRows());
+      w.Commit({"first", "", "", 0});
+    }
+    TWorkspace w;
+    w.OpenProject(dir.Path());  // builds Cache.dat of version 1
+    ASSERT_TRUE(dir.Exists(".Pelto/Cache.dat"));
+    dir.Write("b.txt", "b\n");
+    w.SetMode(TCommitMode::ChangeLastCommit);
+    w.Stage(w.UnstagedRows());
+    platform::fault::FailNth(platform::fault::Op::Write, n);
+    TCommitOutcome outcome;
+    try {
+      outcome = w.CommitStaged({"first, with b", "", "", 0});
+    } catch (const EPeltoError&) {
+      platform::fault::Reset();
+      continue;  // the change itself failed: tested elsewhere
+    }
+    platform::fault::Reset();
+    if (outcome.Warnings.empty()) break;  // every write is past
+    cacheFailed = true;
+    TProgress progress;
+    EXPECT_TRUE(VerifyRepository(dir.Path(), progress).Healthy()) << "write " << n;
+    TWorkspace again;
+    again.OpenProject(dir.Path());
+    EXPECT_TRUE(again.UnstagedRows().empty()) << "write " << n;
+    EXPECT_TRUE(again.StagedRows().empty()) << "write " << n;
+  }
+  EXPECT_TRUE(cacheFailed);
 }
 
 // What the window shows and refuses while the repository is damaged: a
