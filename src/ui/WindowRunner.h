@@ -1,8 +1,8 @@
 #pragma once
 // A window's runner (workspace/Runner.h): long work (a scan, a commit, a
-// cache rebuild) on a worker thread while the window stays responsive. A
-// progress bar and a Cancel button appear in the status bar once the work
-// has taken a moment. Run returns at once; when the work has ended, its
+// cache rebuild, staging rows) on a worker thread while the window stays
+// responsive. A progress bar and a Cancel button appear in the status bar
+// once the work has taken a moment. Run returns at once; when the work has ended, its
 // finish runs from the window's own event loop, under the window's guard.
 // There is no event loop of its own: nothing the window does waits for the
 // work, and the workspace refuses other operations meanwhile.
