@@ -125,6 +125,9 @@ class TPeltoEngine_Loader {
     bool unstage_ = false;
     std::vector<Step> steps_;
     std::unique_ptr<TMyContaner> next_;
+    // The list the rows go to, as its rows stand once sorted, by position:
+    // sorting is done by the preparation.
+    std::unordered_map<const TListItemData*, std::size_t> order_;
   };
   TStagingPlan PrepareAddToCommit(std::vector<TListItemData*> selection,
                                   const TSaveSnapshot& save = {},
@@ -268,8 +271,9 @@ class TPeltoEngine_Loader {
   void ReplaceSnapshot(std::unique_ptr<TMyContaner> next, const TSaveSnapshot& save);
   // Makes `next`, saved already, the staged snapshot.
   void PutSnapshot(std::unique_ptr<TMyContaner> next);
-  void FinishAddToCommit(std::vector<Step>& steps);
-  void FinishRemoveFromCommit(std::vector<Step>& steps);
+  using TOrder = std::unordered_map<const TListItemData*, std::size_t>;
+  void FinishAddToCommit(std::vector<Step>& steps, const TOrder& order);
+  void FinishRemoveFromCommit(std::vector<Step>& steps, const TOrder& order);
   // The unstaged row a scan makes of a file of the base that is in the
   // working copy: none when the file holds what the base holds.
   std::unique_ptr<TListItemData> WorkingFileRow(const TListItemData& staged);
@@ -282,6 +286,14 @@ class TPeltoEngine_Loader {
   // and counts it handled; raises `missing` (a format naming the file).
   static void Require(const TRowSet& rows, TListItemData* row, TRowSet& handled,
                       const char* missing);
+  // Positions of `rows` in the order SortLists gives them (`rows` in the
+  // order they stand in the list before it sorts).
+  static std::unordered_map<const TListItemData*, std::size_t> SortedOrder(
+      std::vector<const TListItemData*> rows);
+  // Puts the rows of `list` in `order` (SortedOrder of exactly its rows);
+  // sorts them when they are not those rows.
+  static void Arrange(TPeltoDataList& list,
+                      const std::unordered_map<const TListItemData*, std::size_t>& order);
   // Takes the rows of `leaving` out of `from` in one pass: those of `moving`
   // go to `to`, the others are freed.
   static void MoveOrFree(TPeltoDataList& from, TPeltoDataList& to, const TRowSet& leaving,

@@ -115,6 +115,32 @@ void TPeltoEngine_Loader::MoveOrFree(TPeltoDataList& from, TPeltoDataList& to,
   }
 }
 
+std::unordered_map<const TListItemData*, std::size_t> TPeltoEngine_Loader::SortedOrder(
+    std::vector<const TListItemData*> rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const TListItemData* a, const TListItemData* b) {
+    return CompareOrdinal(a->FileName, b->FileName) < 0;
+  });
+  std::unordered_map<const TListItemData*, std::size_t> order;
+  order.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) order.emplace(rows[i], i);
+  return order;
+}
+
+void TPeltoEngine_Loader::Arrange(
+    TPeltoDataList& list, const std::unordered_map<const TListItemData*, std::size_t>& order) {
+  bool known = static_cast<std::size_t>(list.Count()) == order.size();
+  for (const TListItemData& r : list)
+    if (!known || !order.contains(&r)) {
+      known = false;
+      break;
+    }
+  if (!known) return SortLists(list);
+  std::vector<std::unique_ptr<TListItemData>> all = list.ExtractAll();
+  std::vector<std::unique_ptr<TListItemData>> placed(all.size());
+  for (std::unique_ptr<TListItemData>& r : all) placed[order.at(r.get())] = std::move(r);
+  for (std::unique_ptr<TListItemData>& r : placed) list.Add(std::move(r));
+}
+
 void TPeltoEngine_Loader::ReplaceSnapshot(std::unique_ptr<TMyContaner> next,
                                           const TSaveSnapshot& save) {
   if (save) save(*next);
@@ -243,9 +269,9 @@ int TPeltoEngine_Loader::FinishStaging(TStagingPlan plan) {
   if (plan.steps_.empty()) return 0;
   PutSnapshot(std::move(plan.next_));
   if (plan.unstage_)
-    FinishRemoveFromCommit(plan.steps_);
+    FinishRemoveFromCommit(plan.steps_, plan.order_);
   else
-    FinishAddToCommit(plan.steps_);
+    FinishAddToCommit(plan.steps_, plan.order_);
   return plan.Count();
 }
 
@@ -279,12 +305,28 @@ TPeltoEngine_Loader::TStagingPlan TPeltoEngine_Loader::PrepareAddToCommit(
     }
   }
   counted.Flush();
+  // The staged list's order afterwards, as sorting it would give it: its
+  // rows, then those joining it in the order the unstaged list has them.
+  {
+    TRowSet joining;
+    for (const Step& s : plan.steps_)
+      if (s.What == Step::kMove)
+        joining.insert(s.Row);
+      else if (s.What == Step::kPair)
+        joining.insert({s.New, s.Old});
+    std::vector<const TListItemData*> rows;
+    rows.reserve(static_cast<std::size_t>(Staged.Count()) + joining.size());
+    for (const TListItemData& r : Staged) rows.push_back(&r);
+    for (const TListItemData& r : Unstaged)
+      if (joining.contains(&r)) rows.push_back(&r);
+    plan.order_ = SortedOrder(std::move(rows));
+  }
   if (save) save(*next);
   plan.next_ = std::move(next);
   return plan;
 }
 
-void TPeltoEngine_Loader::FinishAddToCommit(std::vector<Step>& steps) {
+void TPeltoEngine_Loader::FinishAddToCommit(std::vector<Step>& steps, const TOrder& order) {
   // Rows leave the unstaged list together at the end: one by one, each
   // would be looked for and closed up after in a list of many thousands.
   TRowSet leaving, moving;
@@ -322,7 +364,7 @@ void TPeltoEngine_Loader::FinishAddToCommit(std::vector<Step>& steps) {
     leaving.insert(&row);
   }
   MoveOrFree(Unstaged, Staged, leaving, moving);
-  SortLists(Staged);
+  Arrange(Staged, order);
 }
 
 void TPeltoEngine_Loader::StageRecord(TListItemData& row) {
@@ -496,12 +538,35 @@ TPeltoEngine_Loader::TStagingPlan TPeltoEngine_Loader::PrepareRemoveFromCommit(
   }
   next->Files.Remove(removed);
   counted.Flush();
+  // The unstaged list's order afterwards, as sorting it would give it: the
+  // rows it keeps, those coming back in the staged list's order, then the
+  // rows of files that came back.
+  {
+    TRowSet dropped, coming;
+    for (const Step& s : plan.steps_) {
+      if (s.What == Step::kPair) {
+        coming.insert({s.New, s.Old});
+        if (s.Companion) dropped.insert(s.Companion);
+      } else if (!s.FileBack && !s.Kept) {
+        coming.insert(s.Row);
+      }
+    }
+    std::vector<const TListItemData*> rows;
+    rows.reserve(static_cast<std::size_t>(Unstaged.Count()) + coming.size());
+    for (const TListItemData& r : Unstaged)
+      if (!dropped.contains(&r)) rows.push_back(&r);
+    for (const TListItemData& r : Staged)
+      if (coming.contains(&r)) rows.push_back(&r);
+    for (const Step& s : plan.steps_)
+      if (s.Back) rows.push_back(s.Back.get());
+    plan.order_ = SortedOrder(std::move(rows));
+  }
   if (save) save(*next);
   plan.next_ = std::move(next);
   return plan;
 }
 
-void TPeltoEngine_Loader::FinishRemoveFromCommit(std::vector<Step>& steps) {
+void TPeltoEngine_Loader::FinishRemoveFromCommit(std::vector<Step>& steps, const TOrder& order) {
   TRowSet leavingStaged, movingBack, leavingUnstaged;
   std::vector<std::unique_ptr<TListItemData>> back;
   for (Step& s : steps) {
@@ -548,7 +613,7 @@ void TPeltoEngine_Loader::FinishRemoveFromCommit(std::vector<Step>& steps) {
   MoveOrFree(Unstaged, Unstaged, leavingUnstaged, {});
   MoveOrFree(Staged, Unstaged, leavingStaged, movingBack);
   for (std::unique_ptr<TListItemData>& r : back) Unstaged.Add(std::move(r));
-  SortLists(Unstaged);
+  Arrange(Unstaged, order);
 }
 
 }  // namespace pelto
