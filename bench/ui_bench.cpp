@@ -13,11 +13,14 @@
 //     its events (the command, the rows moved, both lists painted), against
 //     a budget of 0.2 s; the whole time to both lists painted is shown too;
 //   - the history window of 1,000 commits opened and one screen painted,
-//     and one file's history over them, against `pelto-cli log`.
+//     and one file's history over them, against `pelto-cli log`;
+//   - the window's rescan of the one file a watcher named after an edit in
+//     a committed working copy of 50,000 files, against a whole scan of the
+//     clean tree (the workspace's two Rescan calls).
 //
 //   pelto_bench_ui [runs [only]]   (pelto-cli is taken from beside this program;
-//                                   only: rescan, fill, inline, sbs, stage
-//                                   or history)
+//                                   only: rescan, fill, inline, sbs, stage,
+//                                   history or incremental)
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -406,6 +409,48 @@ void HistoryTarget(const std::string& work, int runs) {
   Report("one file's history over 1,000 commits / pelto-cli log", one, cli, 2.0);
 }
 
+// A committed working copy of 50,000 files: the rescan of one edited file's
+// name against a whole scan of the clean tree.
+void IncrementalTarget(const std::string& work, int runs) {
+  const std::string tree = work + "/committed";
+  platform::CreateDirectories(tree);
+  Sh("for d in $(seq 0 99); do mkdir dir$d; for f in $(seq 0 499); do "
+     "printf 'file %d\\n' $f > dir$d/file$f.txt; done; done",
+     tree);
+  Run({gCli, "add", "-A"}, tree);
+  Run({gCli, "commit", "-m", "first"}, tree);
+  const std::string name = "dir42/file17.txt";
+  const std::string path = tree + "/" + name;
+  const std::string original = "file 17\n";
+  const std::vector<std::string> changed = {name};
+  TWorkspace workspace;
+  workspace.OpenProject(tree + "/");
+  std::vector<double> whole, incremental;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer t;
+    t.start();
+    workspace.Rescan();
+    whole.push_back(Seconds(t));
+    if (!workspace.UnstagedRows().empty()) {
+      std::fprintf(stderr, "the committed tree is not clean\n");
+      std::exit(1);
+    }
+    platform::WriteFileAtomic(path, original + "edited " + std::to_string(i) + "\n");
+    t.restart();
+    workspace.Rescan(changed);
+    incremental.push_back(Seconds(t));
+    if (workspace.UnstagedRows().size() != 1) {
+      std::fprintf(stderr, "expected the edited file alone, got %zu rows\n",
+                   workspace.UnstagedRows().size());
+      std::exit(1);
+    }
+    platform::WriteFileAtomic(path, original);
+    workspace.Rescan(changed);
+  }
+  Report("rescan of one edited file's name, 50,000 files / whole clean scan", incremental, whole,
+         0.1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -428,6 +473,7 @@ int main(int argc, char** argv) {
   if (wanted("sbs")) SideBySideTarget(work, runs);
   if (wanted("stage")) StageTarget(work, runs);
   if (wanted("history")) HistoryTarget(work, runs);
+  if (wanted("incremental")) IncrementalTarget(work, runs);
   platform::RemoveTree(work);
   return over == 0 ? 0 : 1;
 }

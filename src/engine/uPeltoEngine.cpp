@@ -506,6 +506,24 @@ void TPelto_Engine::CheckNotStale() const {
   for (const auto& [path, was] : seen_) CheckUnchanged(path);
 }
 
+bool TPelto_Engine::Stale() const {
+  for (const auto& [path, was] : seen_)
+    if (Take(path) != was) return true;
+  return false;
+}
+
+std::vector<std::uint64_t> TPelto_Engine::ScanStamp() const {
+  std::vector<std::uint64_t> stamp;
+  const TMyContaner* newest = Store ? Store->Last() : nullptr;
+  for (const std::string& path : {HistoryFile, RenameFile, IgnoreFile,
+                                  newest ? Store->VersionFile(newest->Version) : std::string()}) {
+    const Fingerprint f = path.empty() ? Fingerprint() : Take(path);
+    stamp.insert(stamp.end(),
+                 {f.Exists, f.Identity, f.Size, static_cast<std::uint64_t>(f.Written)});
+  }
+  return stamp;
+}
+
 void TPelto_Engine::CheckUnchanged(const std::string& path) const {
   const auto it = seen_.find(path);
   if (it == seen_.end() || Take(path) == it->second) return;

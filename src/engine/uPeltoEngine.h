@@ -244,6 +244,16 @@ class TPelto_Engine {
   // "<root>/.Pelto/Temp/"
   std::string WorkingTempDir() const;
 
+  // Whether another process changed a metadata file (History.txt, Index.dat,
+  // Rename.txt, Ignore.txt) since this engine read or last wrote it: what it
+  // holds in memory is then stale.
+  bool Stale() const;
+  // What the rows of a scan rest on besides the staged snapshot, as it is on
+  // disk now: History.txt, Rename.txt, Ignore.txt and the newest version's
+  // file. Equal stamps, the same files (a commit, a rename, an ignored name
+  // or a rewritten version changes it, whoever wrote it).
+  std::vector<std::uint64_t> ScanStamp() const;
+
   // The host path of a stored relative name under the root; refuses names
   // that would lead outside it or into the repository folder.
   std::string WorkingPath(std::string_view name) const;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
@@ -112,6 +114,11 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   Engine.StatCache.BeginScan(platform::NowFileTime());
   progress.Begin("Scanning", 0, 0);
   scope_.assign(only.begin(), only.end());
+  // A scan of some names may follow another on the same engine: what that
+  // one marked of their staged records is found again.
+  if (!scope_.empty())
+    for (int i = 0; i < StagedSnapshot->Files.Count(); ++i)
+      if (InScope(StagedSnapshot->Files.NameAt(i))) StagedSnapshot->Files[i].Seen = false;
   baseSeen_.assign(Base ? static_cast<std::size_t>(Base->Files.Count()) : 0, 0);
   const std::string root = Engine.RootDir.substr(0, Engine.RootDir.size() - 1);
   std::vector<TUnreadableFolder> unreadable;
@@ -132,7 +139,8 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
     if (TracksBelow(u.Name)) throw EFileError(u.Error);
     Warnings.emplace_back(
         TScanWarningKind::UnreadableFolder,
-        Format("%s: skipped, as it holds no committed or staged file", u.Error.c_str()));
+        Format("%s: skipped, as it holds no committed or staged file", u.Error.c_str()),
+        Engine.WorkingPath(u.Name));
   }
   progress.CheckCancelled();
   ScanFolder(*WorkTree, progress);
@@ -153,10 +161,102 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   // Past the last chance to cancel: what the scan learnt is written (of a
   // part of the tree, the stat cache would learn to forget the rest). A
   // repository that cannot be written is only looked at: memory holds it.
-  if (Engine.ReadOnly()) return;
-  if (renamesChanged_) Engine.SaveRenames();
-  if (indexChanged) Engine.SaveIndex();
-  if (scope_.empty()) Engine.SaveStatCache();
+  if (!Engine.ReadOnly()) {
+    if (renamesChanged_) Engine.SaveRenames();
+    if (indexChanged) Engine.SaveIndex();
+    if (scope_.empty()) Engine.SaveStatCache();
+  }
+  stamp_ = Engine.ScanStamp();
+}
+
+bool TPeltoEngine_Loader::Current() const {
+  return !stamp_.empty() && !Engine.Stale() && Engine.ScanStamp() == stamp_;
+}
+
+void TPeltoEngine_Loader::TakeOver(TPeltoEngine_Loader& last) {
+  // Every rename's rows were made again by this scan; any other row of a
+  // name outside the scope is as the last scan made it.
+  auto keeps = [&](const TListItemData& row) {
+    return !row.IsRenamePair && !row.RenameLink && !row.RenamedModifiedLink &&
+           !InScope(row.FileName);
+  };
+  for (auto [from, to] : {std::pair{&last.Unstaged, &Unstaged}, std::pair{&last.Staged, &Staged}})
+    for (std::unique_ptr<TListItemData>& row : from->ExtractAll())
+      if (keeps(*row)) to->Add(std::move(row));
+  SortLists(Unstaged);
+  SortLists(Staged);
+
+  // The warnings about files and folders outside the scope stand too; those
+  // about the repository are this scan's.
+  std::vector<TScanWarning> warnings;
+  const std::string& root = Engine.RootDir;
+  for (TScanWarning& w : last.Warnings) {
+    if (w.Path.size() <= root.size() || w.Path.compare(0, root.size(), root) != 0) continue;
+    std::string name = w.Path.substr(root.size());
+    std::replace(name.begin(), name.end(), '/', '\\');
+    if (!InScope(name)) warnings.push_back(std::move(w));
+  }
+  std::move(Warnings.begin(), Warnings.end(), std::back_inserter(warnings));
+  Warnings = std::move(warnings);
+
+  // The tree is the last one with what the scope holds now in place of
+  // what it held: what the watcher follows (the folders listed) and what
+  // the rows' working files are.
+  if (last.WorkTree && WorkTree) {
+    Graft(*last.WorkTree, WorkTree.get(), {});
+    WorkTree = std::move(last.WorkTree);
+  }
+  last.Clear();
+  scope_.clear();
+}
+
+bool TPeltoEngine_Loader::AboveScope(std::string_view folder) const {
+  for (const std::string& s : scope_)
+    if (s.size() > folder.size() && s[folder.size()] == '\\' &&
+        SameText(std::string_view(s).substr(0, folder.size()), folder))
+      return true;
+  return false;
+}
+
+void TPeltoEngine_Loader::Graft(TFolderObject& into, TFolderObject* from, const std::string& path) {
+  const auto full = [&](const std::string& name) {
+    return path.empty() ? name : path + '\\' + name;
+  };
+  // What the last listing had of the scope goes.
+  for (std::unique_ptr<TFileObject>& f : into.Files.ExtractAll())
+    if (!InScope(full(f->Name))) into.Files.Add(std::move(f));
+  for (std::unique_ptr<TFolderObject>& f : into.Folders.ExtractAll())
+    if (!InScope(full(f->Name))) into.Folders.Add(std::move(f));
+  // What this one found comes in; a folder above a name of the scope that
+  // both listings have is grafted in turn. (`grafted`: the folders that
+  // hold what this listing found.)
+  std::vector<const TFolderObject*> grafted;
+  if (from) {
+    for (std::unique_ptr<TFileObject>& f : from->Files.ExtractAll())
+      if (InScope(full(f->Name))) {
+        f->Parent = &into;
+        into.Files.Add(std::move(f));
+      }
+    for (std::unique_ptr<TFolderObject>& f : from->Folders.ExtractAll()) {
+      TFolderObject* same = nullptr;
+      if (!InScope(full(f->Name)))
+        for (TFolderObject& mine : into.Folders)
+          if (mine.Name == f->Name) same = &mine;
+      if (same) {
+        Graft(*same, f.get(), full(f->Name));
+        grafted.push_back(same);
+      } else {
+        f->Parent = &into;
+        grafted.push_back(&into.Folders.Add(std::move(f)));
+      }
+    }
+  }
+  // A folder above a name of the scope that is gone now: only what the
+  // scope held of it goes.
+  for (TFolderObject& mine : into.Folders)
+    if (std::find(grafted.begin(), grafted.end(), &mine) == grafted.end() &&
+        AboveScope(full(mine.Name)))
+      Graft(mine, nullptr, full(mine.Name));
 }
 
 const TFileObject* TPeltoEngine_Loader::EnumeratedFile(const std::string& name) {
@@ -255,7 +355,8 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
             TScanWarningKind::CaseClash,
             Format("Skipped \"%s\": its name differs only in letter case from \"%s\", which the "
                    "repository cannot tell apart",
-                   (replaces ? firstName : name).c_str(), (replaces ? name : firstName).c_str()));
+                   (replaces ? firstName : name).c_str(), (replaces ? name : firstName).c_str()),
+            Engine.WorkingPath(name));
         dropped.What = Job::kSkip;
         dropped.Read = false;
         if (replaces) it->second = jobs.size();

@@ -60,6 +60,20 @@ class TPeltoEngine_Loader {
   // With `only` (stored names of files or folders), the rows of those
   // alone (and of every rename): the rest of the working copy is not read.
   void Scan(TProgress& progress = NoProgress(), std::span<const std::string> only = {});
+  // The scan covered the whole working copy, not some names only.
+  bool Whole() const { return scope_.empty(); }
+  // The rows still stand for the repository as it is: no other process
+  // changed it since the engine read it, and no version, rename or ignore
+  // list was written since the scan. A rescan of the names that changed
+  // may then start from them (TakeOver).
+  bool Current() const;
+  // After a Scan of some names, on the engine of `last` (a whole scan,
+  // still Current): takes the rows and warnings of every other name from
+  // `last`, so that the lists are the ones a whole scan would make now, and
+  // stands for a whole scan from then on, its tree (WorkTree) the last one
+  // with what the scope holds now in place of what it held. Rename rows are
+  // this scan's, which makes every rename's again. `last` is left empty.
+  void TakeOver(TPeltoEngine_Loader& last);
   // Whether a name is one the scan was asked for.
   bool InScope(std::string_view name) const;
   // Whether the base, the staged snapshot or a pending rename has a file
@@ -289,8 +303,15 @@ class TPeltoEngine_Loader {
   // Per record of Base: a working file (or a staged deletion's) stands for
   // it.
   std::vector<char> baseSeen_;
-  std::vector<std::string> scope_;  // the names a partial scan was asked for
-  bool renamesChanged_ = false;     // the scan forgot a pending rename
+  std::vector<std::string> scope_;    // the names a partial scan was asked for
+  std::vector<std::uint64_t> stamp_;  // the engine's ScanStamp when the scan ended
+  // Whether folder `folder` (a stored name) holds a name of the scope.
+  bool AboveScope(std::string_view folder) const;
+  // Puts in `into` (folder `path` of the last scan's tree) what `from` (the
+  // same folder of this scan's, none when it is gone) lists of the scope,
+  // in place of what `into` had of it.
+  void Graft(TFolderObject& into, TFolderObject* from, const std::string& path);
+  bool renamesChanged_ = false;  // the scan forgot a pending rename
 };
 
 }  // namespace pelto

@@ -305,6 +305,31 @@ TPeltoEngine_Loader::TStagingPlan TPeltoEngine_Loader::PrepareAddToCommit(
     }
   }
   counted.Flush();
+  // A snapshot kept in memory only (while the last commit is changed) holds
+  // the bytes it stages: the working files may change before the commit,
+  // and a content read from one then no longer matches its digest.
+  if (StagedSnapshot != Engine.Index.get()) {
+    for (const Step& s : plan.steps_) {
+      TMyFile* r = nullptr;
+      switch (s.What) {
+        case Step::kMove:
+          r = next->Files.Find(s.Row->FileName);
+          break;
+        case Step::kPair:
+          r = next->Files.Find(s.New->FileName);
+          break;
+        case Step::kIntoBefore:
+        case Step::kIntoAfter:
+          r = next->Files.Find(s.Row->FileName);
+          break;
+        case Step::kIntoRenamed:
+          r = next->Files.FindRenamed(s.Target->FileName, false);
+          break;
+      }
+      if (r && !r->Deleted && !r->Content.Empty() && !r->Content.StoredBlock().first)
+        r->Content = TContent(std::string(r->Content.Bytes()));
+    }
+  }
   // The staged list's order afterwards, as sorting it would give it: its
   // rows, then those joining it in the order the unstaged list has them.
   {

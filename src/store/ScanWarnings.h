@@ -24,8 +24,13 @@ enum class TScanWarningKind : std::uint8_t {
 struct TScanWarning {
   TScanWarningKind Kind = TScanWarningKind::Other;
   std::string Text;  // the whole message, naming what it is about
+  // The host path of the file or folder it is about; empty for a warning
+  // about the repository as a whole. A rescan of some names keeps the
+  // warnings of the others by it.
+  std::string Path;
 
-  TScanWarning(TScanWarningKind kind, std::string text) : Kind(kind), Text(std::move(text)) {}
+  TScanWarning(TScanWarningKind kind, std::string text, std::string path = {})
+      : Kind(kind), Text(std::move(text)), Path(std::move(path)) {}
   // A message of no particular kind. Implicit, so that a message made
   // where a warning arises goes straight into a list of warnings.
   TScanWarning(std::string text) : Text(std::move(text)) {}  // NOLINT(google-explicit-constructor)

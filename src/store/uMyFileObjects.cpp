@@ -86,7 +86,8 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
     if (warnings)
       warnings->emplace_back(TScanWarningKind::UnstorableName,
                              Format("Skipped \"%s\": a name holding '\\' cannot be stored",
-                                    (folder.FullPath() + "/" + e.Name).c_str()));
+                                    (folder.FullPath() + "/" + e.Name).c_str()),
+                             folder.FullPath() + "/" + e.Name);
     return false;
   }
   // What a write stopped half way left behind belongs to nobody.
@@ -98,7 +99,8 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
     if (warnings)
       warnings->emplace_back(TScanWarningKind::SymbolicLink,
                              Format("Skipped \"%s\": a symbolic link is not followed",
-                                    (folder.FullPath() + "/" + e.Name).c_str()));
+                                    (folder.FullPath() + "/" + e.Name).c_str()),
+                             folder.FullPath() + "/" + e.Name);
     return false;
   }
   if (!e.Info.IsDirectory && !e.Info.IsRegular) {
@@ -106,7 +108,8 @@ bool AddEntry(TFolderObject& folder, const platform::DirEntry& e, std::string_vi
     if (warnings)
       warnings->emplace_back(
           TScanWarningKind::SpecialFile,
-          Format("Skipped \"%s\": not a regular file", (folder.FullPath() + "/" + e.Name).c_str()));
+          Format("Skipped \"%s\": not a regular file", (folder.FullPath() + "/" + e.Name).c_str()),
+          folder.FullPath() + "/" + e.Name);
     return false;
   }
   std::unique_ptr<TFileObject> obj;
@@ -289,9 +292,12 @@ std::unique_ptr<TFolderObject> TFolderObject::EnumerateNames(const std::string& 
           if (!e.Info.IsDirectory) continue;
           auto* sub = static_cast<TFolderObject*>(have);
           if (last) {
-            // A folder named: everything below it.
-            Fill(*sub, "*.*", true, ignore, warnings);
-            listed.push_back(sub);
+            // A folder named: everything below it, once however often it
+            // is named.
+            if (std::find(listed.begin(), listed.end(), sub) == listed.end()) {
+              Fill(*sub, "*.*", true, ignore, warnings);
+              listed.push_back(sub);
+            }
           } else {
             next.push_back(sub);
           }

@@ -383,6 +383,87 @@ void TWorkspace::Rescan(TProgress& progress) {
   Rescan(runner, RaiseFailure);
 }
 
+std::optional<std::vector<std::string>> TWorkspace::IncrementalScope(
+    std::span<const std::string> changedNames) const {
+  if (!loader_ || !loader_->Whole() ||
+      loader_->ChangingLastCommit != (mode_ == TCommitMode::ChangeLastCommit) ||
+      changedNames.size() > kMaxChangedNames || !loader_->Current())
+    return std::nullopt;
+  std::vector<std::string> names;
+  for (const std::string& changed : changedNames) {
+    std::string name = changed;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    while (!name.empty() && name.back() == '\\') name.pop_back();
+    while (!name.empty() && name.front() == '\\') name.erase(0, 1);
+    if (name.empty() || name == "." || !platform::IsSafeRelativeName(name)) return std::nullopt;
+    // The repository's own files are no rows; what changes there the
+    // stamps tell.
+    const std::string_view top = std::string_view(name).substr(0, name.find('\\'));
+    if (SameText(top, ".Pelto")) continue;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+void TWorkspace::Rescan(std::span<const std::string> changedNames, IRunner& runner, TDone done) {
+  if (busy_) {
+    done(std::make_exception_ptr(ERefused(kRunnerBusy)));
+    return;
+  }
+  std::optional<std::vector<std::string>> names;
+  try {
+    names = IncrementalScope(changedNames);
+  } catch (const EPeltoError&) {
+    // The stamps could not be taken: a whole scan tells what is wrong.
+  }
+  if (!names) {
+    Rescan(runner, std::move(done));
+    return;
+  }
+  if (names->empty()) {
+    done(nullptr);
+    return;
+  }
+  struct TJob {
+    std::vector<std::string> Names;
+    std::unique_ptr<TMyContaner> Preserved;
+    bool ChangingLastCommit = false;
+    std::unique_ptr<TPeltoEngine_Loader> Loader;
+  };
+  auto job = std::make_shared<TJob>();
+  job->Names = std::move(*names);
+  job->ChangingLastCommit = loader_->ChangingLastCommit;
+  if (job->ChangingLastCommit) job->Preserved = loader_->StagedSnapshot->Duplicate();
+  // The new loader shares the engine, whose rows it leaves alone: what is
+  // loaded stays listed meanwhile, and the rows of the names that did not
+  // change move over once it is done.
+  RunOperation(
+      runner, "Scanning",
+      [job, engine = engine_.get()](TProgress& progress) {
+        ScanWithoutTornCache(*engine, job->Loader, [&](TPeltoEngine_Loader& loader) {
+          loader.Open(job->Preserved.get(), job->ChangingLastCommit);
+          loader.Scan(progress, job->Names);
+        });
+      },
+      [this, job](std::exception_ptr error) {
+        TRowsChange (*this)([&] {
+          if (error) {
+            ScanFailed();
+          } else {
+            job->Loader->TakeOver(*loader_);
+            loader_ = std::move(job->Loader);
+          }
+        });
+        RaiseFailure(error);
+      },
+      std::move(done));
+}
+
+void TWorkspace::Rescan(std::span<const std::string> changedNames, TProgress& progress) {
+  TInlineRunner runner(progress);
+  Rescan(changedNames, runner, RaiseFailure);
+}
+
 void TWorkspace::ScanFailed() {
   Close();
   // A folder that is gone is forgotten, as the window forgets it.

@@ -256,6 +256,23 @@ class TWorkspace {
   // while the scan runs; on failure nothing is loaded.
   void Rescan(IRunner& runner, TDone done);
   void Rescan(TProgress& progress = NoProgress());
+  // Scans again after changes to `changedNames` alone (stored names of files
+  // or folders, '/' taken for '\\'; a folder stands for everything below
+  // it, new files in new folders included): those are looked at again, and
+  // the rows of every other name are taken from the last scan. The lists
+  // come out as a whole scan would make them (renames, deletions, new
+  // files, ignored paths, pending renames and staged rows alike). A whole
+  // scan is made instead (Rescan above) when the last scan cannot be
+  // started from: none is loaded, it was of some names only, the mode
+  // changed, another process changed the repository, a commit, a rename
+  // or a change of the ignore list was written since, or more than
+  // kMaxChangedNames names (or the root, or an unsafe name) are given. No
+  // names with a usable last scan: nothing changed, and nothing is done.
+  // Fails as Rescan does; a failed or cancelled one leaves nothing loaded.
+  void Rescan(std::span<const std::string> changedNames, IRunner& runner, TDone done);
+  void Rescan(std::span<const std::string> changedNames, TProgress& progress = NoProgress());
+  // Beyond this many changed names a whole scan is as quick.
+  static constexpr std::size_t kMaxChangedNames = 500;
   // Selects the commit mode and rescans.
   void SetMode(TCommitMode mode, IRunner& runner, TDone done);
   void SetMode(TCommitMode mode, TProgress& progress = NoProgress());
@@ -436,6 +453,10 @@ class TWorkspace {
   // What a rescan needs, taken on the owning thread (raising as Rescan
   // fails without a folder).
   TScanRequest PrepareRescan() const;
+  // The changed names as a scan of some names takes them; none when the
+  // last scan cannot be started from and a whole scan is due.
+  std::optional<std::vector<std::string>> IncrementalScope(
+      std::span<const std::string> changedNames) const;
   // Swaps a scan's result in, or leaves nothing loaded after a failed one.
   void Apply(TScanResult result);
   void ScanFailed();

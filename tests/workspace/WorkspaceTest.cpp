@@ -563,6 +563,37 @@ TEST(Workspace, AFailedWriteLeavesNoFoldersAndNoHalfWrittenFileInTheList) {
   EXPECT_EQ(w.UnstagedRows()[0]->FileName, "deep\\er\\still\\f.txt");
 }
 
+// While the last commit is changed the staged snapshot lives in memory: a
+// file staged there and edited afterwards keeps the bytes it was staged
+// with, and the scans after the edit work.
+TEST(Workspace, AFileStagedIntoTheLastCommitKeepsItsBytesWhenEditedAfter) {
+  TempDir dir;
+  dir.Write("a.txt", "a\n");
+  TWorkspace w;
+  w.OpenProject(dir.Path());
+  w.Stage(w.UnstagedRows());
+  w.Commit({"first", "", "", 0});
+  w.SetMode(TCommitMode::ChangeLastCommit);
+  dir.Write("b.txt", "staged\n");
+  w.Rescan();
+  std::vector<TListItemData*> b;
+  for (TListItemData* r : w.UnstagedRows())
+    if (r->FileName == "b.txt") b.push_back(r);
+  ASSERT_EQ(b.size(), 1u);
+  w.Stage(b);
+  dir.Write("b.txt", "edited after staging, longer\n");
+  ASSERT_NO_THROW(w.Rescan());
+  ASSERT_EQ(w.UnstagedRows().size(), 1u);
+  EXPECT_EQ(w.UnstagedRows()[0]->FileName, "b.txt");
+  const TCommitOutcome outcome = w.CommitStaged({"first, with b", "", "", 0});
+  EXPECT_TRUE(outcome.Changed);
+  TPelto_Engine engine(dir.Path());
+  engine.Load();
+  TMyFile* record = engine.Store->LoadedContainer(1)->Files.Find("b.txt");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(std::string(record->Content.Bytes()), "staged\n");
+}
+
 // A change of the last commit rewrites the version Cache.dat copies. When
 // the change is made but its cache cannot be written (each write of it
 // failing in turn), no copy of the version as it was is left behind: the
