@@ -76,10 +76,15 @@ void TfrmMain::DoWatchStep(TWatchState::TStep step) {
     case TWatchState::TStep::Settle:
       tmrSettle_.start();
       break;
-    case TWatchState::TStep::Rescan:
+    case TWatchState::TStep::Rescan: {
       tmrSettle_.stop();
-      if (!Busy()) Rescan();
+      if (Busy()) break;
+      // What the notices named is looked at again, the rest taken from the
+      // last scan; lost notices make it a whole rescan.
+      const TWatchState::TScope scope = state_.Watch().TakeScope();
+      RescanNames(scope.Everything ? nullptr : &scope.Names);
       break;
+    }
   }
 }
 

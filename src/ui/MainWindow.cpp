@@ -697,12 +697,20 @@ void TfrmMain::CloseRepository() {
 void TfrmMain::Rescan() {
   // Whatever changed so far, this scan sees.
   state_.Watch().TakeScope();
+  RescanNames(nullptr);
+}
+
+void TfrmMain::RescanNames(const std::vector<std::string>* changedNames) {
   keepPlace_ = true;
-  state_.Rescan(*runner_, [this, done = Completion()](std::exception_ptr error) {
+  TDone done = [this, done = Completion()](std::exception_ptr error) {
     keepPlace_ = false;
     kept_.reset();
     done(error);
-  });
+  };
+  if (changedNames)
+    state_.Rescan(*changedNames, *runner_, std::move(done));
+  else
+    state_.Rescan(*runner_, std::move(done));
 }
 
 void TfrmMain::FillFileLists() {

@@ -198,6 +198,9 @@ class TfrmMain : public QMainWindow, private IWorkspaceListener {
   void FollowWatch();
   void WatchNoticesReady();
   void DoWatchStep(TWatchState::TStep step);
+  // The Rescan command's scan, of the names given alone when there are
+  // (the workspace makes a whole one when it must), else of everything.
+  void RescanNames(const std::vector<std::string>* changedNames);
   // No long work, no modal box, no menu open.
   bool Idle() const;
   // Where the lists and the view stood, kept over a rescan.

@@ -160,6 +160,11 @@ void TMainState::Rescan(IRunner& runner, TDone done) {
   workspace_.Rescan(runner, [this, done](std::exception_ptr error) { done(Scanned(error)); });
 }
 
+void TMainState::Rescan(std::span<const std::string> changedNames, IRunner& runner, TDone done) {
+  workspace_.Rescan(changedNames, runner,
+                    [this, done](std::exception_ptr error) { done(Scanned(error)); });
+}
+
 void TMainState::SetMode(TCommitMode mode, IRunner& runner, TDone done) {
   workspace_.SetMode(mode, runner, [this, done](std::exception_ptr error) {
     if (!error) {

@@ -102,6 +102,9 @@ class TMainState {
   // the list.
   void OpenRecentProject(int index, IRunner& runner, TDone done);
   void Rescan(IRunner& runner, TDone done);
+  // Scans again after changes to `changedNames` alone (what the watcher
+  // named; see TWorkspace::Rescan for when a whole scan is made instead).
+  void Rescan(std::span<const std::string> changedNames, IRunner& runner, TDone done);
   void SetMode(TCommitMode mode, IRunner& runner, TDone done);
   // Forgets what is open.
   void Close();
