@@ -84,11 +84,15 @@ class MainWatchTest : public QObject {
     QTest::keyClicks(&window.CommentMemo(), "typed");
 
     // Another program adds a file and edits one.
+    const TListItemData* untouched = list.Model().Rows()[0];
     wc.Write("e.txt", "new\n");
     wc.Write("sub/d.txt", "one\n");
     QTRY_VERIFY_WITH_TIMEOUT(Lists(list, "e.txt") && Lists(list, "sub\\d.txt") && !window.Busy(),
                              10000);
     QCOMPARE(list.Count(), 5);
+    // Only the names the notices gave were looked at again: a.txt's row is
+    // the one the last scan made.
+    QCOMPARE(list.Model().Rows()[0], untouched);
     QCOMPARE(window.CommentMemo().toPlainText(), QStringLiteral("typed"));
     QCOMPARE(Names(list.SelectedRows()), (Lines{"b.txt", "c.txt"}));
     QVERIFY(list.CurrentRow());
