@@ -91,8 +91,8 @@ std::string RequirePart(const TListItemData& row, bool stagedList, const char* d
 
 std::string TMainState::ListsSummary() const {
   if (!workspace_.IsLoaded()) return {};
-  std::string text = std::to_string(workspace_.UnstagedRows().size()) + " unstaged, " +
-                     std::to_string(workspace_.StagedRows().size()) + " staged";
+  std::string text = std::to_string(workspace_.UnstagedCount()) + " unstaged, " +
+                     std::to_string(workspace_.StagedCount()) + " staged";
   if (!workspace_.HasRepository())
     text += " - no repository here yet: the first commit creates one";
   return text;
@@ -193,7 +193,7 @@ void TMainState::Commit(IRunner& runner, TCommitDone done) {
   TCommitRequest request;
   request.Comment = comment_;
   request.Options = &options_;
-  const size_t files = workspace_.StagedRows().size();
+  const size_t files = workspace_.StagedCount();
   workspace_.Commit(request, runner,
                     [this, done, files](std::exception_ptr error, const TCommitOutcome& outcome) {
                       if (!error) {

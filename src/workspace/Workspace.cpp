@@ -230,6 +230,14 @@ std::vector<TListItemData*> TWorkspace::UnstagedRows() const {
   return loader_ ? UnstagedDisplayOrder(loader_->Unstaged) : std::vector<TListItemData*>{};
 }
 
+std::size_t TWorkspace::UnstagedCount() const {
+  return loader_ ? static_cast<std::size_t>(loader_->Unstaged.Count()) : 0;
+}
+
+std::size_t TWorkspace::StagedCount() const {
+  return loader_ ? static_cast<std::size_t>(loader_->Staged.Count()) : 0;
+}
+
 std::vector<TListItemData*> TWorkspace::StagedRows() const {
   std::vector<TListItemData*> rows;
   if (loader_)

@@ -221,6 +221,9 @@ class TWorkspace {
   // the loader's order. Empty when nothing is loaded.
   std::vector<TListItemData*> UnstagedRows() const;
   std::vector<TListItemData*> StagedRows() const;
+  // How many rows each list holds, without putting them in order.
+  std::size_t UnstagedCount() const;
+  std::size_t StagedCount() const;
   // What the last scan skipped or set right by itself (symbolic links,
   // special files, names the repository cannot store, ...), each with its
   // kind; empty when nothing is loaded. An ignored path is never among them.
