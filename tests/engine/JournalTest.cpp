@@ -122,7 +122,11 @@ TEST(Journal, AShelfsTidyingLeavesAFileChangedMeanwhileAndKeepsTheShelf) {
     journal.Point = TJournal::ptWritten;
     journal.ShelfApply = journal.ShelfDrop = 1;
     std::vector<std::string> left;
-    EXPECT_EQ(engine.Tidy(journal, &left), "");
+    {
+      // As every writer tidies: holding the lock.
+      TPelto_Engine::WriteLock lock(engine);
+      EXPECT_EQ(engine.Tidy(journal, &left), "");
+    }
     EXPECT_EQ(left,
               changedMeanwhile ? std::vector<std::string>{"a.txt"} : std::vector<std::string>{});
     EXPECT_EQ(wc.Read("a.txt"), changedMeanwhile ? "three\n" : "two\n");
