@@ -579,8 +579,8 @@ int main(int argc, char** argv) {
                  "[--first-runs R] [--log-versions V] [--git-commits C] [--large] [--no-tree]\n");
     return 2;
   }
-  pelto_cli = argv[1];
-  hash_tree = argv[2];
+  pelto_cli = pelto::platform::AbsolutePath(argv[1]);
+  hash_tree = pelto::platform::AbsolutePath(argv[2]);
   int files = 5000, runs = 5, firstRuns = -1, logVersions = 1000, gitCommits = 1000;
   bool large = false, tree = true;
   std::string source, keep;
