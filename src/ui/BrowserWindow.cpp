@@ -13,6 +13,7 @@
 
 #include "platform/Errors.h"
 #include "ui/ChangeListDelegate.h"
+#include "ui/ErrorReport.h"
 #include "ui/Guard.h"
 #include "ui/Prompts.h"
 #include "ui/Resources.h"
@@ -264,14 +265,7 @@ void TfrmFilesBrowser::Do(TBrowserAction action) {
 }
 
 void TfrmFilesBrowser::ReportError(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    if (ErrorKind(e) == TErrorKind::Cancelled) return;
-    prompts_.Message(TMessageKind::Error, e.what());
-  } catch (...) {
-    prompts_.Message(TMessageKind::Error, "Internal error: an unknown failure.");
-  }
+  ReportByKind(prompts_, error);
 }
 
 }  // namespace pelto::ui

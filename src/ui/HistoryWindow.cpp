@@ -16,6 +16,7 @@
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "ui/EditCommentDialog.h"
+#include "ui/ErrorReport.h"
 #include "ui/FilesHistoryListBox.h"
 #include "ui/HistoryListBox.h"
 #include "ui/Prompts.h"
@@ -190,23 +191,7 @@ void TfrmHistory::UpdateActions() {
 }
 
 void TfrmHistory::ReportError(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    switch (ErrorKind(e)) {
-      case TErrorKind::Cancelled:
-        return;
-      case TErrorKind::Refused:
-      case TErrorKind::Busy:
-      case TErrorKind::Stale:
-        prompts_.Message(TMessageKind::Warning, e.what());
-        return;
-      default:
-        prompts_.Message(TMessageKind::Error, e.what());
-    }
-  } catch (...) {
-    prompts_.Message(TMessageKind::Error, "Internal error: an unknown failure.");
-  }
+  ReportByKind(prompts_, error);
 }
 
 void TfrmHistory::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@
 
 #include "platform/Errors.h"
 #include "ui/ChangeListDelegate.h"
+#include "ui/ErrorReport.h"
 #include "ui/Guard.h"
 #include "ui/Prompts.h"
 #include "ui/SecondaryWindows.h"
@@ -301,22 +302,7 @@ void TfrmShelves::Apply(int row, bool force) {
 }
 
 void TfrmShelves::ReportError(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    switch (ErrorKind(e)) {
-      case TErrorKind::Cancelled:
-        return;
-      case TErrorKind::Refused:
-      case TErrorKind::Busy:
-        prompts_.Message(TMessageKind::Warning, e.what());
-        return;
-      default:
-        prompts_.Message(TMessageKind::Error, e.what());
-    }
-  } catch (...) {
-    prompts_.Message(TMessageKind::Error, "Internal error: an unknown failure.");
-  }
+  ReportByKind(prompts_, error);
 }
 
 // ---- opening it ------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "platform/Errors.h"
 #include "ui/ChangeListDelegate.h"
 #include "ui/DiffView.h"
+#include "ui/ErrorReport.h"
 #include "ui/Fonts.h"
 #include "ui/Guard.h"
 #include "ui/Prompts.h"
@@ -334,14 +335,7 @@ void TfrmFilesComparer::Loaded(std::exception_ptr error) {
 }
 
 void TfrmFilesComparer::ReportError(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    if (ErrorKind(e) == TErrorKind::Cancelled) return;  // the user asked for it
-    prompts_.Message(TMessageKind::Error, e.what());
-  } catch (...) {
-    prompts_.Message(TMessageKind::Error, "Internal error: an unknown failure.");
-  }
+  ReportByKind(prompts_, error);
 }
 
 void TfrmFilesComparer::Apply() {
