@@ -814,9 +814,10 @@ void TPeltoEngine_Loader::FindMissing() {
   baseSeen_.resize(static_cast<std::size_t>(Base->Files.Count()), 0);
   for (int i = 0; i < Base->Files.Count(); ++i) {
     if (baseSeen_[static_cast<std::size_t>(i)]) continue;
-    if (Base->Files.KeyAt(i).Deleted) continue;
+    // The name first: a scan of a few names passes over the rest cheaply.
+    if (!InScope(Base->Files.NameAt(i)) || Base->Files.KeyAt(i).Deleted) continue;
     const TRecordView r = Base->Files.ViewAt(i);
-    if (!InScope(r.Name) || Engine.IgnoreList.Contains(r.Name)) continue;
+    if (Engine.IgnoreList.Contains(r.Name)) continue;
     TMyFile* s = StagedSnapshot->Files.Find(r.Name);
     if (s && !(s->Deleted && !s->Renamed)) continue;
     // A staged deletion whose file is back already has its row.
