@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -66,6 +67,15 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::string& dir =
 
 void Sh(const std::string& command, const std::string& dir = {}) {
   Run({"sh", "-c", command}, dir);
+}
+
+// A reader leaves a working file that changed in the last few
+// milliseconds to settle before it reads it (a write may still be going
+// on). Work timed right after a change would measure that pause, which a
+// user never meets: the window rescans once changes have settled for half
+// a second. Each timed scan therefore starts a little after the change.
+void LetSettle() {
+  QThread::msleep(50);
 }
 
 double Median(std::vector<double> v) {
@@ -139,9 +149,11 @@ class SilentPrompts : public ui::IPrompts {
   bool OpenUrl(const std::string&) override { return false; }
 };
 
-// Waits until the window's long work has completed.
+// Waits until the window's long work has completed, sleeping between
+// events as the window's own loop does. (The overload with a time limit
+// ignores WaitForMoreEvents: it would spin a core the work then lacks.)
 void WaitIdle(const ui::TfrmMain& window) {
-  while (window.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  while (window.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 bool Open(ui::TfrmMain& window, const std::string& dir) {
@@ -170,8 +182,10 @@ void RescanTarget(const std::string& work, int runs) {
   std::vector<double> cli, rescan;
   for (int i = 0; i < runs; ++i) {
     Sh(touch, tree);
+    LetSettle();
     cli.push_back(Run({gCli, "status", "--porcelain"}, tree).WallSeconds);
     Sh(touch, tree);
+    LetSettle();
     QElapsedTimer t;
     t.start();
     window.Rescan();
@@ -391,7 +405,7 @@ void HistoryTarget(const std::string& work, int runs) {
     w.show();
     w.LoadNow();
     while (!state.Loaded() || w.Busy() || w.Refreshes() == 0)
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     w.repaint();
     const double seconds = Seconds(t);
     if (state.Commits().size() != commits) {
@@ -436,6 +450,7 @@ void IncrementalTarget(const std::string& work, int runs) {
       std::exit(1);
     }
     platform::WriteFileAtomic(path, original + "edited " + std::to_string(i) + "\n");
+    LetSettle();
     t.restart();
     workspace.Rescan(changed);
     incremental.push_back(Seconds(t));

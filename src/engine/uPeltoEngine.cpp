@@ -114,6 +114,7 @@ void TPelto_Engine::Load(bool loadCache, bool repair) {
     // A journal found under the shared lock was left by a writer that is
     // gone (a live one holds the lock): what it says is read now...
     ReadJournal();
+    journalAtLoad_ = pending_.has_value();
     NoticeHistoryDamage();
   }
   if (ReadOnly())

@@ -257,6 +257,10 @@ class TPelto_Engine {
   // file. Equal stamps, the same files (a commit, a rename, an ignored name
   // or a rewritten version changes it, whoever wrote it).
   std::vector<std::uint64_t> ScanStamp() const;
+  // Load found a journal left by an interrupted writer: finishing it may
+  // have moved working files (a shelf's), so a listing of the working copy
+  // made before or during the load may not show them as they are.
+  bool JournalFoundAtLoad() const { return journalAtLoad_; }
 
   // The host path of a stored relative name under the root; refuses names
   // that would lead outside it or into the repository folder.
@@ -356,6 +360,7 @@ class TPelto_Engine {
   // A journal whose tidying is not on disk yet, and what of it is to be
   // done.
   std::optional<TJournal> pending_;
+  bool journalAtLoad_ = false;
   TJournalRecovery recovery_;
   // The working files the last tidying of a shelf's journal left as they were.
   std::vector<std::string> tidyLeft_;

@@ -85,9 +85,40 @@ void TPeltoEngine_Loader::Clear() {
   Ignored.Clear();
 }
 
+namespace {
+
+void LoadPatterns(TFileIgnoreList& patterns, const std::string& ignoreFile) {
+  if (platform::FileExists(ignoreFile)) patterns.LoadFromFile(ignoreFile);
+}
+
+std::vector<std::string> PatternTexts(const TFileIgnoreList& patterns) {
+  std::vector<std::string> texts;
+  for (const TFileIgnoreObject& p : patterns) texts.push_back(p.Pattern);
+  return texts;
+}
+
+}  // namespace
+
+TWorkTreeListing TPeltoEngine_Loader::ListAhead(std::string_view dir) {
+  TWorkTreeListing ahead;
+  try {
+    const TPelto_Engine probe(dir);  // finds the root; reads nothing
+    TFileIgnoreList patterns;
+    patterns.Add(".Pelto");
+    LoadPatterns(patterns, probe.IgnoreFile);
+    ahead.Root = probe.RootDir;
+    ahead.Patterns = PatternTexts(patterns);
+    ahead.Tree = TFolderObject::Enumerate(ahead.Root.substr(0, ahead.Root.size() - 1), "*.*", true,
+                                          &patterns, &ahead.Warnings, &ahead.Unreadable);
+  } catch (...) {
+    ahead.Tree.reset();  // the scan lists again and says what is wrong
+  }
+  return ahead;
+}
+
 void TPeltoEngine_Loader::Open(const TMyContaner* preserved, bool changingLastCommit) {
   Clear();
-  if (platform::FileExists(Engine.IgnoreFile)) IgnorePatterns.LoadFromFile(Engine.IgnoreFile);
+  LoadPatterns(IgnorePatterns, Engine.IgnoreFile);
   ChangingLastCommit = changingLastCommit;
   Base = Engine.Store->Last();
   if (!ChangingLastCommit || !Base) {
@@ -110,6 +141,17 @@ void TPeltoEngine_Loader::Open(const TMyContaner* preserved, bool changingLastCo
 }
 
 void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string> only) {
+  ScanListed(progress, only, nullptr);
+}
+
+void TPeltoEngine_Loader::Scan(TProgress& progress, TWorkTreeListing&& ahead) {
+  const bool usable = ahead.Tree && !Engine.JournalFoundAtLoad() && ahead.Root == Engine.RootDir &&
+                      ahead.Patterns == PatternTexts(IgnorePatterns);
+  ScanListed(progress, {}, usable ? &ahead : nullptr);
+}
+
+void TPeltoEngine_Loader::ScanListed(TProgress& progress, std::span<const std::string> only,
+                                     TWorkTreeListing* ahead) {
   const std::uint64_t torn = platform::TornMappings();
   Engine.StatCache.BeginScan(platform::NowFileTime());
   progress.Begin("Scanning", 0, 0);
@@ -124,10 +166,16 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, std::span<const std::string>
   std::vector<TUnreadableFolder> unreadable;
   // The tree first: the renames' files are looked up in it rather than on
   // disk one by one.
-  WorkTree =
-      scope_.empty()
-          ? TFolderObject::Enumerate(root, "*.*", true, &IgnorePatterns, &Warnings, &unreadable)
-          : TFolderObject::EnumerateNames(root, scope_, &IgnorePatterns, &Warnings);
+  if (ahead) {
+    WorkTree = std::move(ahead->Tree);
+    std::move(ahead->Warnings.begin(), ahead->Warnings.end(), std::back_inserter(Warnings));
+    unreadable = std::move(ahead->Unreadable);
+  } else {
+    WorkTree =
+        scope_.empty()
+            ? TFolderObject::Enumerate(root, "*.*", true, &IgnorePatterns, &Warnings, &unreadable)
+            : TFolderObject::EnumerateNames(root, scope_, &IgnorePatterns, &Warnings);
+  }
   enumerated_.clear();
   enumeratedIndexed_ = false;
   progress.CheckCancelled();
@@ -814,9 +862,10 @@ void TPeltoEngine_Loader::FindMissing() {
   baseSeen_.resize(static_cast<std::size_t>(Base->Files.Count()), 0);
   for (int i = 0; i < Base->Files.Count(); ++i) {
     if (baseSeen_[static_cast<std::size_t>(i)]) continue;
-    if (Base->Files.KeyAt(i).Deleted) continue;
+    // The name first: a scan of a few names passes over the rest cheaply.
+    if (!InScope(Base->Files.NameAt(i)) || Base->Files.KeyAt(i).Deleted) continue;
     const TRecordView r = Base->Files.ViewAt(i);
-    if (!InScope(r.Name) || Engine.IgnoreList.Contains(r.Name)) continue;
+    if (Engine.IgnoreList.Contains(r.Name)) continue;
     TMyFile* s = StagedSnapshot->Files.Find(r.Name);
     if (s && !(s->Deleted && !s->Renamed)) continue;
     // A staged deletion whose file is back already has its row.

@@ -26,6 +26,17 @@ class TMyContaner;
 class TMyFile;
 struct TMyRenameItem;
 
+// The working copy listed ahead of a scan, while the repository is read
+// (the two are independent, and the listing is most of a clean scan): the
+// tree, what the listing skipped, and the ignore patterns it listed with.
+struct TWorkTreeListing {
+  std::string Root;
+  std::vector<std::string> Patterns;
+  std::unique_ptr<TFolderObject> Tree;  // none when the listing failed
+  std::vector<TScanWarning> Warnings;
+  std::vector<TUnreadableFolder> Unreadable;
+};
+
 class TPeltoEngine_Loader {
  public:
   explicit TPeltoEngine_Loader(TPelto_Engine& engine);
@@ -60,6 +71,14 @@ class TPeltoEngine_Loader {
   // With `only` (stored names of files or folders), the rows of those
   // alone (and of every rename): the rest of the working copy is not read.
   void Scan(TProgress& progress = NoProgress(), std::span<const std::string> only = {});
+  // A whole scan that takes the tree from `ahead` when it was listed from
+  // this engine's root with the patterns Open loaded (otherwise the tree
+  // is listed again, and a listing that failed fails here as it would).
+  void Scan(TProgress& progress, TWorkTreeListing&& ahead);
+  // Lists the working copy of the project at `dir` as the next whole scan
+  // will, reading nothing of its repository but the ignore list. Never
+  // raises: a listing that failed leaves the tree empty.
+  static TWorkTreeListing ListAhead(std::string_view dir);
   // The scan covered the whole working copy, not some names only.
   bool Whole() const { return scope_.empty(); }
   // The rows still stand for the repository as it is: no other process
@@ -215,6 +234,8 @@ class TPeltoEngine_Loader {
   // which are in about the same order.
   int baseHint_ = 0;
   void ScanFolder(TFolderObject& folder, TProgress& progress);
+  // Scan, with the tree of `ahead` when given.
+  void ScanListed(TProgress& progress, std::span<const std::string> only, TWorkTreeListing* ahead);
   void Read(Job& job, const TProgress& progress);
   // Finds which texts of changed digest hold other lines too, on all cores
   // (progress: "Comparing", the files and their bytes).

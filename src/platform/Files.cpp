@@ -733,6 +733,11 @@ std::vector<DirEntry> ListDirectory(const std::string& path) {
 }
 
 void ListDirectory(const std::string& path, std::vector<DirEntry>& out) {
+  ListDirectory(path, out, nullptr);
+}
+
+void ListDirectory(const std::string& path, std::vector<DirEntry>& out,
+                   const std::function<bool(std::string_view)>& wanted) {
   auto fail = [&](int err) {
     throw EFileError(
         Format("Cannot read folder \"%s\". %s", path.c_str(), SysMessage(err).c_str()));
@@ -756,7 +761,7 @@ void ListDirectory(const std::string& path, std::vector<DirEntry>& out) {
       break;
     }
     const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || (wanted && !wanted(name))) continue;
     struct statx sx {};
     if (statx(dirFd, e->d_name, AT_SYMLINK_NOFOLLOW, kStatMask, &sx) != 0) {
       if (errno == ENOENT) continue;  // deleted meanwhile

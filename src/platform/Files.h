@@ -208,6 +208,11 @@ std::vector<DirEntry> ListDirectory(const std::string& path);
 // The same into `out`, emptied first: a caller listing many folders keeps
 // its room from one to the next.
 void ListDirectory(const std::string& path, std::vector<DirEntry>& out);
+// The same for the entries whose names `wanted` accepts: the others are
+// not looked at, so finding one name in a folder of thousands costs one
+// listing of the names and one look at the entry.
+void ListDirectory(const std::string& path, std::vector<DirEntry>& out,
+                   const std::function<bool(std::string_view)>& wanted);
 // The names alone, without looking at the entries: quick on a folder of
 // many thousands. Fails as ListDirectory does.
 std::vector<std::string> ListNames(const std::string& path);

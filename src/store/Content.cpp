@@ -232,6 +232,22 @@ std::string TContent::Head(std::size_t count) const {
   // Only the first bytes, inflated or read as far as they go: a working
   // file is not checked against its digest, which needs them all; a use of
   // the whole content still is.
+  if (!zlib_.View.empty()) {
+    const TBlob& blob = *zlib_.Owner;
+    std::string head;
+    try {
+      head = ZlibInflateHead(zlib_.View, Origin(), count);
+    } catch (const EPeltoError&) {
+      blob.CheckIntact();  // cut short: that, not damage, is the cause
+      throw;
+    }
+    // Zeros read where the file was cut short make a head that looks
+    // binary: only such a head, or a read that met the cut, needs the look
+    // at the file.
+    if (blob.File && (blob.File->Torn() || head.find('\0') != std::string::npos))
+      blob.CheckIntact();
+    return head;
+  }
   std::string head;
   TContentReader reader(*this);
   for (std::string_view piece = reader.Next(); !piece.empty() && head.size() < count;

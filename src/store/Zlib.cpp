@@ -212,16 +212,49 @@ void ZlibInflateStream(std::string_view block, std::string_view origin, const TB
 }
 
 std::string ZlibInflateHead(std::string_view block, std::string_view origin, std::size_t count) {
+  auto fail = [&](const char* why) -> EDamaged {
+    return EDamaged(Format("Corrupted container \"%.*s\": a content block %s",
+                           static_cast<int>(origin.size()), origin.data(), why));
+  };
+  if (block.size() > std::numeric_limits<uInt>::max())
+    throw fail("is larger than a container can hold");
+  // A scan sniffs the first bytes of many small contents: each thread keeps
+  // one stream (with its window) and one buffer of the head, reset for
+  // every block, instead of making and freeing them for each.
+  struct HeadInflater {
+    z_stream Z{};
+    bool Live = false;
+    std::string Out;
+    HeadInflater() { Live = inflateInit(&Z) == Z_OK; }
+    ~HeadInflater() {
+      if (Live) inflateEnd(&Z);
+    }
+  };
+  thread_local HeadInflater h;
+  if (!h.Live || inflateReset(&h.Z) != Z_OK)
+    throw fail("cannot be inflated (zlib initialisation failed)");
+  const std::size_t room = std::min({count, kPiece, std::max<std::size_t>(block.size() * 4, 4096)});
   std::string head;
-  head.reserve(std::min(count, kPiece));
-  // An exception thrown from the sink stops the inflating once enough came.
-  struct Enough {};
-  try {
-    ZlibInflateStream(block, origin, [&](std::string_view piece) {
-      head.append(piece.substr(0, count - head.size()));
-      if (head.size() == count) throw Enough{};
-    });
-  } catch (const Enough&) {
+  z_stream& z = h.Z;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+  z.avail_in = static_cast<uInt>(block.size());
+  std::size_t made = 0;
+  while (made < count) {
+    if (h.Out.size() < room) h.Out.resize(room);
+    const std::size_t step = std::min(room, count - made);
+    z.next_out = reinterpret_cast<Bytef*>(h.Out.data());
+    z.avail_out = static_cast<uInt>(step);
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    const std::size_t got = step - z.avail_out;
+    head.append(h.Out.data(), got);
+    made += got;
+    if (rc == Z_STREAM_END) break;
+    if (made == count) break;
+    // Room left and the stream not ended: the whole block was read.
+    if (rc == Z_BUF_ERROR || (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0))
+      throw fail("is truncated (zlib stream ends early)");
+    if (rc != Z_OK)
+      throw fail(rc == Z_DATA_ERROR ? "is not valid zlib data" : "cannot be inflated (zlib error)");
   }
   return head;
 }

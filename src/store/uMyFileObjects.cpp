@@ -261,6 +261,7 @@ std::unique_ptr<TFolderObject> TFolderObject::EnumerateNames(const std::string& 
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return CompareOrdinal(a, b) < 0; });
   std::vector<const TFolderObject*> listed;
+  std::vector<platform::DirEntry> entries;
   Notes notes;
   for (const std::string& name : names) {
     if (!platform::IsSafeRelativeName(name)) continue;
@@ -276,8 +277,10 @@ std::unique_ptr<TFolderObject> TFolderObject::EnumerateNames(const std::string& 
       std::vector<TFolderObject*> next;
       for (TFolderObject* folder : at) {
         if (std::find(listed.begin(), listed.end(), folder) != listed.end()) continue;
-        for (const platform::DirEntry& e : platform::ListDirectory(folder->FullPath())) {
-          if (!SameText(e.Name, part)) continue;
+        // Only the entries of the component's name are looked at.
+        platform::ListDirectory(folder->FullPath(), entries,
+                                [&](std::string_view n) { return SameText(n, part); });
+        for (const platform::DirEntry& e : entries) {
           if (!last && (!e.Info.IsDirectory || e.Info.IsSymlink)) continue;
           TFileObject* have = nullptr;
           for (TFolderObject& f : folder->Folders)

@@ -1,6 +1,7 @@
 #include "workspace/Workspace.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 
 #include "compare/uCompareUtils.h"
@@ -98,6 +99,12 @@ void ScanWithoutTornCache(TPelto_Engine& engine, std::unique_ptr<TPeltoEngine_Lo
 TScanResult ScanProject(TScanRequest request, TProgress& progress) {
   CheckProjectDir(request.ProjectDir);
   progress.CheckCancelled();
+  // The working copy is listed while the repository is read: the two do
+  // not depend on each other, and on a clean tree the listing is most of
+  // the scan. (A rescan after a torn cache lists again.)
+  std::future<TWorkTreeListing> listing =
+      std::async(std::launch::async,
+                 [dir = request.ProjectDir] { return TPeltoEngine_Loader::ListAhead(dir); });
   TScanResult result;
   result.Mode = request.Mode;
   result.Engine = std::make_unique<TPelto_Engine>(request.ProjectDir);
@@ -107,7 +114,10 @@ TScanResult ScanProject(TScanRequest request, TProgress& progress) {
   if (!result.Engine->Store->Last()) result.Mode = TCommitMode::NewCommit;
   ScanWithoutTornCache(*result.Engine, result.Loader, [&](TPeltoEngine_Loader& loader) {
     loader.Open(request.Preserved.get(), result.Mode == TCommitMode::ChangeLastCommit);
-    loader.Scan(progress);
+    if (listing.valid())
+      loader.Scan(progress, listing.get());
+    else
+      loader.Scan(progress);
   });
   return result;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Errors.h"
 #include "store/Content.h"
 #include "store/Digest.h"
 #include "store/Zlib.h"
@@ -80,6 +81,31 @@ TEST(FileTypes, OnlyTheFirstBytesOfAContentAreLookedAt) {
   const TContent file = TContent::FromFile(dir / "early", early.size(), CalcSha256(early));
   EXPECT_FALSE(SniffText(file));
   EXPECT_EQ(file.Head(2), std::string("\0x", 2));
+}
+
+// The first bytes of stored blocks one after another, as a scan sniffs
+// them: a damaged block raises, and those after it are read as they are.
+TEST(FileTypes, HeadsOfStoredBlocksOneAfterAnother) {
+  const std::string small = "int main() {}\n";
+  const std::string large = std::string(3 << 20, 'y') + "end";
+  const std::string good = ZlibCompress(small);
+  const std::string big = ZlibCompress(large);
+  const std::string cut = good.substr(0, 5);
+  std::string garbage = good;
+  garbage[2] = '\xff';
+  garbage[3] = '\xff';
+  auto head = [](const std::string& block, std::size_t count) {
+    auto blob = std::make_shared<TBlob>();
+    blob->Data = block;
+    return TContent::FromStored(blob, blob->Bytes(), true).Head(count);
+  };
+  EXPECT_THROW(head(cut, 8000), EDamaged);
+  EXPECT_EQ(head(good, 8000), small);
+  EXPECT_EQ(head(good, 3), "int");
+  EXPECT_THROW(head(garbage, 8000), EDamaged);
+  EXPECT_EQ(head(big, (2 << 20) + 5), large.substr(0, (2 << 20) + 5));  // more than a piece
+  EXPECT_EQ(head(big, large.size() + 10), large);
+  EXPECT_EQ(head(good, 8000), small);
 }
 
 TEST(FileTypes, MissingFileKeepsTheDefaults) {
