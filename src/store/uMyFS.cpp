@@ -46,7 +46,6 @@ void TMyFile::AssignTo(TMyFile& target) const {
   target.Attributes = Attributes;
   target.Deleted = Deleted;
   target.Unfilled = Unfilled;
-  target.Seen = Seen;
   target.Digest = Digest;
   target.LinkVersion = LinkVersion;
   target.Revision = Revision;
