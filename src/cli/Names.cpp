@@ -57,17 +57,33 @@ std::vector<std::string> TCommandNames::Stored(const std::vector<std::string>& t
 }
 
 std::string TCommandNames::Shown(std::string_view stored) const {
-  const std::vector<std::string> parts = Split(stored, '\\');
+  // The name's parts one at a time (empty ones skipped, as Split does): a
+  // status of many files shows every name without a list of parts for each.
+  std::size_t at = 0;
+  std::string_view part;
+  const auto next = [&] {
+    while (at < stored.size()) {
+      std::size_t end = stored.find('\\', at);
+      if (end == std::string_view::npos) end = stored.size();
+      part = stored.substr(at, end - at);
+      at = end + 1;
+      if (!part.empty()) return true;
+    }
+    return false;
+  };
   // The folders the name shares with the base, then up and down.
+  bool more = next();
   std::size_t common = 0;
-  while (common < baseParts_.size() && common < parts.size() &&
-         SameText(baseParts_[common], parts[common]))
+  while (more && common < baseParts_.size() && SameText(baseParts_[common], part)) {
     ++common;
+    more = next();
+  }
   std::string shown;
+  shown.reserve(stored.size() + 3 * (baseParts_.size() - common));
   for (std::size_t i = common; i < baseParts_.size(); ++i) shown += shown.empty() ? ".." : "/..";
-  for (std::size_t i = common; i < parts.size(); ++i) {
+  for (; more; more = next()) {
     if (!shown.empty()) shown += '/';
-    shown += parts[i];
+    shown += part;
   }
   return shown.empty() ? "." : shown;
 }

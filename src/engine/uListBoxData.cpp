@@ -7,6 +7,7 @@
 #include "diff/uMyDiff.h"
 #include "platform/Files.h"
 #include "store/Digest.h"
+#include "store/NameOrder.h"
 #include "store/Names.h"
 #include "store/TextLines.h"
 #include "store/Zlib.h"
@@ -175,11 +176,13 @@ TListItemData* TPeltoDataList::FindByName(std::string_view name, int* position) 
 
 std::vector<TListItemData*> UnstagedDisplayOrder(const TPeltoDataList& rows) {
   std::vector<TListItemData*> out;
+  out.reserve(static_cast<std::size_t>(rows.Count()));
   for (TListItemData& r : rows) out.push_back(&r);
-  std::stable_sort(out.begin(), out.end(), [](const TListItemData* a, const TListItemData* b) {
-    if (a->IsNewFile() != b->IsNewFile()) return !a->IsNewFile();
-    return CompareOrdinal(a->FileName, b->FileName) < 0;
-  });
+  // By name (the scan's lists are in that order already), then the new
+  // files after the rest, each group keeping its order.
+  StableSortByName(out, [](const TListItemData* r) -> std::string_view { return r->FileName; });
+  std::stable_partition(out.begin(), out.end(),
+                        [](const TListItemData* r) { return !r->IsNewFile(); });
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/uMyRename.h"
 
+#include <algorithm>
+
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -132,24 +134,52 @@ bool TMyRenameData::Conflicting(const TMyRenameItem& item, const TNameCounts& co
 }
 
 std::vector<std::string> TMyRenameData::Conflicts() const {
+  // For each item, the first one before it with the same new name, and
+  // with the same old name (-1: none). Found among the items of one hash,
+  // sorted by hash and then position: no key is made for each name, as a
+  // Rename.txt of tens of thousands of lines is read by every command.
+  const auto size = static_cast<std::size_t>(Count());
+  std::vector<int> firstNew(size, -1), firstOld(size, -1);
+  std::vector<std::pair<std::uint64_t, int>> keys;
+  keys.reserve(size);
+  for (const bool byNew : {true, false}) {
+    auto name = [&](int i) -> const std::string& {
+      return byNew ? Items(i)->NewName : Items(i)->OldName;
+    };
+    std::vector<int>& first = byNew ? firstNew : firstOld;
+    keys.clear();
+    for (int i = 0; i < Count(); ++i) keys.emplace_back(NameHash(name(i)), i);
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t from = 0, to = 0; from < keys.size(); from = to) {
+      while (to < keys.size() && keys[to].first == keys[from].first) ++to;
+      for (std::size_t k = from + 1; k < to; ++k)
+        for (std::size_t j = from; j < k; ++j)
+          if (SameText(name(keys[j].second), name(keys[k].second))) {
+            first[static_cast<std::size_t>(keys[k].second)] = keys[j].second;
+            break;
+          }
+    }
+  }
   std::vector<std::string> found;
-  std::unordered_map<std::string, const TMyRenameItem*> byOld, byNew;
   auto where = [](const TMyRenameItem& item) {
     return item.Line > 0 ? Format("line %d", item.Line) : std::string("a pending rename");
   };
-  for (const TMyRenameItem& item : *this) {
-    const std::string pair =
-        Format("\"%s\"->\"%s\"", Printable(item.OldName).c_str(), Printable(item.NewName).c_str());
-    const auto [n, newFresh] = byNew.emplace(UpperCase(item.NewName), &item);
-    if (!newFresh)
+  auto pairOf = [](const TMyRenameItem& item) {
+    return Format("\"%s\"->\"%s\"", Printable(item.OldName).c_str(),
+                  Printable(item.NewName).c_str());
+  };
+  for (int i = 0; i < Count(); ++i) {
+    const TMyRenameItem& item = *Items(i);
+    if (const int f = firstNew[static_cast<std::size_t>(i)]; f >= 0)
       found.push_back(Format("%s (%s) renames a second file to '%s' (%s renames '%s' to it)",
-                             where(item).c_str(), pair.c_str(), Printable(item.NewName).c_str(),
-                             where(*n->second).c_str(), Printable(n->second->OldName).c_str()));
-    const auto [o, oldFresh] = byOld.emplace(UpperCase(item.OldName), &item);
-    if (!oldFresh)
+                             where(item).c_str(), pairOf(item).c_str(),
+                             Printable(item.NewName).c_str(), where(*Items(f)).c_str(),
+                             Printable(Items(f)->OldName).c_str()));
+    if (const int f = firstOld[static_cast<std::size_t>(i)]; f >= 0)
       found.push_back(Format("%s (%s) renames '%s' a second time (%s renames it to '%s')",
-                             where(item).c_str(), pair.c_str(), Printable(item.OldName).c_str(),
-                             where(*o->second).c_str(), Printable(o->second->NewName).c_str()));
+                             where(item).c_str(), pairOf(item).c_str(),
+                             Printable(item.OldName).c_str(), where(*Items(f)).c_str(),
+                             Printable(Items(f)->NewName).c_str()));
   }
   return found;
 }

@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/Mapping.h"
 #include "platform/Time.h"
+#include "store/NameOrder.h"
 #include "store/Names.h"
 #include "store/Parallel.h"
 #include "store/TextLines.h"
@@ -914,9 +915,12 @@ void TPeltoEngine_Loader::FindMissing() {
 }
 
 void TPeltoEngine_Loader::SortLists(TPeltoDataList& list) {
-  list.Sort([](const TListItemData& a, const TListItemData& b) {
-    return CompareOrdinal(a.FileName, b.FileName) < 0;
+  std::vector<std::unique_ptr<TListItemData>> rows = list.ExtractAll();
+  StableSortByName(rows, [](const std::unique_ptr<TListItemData>& r) -> std::string_view {
+    return r->FileName;
   });
+  list.Reserve(static_cast<int>(rows.size()));
+  for (std::unique_ptr<TListItemData>& r : rows) list.Add(std::move(r));
 }
 
 }  // namespace pelto

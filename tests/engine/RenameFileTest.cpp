@@ -41,6 +41,32 @@ TEST(RenameFile, LookupsFollowTheListAsItChanges) {
   EXPECT_EQ(r.FindByOld("old\\8.txt"), &r[7]);
 }
 
+// Each line that cannot hold with an earlier one, in the order of the
+// lines, naming the first line it clashes with; names equal ignoring case
+// clash.
+TEST(RenameFile, ConflictsNameTheFirstLineOfEachName) {
+  TMyRenameData r;
+  r.LoadFromText(
+      "\"a.txt\"->\"b.txt\"\n"
+      "\"c.txt\"->\"B.TXT\"\n"
+      "\"A.txt\"->\"d.txt\"\n"
+      "\"e.txt\"->\"f.txt\"\n"
+      "\"a.TXT\"->\"b.txt\"\n");
+  EXPECT_EQ(r.Conflicts(),
+            (std::vector<std::string>{
+                "line 2 (\"c.txt\"->\"B.TXT\") renames a second file to 'B.TXT' (line 1 renames "
+                "'a.txt' to it)",
+                "line 3 (\"A.txt\"->\"d.txt\") renames 'A.txt' a second time (line 1 renames it "
+                "to 'b.txt')",
+                "line 5 (\"a.TXT\"->\"b.txt\") renames a second file to 'b.txt' (line 1 renames "
+                "'a.txt' to it)",
+                "line 5 (\"a.TXT\"->\"b.txt\") renames 'a.TXT' a second time (line 1 renames it "
+                "to 'b.txt')"}));
+  TMyRenameData clean;
+  clean.LoadFromText("\"a.txt\"->\"b.txt\"\n\"b.txt\"->\"c.txt\"\n");
+  EXPECT_TRUE(clean.Conflicts().empty());
+}
+
 TEST(RenameFile, WritesOneQuotedLinePerPair) {
   TMyRenameData r;
   r.Add("a\\x.txt", "b\\y.txt");
