@@ -1,6 +1,8 @@
 // Rename rows: staged renames from the index, pending renames from
 // Rename.txt. The first step of every scan.
 
+#include <algorithm>
+#include <exception>
 #include <optional>
 #include <unordered_map>
 
@@ -9,6 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "store/Names.h"
+#include "store/Parallel.h"
 #include "store/TextLines.h"
 #include "store/uMyFileTypes.h"
 
@@ -139,54 +142,81 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
       if (SameText(row->FileName, name)) return row;
     return nullptr;
   };
-  for (TMyRenameItem& rename : Engine.Renames) {
-    if (!WorkingFileThere(rename.NewName))
-      throw ENotFound(Format("Error: File was renambed but not found: \"%s\"->\"%s\"",
-                             rename.OldName.c_str(), rename.NewName.c_str()));
-    TListItemData* stagedNew = findStaged(rename.NewName);
-    TListItemData* stagedOld = findStaged(rename.OldName);
-    if ((stagedNew == nullptr) != (stagedOld == nullptr)) throw EInternalError("Internal error");
-    if (stagedNew) {
-      AddChangedAfterStaging(*stagedNew);
-      continue;
-    }
+  // Whether each pending pair is text looks at the first bytes of its
+  // contents: done on all cores once the rows are made (a moved folder
+  // makes tens of thousands), the first failure in the renames' order
+  // raised as the one-by-one loop would raise it.
+  std::vector<TListItemData*> toCompare;
+  const auto compareAll = [&] {
+    constexpr std::size_t kRun = 256;
+    std::vector<std::exception_ptr> errors((toCompare.size() + kRun - 1) / kRun);
+    ParallelFor(errors.size(), [&](std::size_t r) {
+      try {
+        for (std::size_t i = r * kRun; i < std::min(toCompare.size(), (r + 1) * kRun); ++i)
+          Compare(*toCompare[i]);
+      } catch (...) {
+        errors[r] = std::current_exception();
+      }
+    });
+    for (const std::exception_ptr& e : errors)
+      if (e) std::rethrow_exception(e);
+  };
+  Unstaged.Reserve(Unstaged.Count() + 2 * Engine.Renames.Count());
+  toCompare.reserve(static_cast<std::size_t>(Engine.Renames.Count()));
+  try {
+    for (TMyRenameItem& rename : Engine.Renames) {
+      if (!WorkingFileThere(rename.NewName))
+        throw ENotFound(Format("Error: File was renambed but not found: \"%s\"->\"%s\"",
+                               rename.OldName.c_str(), rename.NewName.c_str()));
+      TListItemData* stagedNew = findStaged(rename.NewName);
+      TListItemData* stagedOld = findStaged(rename.OldName);
+      if ((stagedNew == nullptr) != (stagedOld == nullptr)) throw EInternalError("Internal error");
+      if (stagedNew) {
+        AddChangedAfterStaging(*stagedNew);
+        continue;
+      }
 
-    // Pending: the two rows go to the unstaged list, compared against the
-    // content the file had under its old name.
-    RenameRows rows(rename.NewName, rename.OldName);
-    rows.NewSide->After.SetFromContent(WorkingContent(rename.NewName, rows.NewSide->AfterDigest));
-    rows.NewSide->RenameItem = rows.OldSide->RenameItem = &rename;
-    TListItemData& renamed = Unstaged.Add(std::move(rows.NewSide));
-    TListItemData& left = Unstaged.Add(std::move(rows.OldSide));
+      // Pending: the two rows go to the unstaged list, compared against the
+      // content the file had under its old name.
+      RenameRows rows(rename.NewName, rename.OldName);
+      rows.NewSide->After.SetFromContent(WorkingContent(rename.NewName, rows.NewSide->AfterDigest));
+      rows.NewSide->RenameItem = rows.OldSide->RenameItem = &rename;
+      TListItemData& renamed = Unstaged.Add(std::move(rows.NewSide));
+      TListItemData& left = Unstaged.Add(std::move(rows.OldSide));
 
-    TMyFileList& index = Engine.Index->Files;
-    TMyFile* origin = index.Find(rename.OldName);
-    if (origin) {
-      // Staged before it was renamed: the staged change moves with it.
-      origin->SetFileName(rename.NewName);
-      indexChanged = true;
-    } else {
-      origin = index.Find(rename.NewName);
+      TMyFileList& index = Engine.Index->Files;
+      TMyFile* origin = index.Find(rename.OldName);
+      if (origin) {
+        // Staged before it was renamed: the staged change moves with it.
+        origin->SetFileName(rename.NewName);
+        indexChanged = true;
+      } else {
+        origin = index.Find(rename.NewName);
+      }
+      // While the last commit is being changed, a file that commit added is
+      // in the merged snapshot, not in the version before it.
+      if (!origin && ChangingLastCommit && StagedSnapshot)
+        origin = StagedSnapshot->Files.Find(rename.OldName);
+      if (!origin) {
+        origin = Base ? Base->Files.Find(rename.OldName) : nullptr;
+        if (!origin)
+          throw EDamaged(Format("Error: File was renambed but not found in base: \"%s\"->\"%s\"",
+                                rename.OldName.c_str(), rename.NewName.c_str()));
+        if (Base->Version > origin->LinkVersion) Engine.ReadContent(*origin, true);
+      }
+      renamed.BaseLinkVersion = left.BaseLinkVersion = origin->LinkVersion;
+      renamed.BaseRevision = left.BaseRevision = origin->Revision;
+      renamed.Before.SetFromContent(origin->Content);
+      // Told apart by digests: the record's resolved one, the working file's
+      // known one; the lines are compared when the row is shown.
+      renamed.BeforeDigest = Engine.ResolvedDigest(*origin);
+      toCompare.push_back(&renamed);
     }
-    // While the last commit is being changed, a file that commit added is
-    // in the merged snapshot, not in the version before it.
-    if (!origin && ChangingLastCommit && StagedSnapshot)
-      origin = StagedSnapshot->Files.Find(rename.OldName);
-    if (!origin) {
-      origin = Base ? Base->Files.Find(rename.OldName) : nullptr;
-      if (!origin)
-        throw EDamaged(Format("Error: File was renambed but not found in base: \"%s\"->\"%s\"",
-                              rename.OldName.c_str(), rename.NewName.c_str()));
-      if (Base->Version > origin->LinkVersion) Engine.ReadContent(*origin, true);
-    }
-    renamed.BaseLinkVersion = left.BaseLinkVersion = origin->LinkVersion;
-    renamed.BaseRevision = left.BaseRevision = origin->Revision;
-    renamed.Before.SetFromContent(origin->Content);
-    // Told apart by digests: the record's resolved one, the working file's
-    // known one; the lines are compared when the row is shown.
-    renamed.BeforeDigest = Engine.ResolvedDigest(*origin);
-    Compare(renamed);
+  } catch (...) {
+    compareAll();
+    throw;
   }
+  compareAll();
   return indexChanged;
 }
 
