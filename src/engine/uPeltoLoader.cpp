@@ -617,9 +617,15 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   progress.CheckCancelled();
   CompareLines(jobs, names, progress);
 
+  // The rows of many staged files touch every page of the index's blocks
+  // (each content's length): they are let go as the rows are made.
+  constexpr int kStagedRun = 1024;
+  int staged = 0;
   for (Job& job : jobs) {
     if (job.More && job.More->Error) std::rethrow_exception(job.More->Error);
     if (job.What == Job::kSkip || job.Gone) continue;
+    if (job.What == Job::kStaged && ++staged % kStagedRun == 0)
+      StagedSnapshot->Files.ReleaseBlockPages();
     const std::string_view name = NameOf(job, names);
     if (job.Known >= 0) {
       Engine.StatCache.Keep(job.Known);
@@ -639,6 +645,7 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
     Place(job, std::string(name));
     job.More.reset();
   }
+  if (staged >= kStagedRun) StagedSnapshot->Files.ReleaseBlockPages();
 }
 
 bool TPeltoEngine_Loader::StagedIsText(std::string_view name, bool workingText, const TMyFile& base,
@@ -813,7 +820,9 @@ std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(
   // so that an unchanged staged file is known without reading either side.
   const TDigest stagedDigest = s.Digest;
 
-  TMyFile* b = baseSource.Files.Find(name);
+  // Without a base the staged record is its own (found without the name
+  // index a lookup would build).
+  TMyFile* b = s.Owner == &baseSource.Files ? &s : baseSource.Files.Find(name);
   if (b) {
     row.Status = lsModified;
     if (baseSource.Version > b->LinkVersion) Engine.ReadContent(*b, true);

@@ -193,6 +193,11 @@ class TMyFileList {
   // naming it.
   bool Torn() const;
   void CheckIntact() const;
+  // Lets the pages of the content blocks of files read in place go: making
+  // a record's content reads its block's length, so a reader of many
+  // records would keep nearly the whole file resident. They are read again
+  // when used.
+  void ReleaseBlockPages() const;
   // Copies of every record, made ones copied whole (CopyAllTo), the others
   // sharing their table.
   void DuplicateInto(TMyFileList& target) const;
