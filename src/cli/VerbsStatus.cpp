@@ -29,20 +29,34 @@ void PrintHuman(std::ostream& out, const TStyle& style, const char* caption,
   // A rename pair is one line, at its new name's place (a moved folder
   // makes tens of thousands of pairs: looked up, not searched for).
   const std::unordered_set<const TListItemData*> listed(rows.begin(), rows.end());
+  // The lines go out through one buffer, some tens of kilobytes at a time.
+  constexpr std::size_t kFlushAt = 1 << 16;
+  std::string buffer, line;
+  buffer.reserve(kFlushAt + 1024);
   for (const TListItemData* r : rows) {
     if (r->Status == lsRenamedOld && r->RenameLink && listed.contains(r->RenameLink)) continue;
-    std::string word = StatusWord(*r, staged) + ":";
-    word.resize(column, ' ');
-    std::string name = names.Shown(r->FileName);
+    line = StatusWord(*r, staged);
+    line += ':';
+    line.resize(std::max(column, line.size()), ' ');
     if (r->IsRenamePair && r->RenameLink) {
       const bool isNew = r->Status == lsRenamedNew;
-      const std::string other = names.Shown(r->RenameLink->FileName);
-      name = isNew ? other + " -> " + name : name + " -> " + other;
+      line += names.Shown(isNew ? r->RenameLink->FileName : r->FileName);
+      line += " -> ";
+      line += names.Shown(isNew ? r->FileName : r->RenameLink->FileName);
+    } else {
+      line += names.Shown(r->FileName);
     }
-    if (staged && r->Status == lsMissing) name += " (back on disk)";
-    if (!staged && r->TooLargeToStore()) name += " (too large to be stored)";
-    out << "    " << style.Paint(word + name, color) << "\n";
+    if (staged && r->Status == lsMissing) line += " (back on disk)";
+    if (!staged && r->TooLargeToStore()) line += " (too large to be stored)";
+    buffer += "    ";
+    buffer += style.Paint(line, color);
+    buffer += '\n';
+    if (buffer.size() >= kFlushAt) {
+      out << buffer;
+      buffer.clear();
+    }
   }
+  out << buffer;
 }
 
 // One record per row: the list, the status name, the stored name and, for
@@ -51,17 +65,34 @@ void PrintHuman(std::ostream& out, const TStyle& style, const char* caption,
 // followed by NUL.
 void PrintPorcelain(std::ostream& out, const char* list, const std::vector<TListItemData*>& rows,
                     bool nul) {
+  constexpr std::size_t kFlushAt = 1 << 16;
+  std::string buffer;
+  buffer.reserve(kFlushAt + 1024);
+  const char separator = nul ? '\0' : '\t';
   for (const TListItemData* r : rows) {
     const bool pair = r->IsRenamePair && r->RenameLink;
+    buffer += list;
+    buffer += separator;
+    buffer += StatusName(r->Status);
+    buffer += separator;
+    buffer += r->FileName;
     if (nul) {
-      out << list << '\0' << StatusName(r->Status) << '\0' << r->FileName << '\0'
-          << (pair ? r->RenameLink->FileName : std::string()) << '\0';
-      continue;
+      buffer += '\0';
+      if (pair) buffer += r->RenameLink->FileName;
+      buffer += '\0';
+    } else {
+      if (pair) {
+        buffer += '\t';
+        buffer += r->RenameLink->FileName;
+      }
+      buffer += '\n';
     }
-    out << list << '\t' << StatusName(r->Status) << '\t' << r->FileName;
-    if (pair) out << '\t' << r->RenameLink->FileName;
-    out << '\n';
+    if (buffer.size() >= kFlushAt) {
+      out << buffer;
+      buffer.clear();
+    }
   }
+  out << buffer;
 }
 
 // The two columns of status -s: what is staged (X) and what changed since

@@ -68,27 +68,20 @@ TMyRenameItem* TMyRenameData::FindByOld(std::string_view name) const {
 TMyRenameItem* TMyRenameData::Find(std::string_view name, bool byNew) const {
   std::lock_guard<std::mutex> g(indexLock_);
   if (!indexValid_) {
-    byNew_.clear();
-    byOld_.clear();
-    byNew_.reserve(static_cast<std::size_t>(Count()));
-    byOld_.reserve(static_cast<std::size_t>(Count()));
+    byNew_.Reset(static_cast<std::size_t>(Count()));
+    byOld_.Reset(static_cast<std::size_t>(Count()));
     for (int i = 0; i < Count(); ++i) {
-      TMyRenameItem* item = Items(i);
-      byNew_.emplace(NameHash(item->NewName), std::make_pair(i, item));
-      byOld_.emplace(NameHash(item->OldName), std::make_pair(i, item));
+      const TMyRenameItem* item = Items(i);
+      byNew_.Add(NameHash(item->NewName), static_cast<std::uint32_t>(i));
+      byOld_.Add(NameHash(item->OldName), static_cast<std::uint32_t>(i));
     }
     indexValid_ = true;
   }
-  const TNameIndex& index = byNew ? byNew_ : byOld_;
-  const auto [from, to] = index.equal_range(NameHash(name));
-  std::pair<int, TMyRenameItem*> first{-1, nullptr};
-  for (auto it = from; it != to; ++it) {
-    const auto& [position, item] = it->second;
-    if ((first.first < 0 || position < first.first) &&
-        SameText(byNew ? item->NewName : item->OldName, name))
-      first = it->second;
-  }
-  return first.second;
+  const std::int64_t at = (byNew ? byNew_ : byOld_).Find(NameHash(name), [&](std::uint32_t i) {
+    const TMyRenameItem* item = Items(static_cast<int>(i));
+    return SameText(byNew ? item->NewName : item->OldName, name);
+  });
+  return at < 0 ? nullptr : Items(static_cast<int>(at));
 }
 
 void TMyRenameData::Changed() {

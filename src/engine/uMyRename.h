@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "../store/NameTable.h"
 #include "../store/OwningList.h"
 
 namespace pelto {
@@ -73,13 +74,12 @@ class TMyRenameData : public OwningList<TMyRenameItem> {
   void Changed() override;
 
  private:
-  // Items by the hash of one of their names, with their positions; built
-  // when first asked for after a change.
-  using TNameIndex = std::unordered_multimap<std::uint64_t, std::pair<int, TMyRenameItem*>>;
+  // The items' positions by the hash of one of their names; built when
+  // first asked for after a change.
   TMyRenameItem* Find(std::string_view name, bool byNew) const;
   mutable std::mutex indexLock_;
   mutable bool indexValid_ = false;
-  mutable TNameIndex byNew_, byOld_;
+  mutable TNameTable byNew_, byOld_;
 };
 
 // How often each name is an old and a new name (upper-cased).

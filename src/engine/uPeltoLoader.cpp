@@ -177,6 +177,7 @@ void TPeltoEngine_Loader::ScanListed(TProgress& progress, std::span<const std::s
             : TFolderObject::EnumerateNames(root, scope_, &IgnorePatterns, &Warnings);
   }
   enumerated_.clear();
+  enumeratedNames_.clear();
   enumeratedIndexed_ = false;
   progress.CheckCancelled();
   const bool indexChanged = ScanRenames();
@@ -317,7 +318,8 @@ const TFileObject* TPeltoEngine_Loader::EnumeratedFile(const std::string& name) 
       for (const TFileObject& file : folder.Files) {
         path.resize(at);
         path += file.Name;
-        enumerated_.emplace(path, &file);
+        enumerated_.push_back({enumeratedNames_.size(), path.size(), &file});
+        enumeratedNames_ += path;
       }
       for (const TFolderObject& sub : folder.Folders) {
         path.resize(at);
@@ -328,9 +330,19 @@ const TFileObject* TPeltoEngine_Loader::EnumeratedFile(const std::string& name) 
       path.resize(at);
     };
     index(index, *WorkTree);
+    enumeratedTable_.Reset(enumerated_.size());
+    for (std::size_t i = 0; i < enumerated_.size(); ++i)
+      enumeratedTable_.Add(
+          NameHash(
+              std::string_view(enumeratedNames_).substr(enumerated_[i].At, enumerated_[i].Length)),
+          static_cast<std::uint32_t>(i));
   }
-  const auto it = enumerated_.find(name);
-  return it == enumerated_.end() ? nullptr : it->second;
+  // The exact spelling: the hash only ignores case.
+  const std::int64_t at = enumeratedTable_.Find(NameHash(name), [&](std::uint32_t i) {
+    const TEnumerated& e = enumerated_[i];
+    return std::string_view(enumeratedNames_).substr(e.At, e.Length) == name;
+  });
+  return at < 0 ? nullptr : enumerated_[static_cast<std::size_t>(at)].File;
 }
 
 bool TPeltoEngine_Loader::WorkingFileThere(const std::string& name) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../diff/LineChoice.h"
+#include "../store/NameTable.h"
 #include "../store/Progress.h"
 #include "../store/uMyFileObjects.h"
 #include "uListBoxData.h"
@@ -212,7 +213,15 @@ class TPeltoEngine_Loader {
   // Whether the working file of `name` is there (the enumeration's answer,
   // else the disk's); raises EUnsafeName for a way through a link.
   bool WorkingFileThere(const std::string& name);
-  std::unordered_map<std::string, const TFileObject*> enumerated_;
+  // The enumeration's files: their names side by side, each file with
+  // where its name is, found through a table of the names' hashes.
+  struct TEnumerated {
+    std::size_t At, Length;
+    const TFileObject* File;
+  };
+  std::string enumeratedNames_;
+  std::vector<TEnumerated> enumerated_;
+  TNameTable enumeratedTable_;
   bool enumeratedIndexed_ = false;
 
   struct Job;
