@@ -1,10 +1,10 @@
 // What changed: status and rebuild-cache.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
-#include <unordered_set>
 
 #include "cli/Names.h"
 #include "cli/Output.h"
@@ -28,13 +28,17 @@ void PrintHuman(std::ostream& out, const TStyle& style, const char* caption,
   for (const TListItemData* r : rows) column = std::max(column, StatusWord(*r, staged).size() + 2);
   // A rename pair is one line, at its new name's place (a moved folder
   // makes tens of thousands of pairs: looked up, not searched for).
-  const std::unordered_set<const TListItemData*> listed(rows.begin(), rows.end());
+  std::vector<const TListItemData*> listed(rows.begin(), rows.end());
+  std::sort(listed.begin(), listed.end(), std::less<>());
+  const auto isListed = [&](const TListItemData* r) {
+    return std::binary_search(listed.begin(), listed.end(), r, std::less<>());
+  };
   // The lines go out through one buffer, some tens of kilobytes at a time.
   constexpr std::size_t kFlushAt = 1 << 16;
   std::string buffer, line;
   buffer.reserve(kFlushAt + 1024);
   for (const TListItemData* r : rows) {
-    if (r->Status == lsRenamedOld && r->RenameLink && listed.contains(r->RenameLink)) continue;
+    if (r->Status == lsRenamedOld && r->RenameLink && isListed(r->RenameLink)) continue;
     line = StatusWord(*r, staged);
     line += ':';
     line.resize(std::max(column, line.size()), ' ');

@@ -256,6 +256,8 @@ std::string ZlibInflateHead(std::string_view block, std::string_view origin, std
     if (rc != Z_OK)
       throw fail(rc == Z_DATA_ERROR ? "is not valid zlib data" : "cannot be inflated (zlib error)");
   }
+  // A long head asked for once does not stay with the thread.
+  if (h.Out.size() > (std::size_t{1} << 16)) std::string().swap(h.Out);
   return head;
 }
 
