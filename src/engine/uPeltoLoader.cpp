@@ -629,15 +629,9 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   progress.CheckCancelled();
   CompareLines(jobs, names, progress);
 
-  // The rows of many staged files touch every page of the index's blocks
-  // (each content's length): they are let go as the rows are made.
-  constexpr int kStagedRun = 1024;
-  int staged = 0;
   for (Job& job : jobs) {
     if (job.More && job.More->Error) std::rethrow_exception(job.More->Error);
     if (job.What == Job::kSkip || job.Gone) continue;
-    if (job.What == Job::kStaged && ++staged % kStagedRun == 0)
-      StagedSnapshot->Files.ReleaseBlockPages();
     const std::string_view name = NameOf(job, names);
     if (job.Known >= 0) {
       Engine.StatCache.Keep(job.Known);
@@ -650,11 +644,22 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
     } else if (job.What == Job::kNew || job.What == Job::kStaged) {
       Engine.StatCache.Record(name, *job.File, job.D().Digest);
     }
-    if (job.What == Job::kBase) {
-      baseSeen_[static_cast<std::size_t>(job.B)] = 1;
-      if (job.Clean && !job.BaseDeleted) continue;
-    }
-    Place(job, std::string(name));
+    if (job.What == Job::kBase) baseSeen_[static_cast<std::size_t>(job.B)] = 1;
+  }
+  // A stat cache this scan found true throughout is read again by the next
+  // scan rather than held while the rows are made.
+  Engine.StatCache.LetGo();
+
+  // The rows of many staged files touch every page of the index's blocks
+  // (each content's length): they are let go as the rows are made.
+  constexpr int kStagedRun = 1024;
+  int staged = 0;
+  for (Job& job : jobs) {
+    if (job.What == Job::kSkip || job.Gone) continue;
+    if (job.What == Job::kBase && job.Clean && !job.BaseDeleted) continue;
+    if (job.What == Job::kStaged && ++staged % kStagedRun == 0)
+      StagedSnapshot->Files.ReleaseBlockPages();
+    Place(job, std::string(NameOf(job, names)));
     job.More.reset();
   }
   if (staged >= kStagedRun) StagedSnapshot->Files.ReleaseBlockPages();

@@ -85,6 +85,21 @@ void TPelto_StatCache::BeginScan(FileTime now) {
   scanStart_ = now;
 }
 
+void TPelto_StatCache::LetGo() {
+  if (!file_ || file_->Origin.empty() || Changed()) return;
+  std::string path = file_->Origin;
+  file_.reset();
+  starts_ = {};
+  {
+    const std::lock_guard<std::mutex> lock(indexLock_);
+    index_ = {};
+  }
+  kept_ = {};
+  keptCount_ = 0;
+  written_ = 0;
+  deferred_ = std::move(path);
+}
+
 void TPelto_StatCache::LoadFromFile(const std::string& path) {
   deferred_.clear();
   file_.reset();

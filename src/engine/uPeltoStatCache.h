@@ -55,6 +55,10 @@ class TPelto_StatCache {
   void LoadFromFile(const std::string& path);
   // Only a scan needs the cache: it is read when the next scan begins.
   void LoadLater(const std::string& path) { deferred_ = path; }
+  // Lets the entries go, to be read again when the next scan begins, when
+  // they are the file's and this scan recorded every one of them again
+  // unchanged (nothing to write). The digests Lookup pointed to go too.
+  void LetGo();
   void SaveToFile(const std::string& path) const;
 
   // What is known of `name` when the file is as it was recorded and the
