@@ -31,17 +31,20 @@ const char* StatusDescription(std::uint8_t status) {
 }
 
 const std::vector<std::string_view>& TMyFileData::Lines() const {
+  static const std::vector<std::string_view> kNone;
   if (!linesReady_.load(std::memory_order_acquire)) {
     // One lock for every row: contended only while two threads split the
     // same rows for the first time.
     static std::mutex splitting;
     std::lock_guard<std::mutex> g(splitting);
     if (!linesReady_.load(std::memory_order_relaxed)) {
-      if (Owner && Owner->IsText) lines_ = SplitLines(content_.Bytes());
+      if (Owner && Owner->IsText)
+        lines_ =
+            std::make_unique<const std::vector<std::string_view>>(SplitLines(content_.Bytes()));
       linesReady_.store(true, std::memory_order_release);
     }
   }
-  return lines_;
+  return lines_ ? *lines_ : kNone;
 }
 
 void TMyFileData::LoadFromWorkingFile(const std::string& path) {
@@ -50,19 +53,25 @@ void TMyFileData::LoadFromWorkingFile(const std::string& path) {
 
 void TMyFileData::SetFromContent(TContent content) {
   content_ = std::move(content);
-  lines_.clear();
+  lines_.reset();
   linesReady_.store(false, std::memory_order_relaxed);
 }
 
 void TMyFileData::Release() {
   content_.ReleasePlain();
-  lines_.clear();
-  lines_.shrink_to_fit();
+  lines_.reset();
   linesReady_.store(false, std::memory_order_relaxed);
 }
 
 TListItemData::TListItemData() = default;
 TListItemData::~TListItemData() = default;
+
+std::mutex& TListItemData::CompareLock() const {
+  // A row's lock is held only while that row compares, never with
+  // another's: rows sharing one wait for each other at most.
+  static std::mutex locks[64];
+  return locks[(reinterpret_cast<std::uintptr_t>(this) / alignof(TListItemData)) % 64];
+}
 
 void TListItemData::CalcDigests() {
   CalcBeforeDigest();
@@ -76,21 +85,21 @@ void TListItemData::CalcAfterDigest() {
 }
 
 void TListItemData::CompareText() {
-  std::lock_guard<std::mutex> g(compareLock_);
+  std::lock_guard<std::mutex> g(CompareLock());
   if (comparer_) comparer_->Clear();
   blocksReady_.store(false, std::memory_order_relaxed);
   differs_.store(kUnknown, std::memory_order_release);
 }
 
 void TListItemData::CompareText(bool differs) {
-  std::lock_guard<std::mutex> g(compareLock_);
+  std::lock_guard<std::mutex> g(CompareLock());
   if (comparer_) comparer_->Clear();
   blocksReady_.store(false, std::memory_order_relaxed);
   differs_.store(differs ? kDiffers : kSame, std::memory_order_release);
 }
 
 void TListItemData::ClearComparison() {
-  std::lock_guard<std::mutex> g(compareLock_);
+  std::lock_guard<std::mutex> g(CompareLock());
   if (comparer_) comparer_->Clear();
   blocksReady_.store(false, std::memory_order_relaxed);
   differs_.store(kNotCompared, std::memory_order_release);
@@ -103,7 +112,7 @@ bool TListItemData::TooLargeToStore() const {
 bool TListItemData::HasDifferences() const {
   const Known known = differs_.load(std::memory_order_acquire);
   if (known != kUnknown) return known == kDiffers;
-  std::lock_guard<std::mutex> g(compareLock_);
+  std::lock_guard<std::mutex> g(CompareLock());
   if (differs_.load(std::memory_order_relaxed) == kUnknown) {
     // Equal digests are equal bytes; otherwise the lines are read up to
     // the first that differs.
@@ -118,7 +127,7 @@ const std::vector<TDiffBlock>& TListItemData::Blocks() const {
   static const std::vector<TDiffBlock> kNone;
   if (blocksReady_.load(std::memory_order_acquire)) return comparer_->Blocks();
   if (differs_.load(std::memory_order_acquire) == kNotCompared) return kNone;
-  std::lock_guard<std::mutex> g(compareLock_);
+  std::lock_guard<std::mutex> g(CompareLock());
   if (differs_.load(std::memory_order_relaxed) == kNotCompared) return kNone;
   if (blocksReady_.load(std::memory_order_relaxed)) return comparer_->Blocks();
   if (!comparer_) comparer_ = std::make_unique<TStandardTextComparer>();

@@ -67,8 +67,9 @@ class TMyFileData {
 
  private:
   TContent content_;
+  // Made by Lines, for a text only: most rows are never shown.
+  mutable std::unique_ptr<const std::vector<std::string_view>> lines_;
   mutable std::atomic<bool> linesReady_{false};
-  mutable std::vector<std::string_view> lines_;
 };
 
 class TListItemData {
@@ -78,20 +79,21 @@ class TListItemData {
   TListItemData(const TListItemData&) = delete;
   TListItemData& operator=(const TListItemData&) = delete;
 
+  // (The small members last, side by side: a status lists many rows.)
   const TFileObject* Owner = nullptr;  // the working file the row was made for
   TMyFileData Before{this};
   TMyFileData After{this};
-  std::uint8_t Status = lsNew;
   TDigest BeforeDigest{};
   TDigest AfterDigest{};
-  bool IsText = false;
   std::string FileName;
-  bool IsRenamePair = false;
   TListItemData* RenameLink = nullptr;
   TListItemData* RenamedModifiedLink = nullptr;
   TMyRenameItem* RenameItem = nullptr;
   std::int32_t BaseLinkVersion = 0;
   std::int32_t BaseRevision = 0;
+  std::uint8_t Status = lsNew;
+  bool IsText = false;
+  bool IsRenamePair = false;
 
   void SetName(std::string_view name) { FileName = std::string(name); }
   void CalcDigests();
@@ -127,7 +129,9 @@ class TListItemData {
 
  private:
   enum Known : std::uint8_t { kNotCompared, kUnknown, kSame, kDiffers };
-  mutable std::mutex compareLock_;
+  // Guards the comparison: one of a few locks shared by all rows, rather
+  // than a lock in each of many rows.
+  std::mutex& CompareLock() const;
   mutable std::atomic<Known> differs_{kNotCompared};
   mutable std::atomic<bool> blocksReady_{false};
   mutable std::unique_ptr<TStandardTextComparer> comparer_;

@@ -132,7 +132,15 @@ void TPelto_Engine::Load(bool loadCache, bool repair) {
 void TPelto_Engine::SaveStatCache() {
   if (!StatCache.Changed()) return;
   StatCache.Commit();
-  if (!platform::DirectoryExists(RepositoryDir())) return;
+  // The scan of a first `add` learnt every file it stages: what it learnt
+  // waits for the index to make the folder, so that a status right after
+  // it reads none of them again.
+  statCacheWaiting_ = !platform::DirectoryExists(RepositoryDir());
+  if (!statCacheWaiting_) WriteStatCache();
+}
+
+void TPelto_Engine::WriteStatCache() {
+  statCacheWaiting_ = false;
   try {
     WriteLock lock(*this, std::chrono::milliseconds(0));
     StatCache.SaveToFile(StatFile);
@@ -145,6 +153,7 @@ void TPelto_Engine::ForgetStatCache() {
   WriteLock lock(*this);
   platform::RemoveFile(StatFile);
   StatCache.LoadLater(StatFile);
+  statCacheWaiting_ = false;
 }
 
 void TPelto_Engine::LoadIgnoreList() {
@@ -361,6 +370,7 @@ void TPelto_Engine::SaveIndexFrom(TMyContaner& index, TProgress& progress) {
   out.Commit();
   index.HoldFrom(path, blocks);
   Remember(path);
+  if (statCacheWaiting_) WriteStatCache();
 }
 
 void TPelto_Engine::DeleteIndex() {

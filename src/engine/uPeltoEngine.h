@@ -130,7 +130,8 @@ class TPelto_Engine {
   // Raises EStaleError when the cache in use was cut short while it was read.
   void CheckCacheIntact() const;
   // Writes what the scan learnt of the working files, when it learnt
-  // something and the repository folder exists; never fails for it.
+  // something; never fails for it. Before the repository folder exists (the
+  // scan of a first `add`), it is kept and written with the first index.
   void SaveStatCache();
   // Deletes Stat.dat and what this engine knows of it: before a committed
   // record is rewritten, since the files it found clean were found equal
@@ -289,6 +290,8 @@ class TPelto_Engine {
   };
 
  private:
+  // Writes Stat.dat as the last scan left it; never fails for it.
+  void WriteStatCache();
   // At load, under the shared lock: a journal left by a write that did not
   // finish, applied in memory when it counted.
   void ReadJournal();
@@ -364,6 +367,9 @@ class TPelto_Engine {
   std::map<std::string, Fingerprint> seen_;
   std::unique_ptr<platform::LockFile> lock_;
   int lockDepth_ = 0;
+  // What a scan learnt of the working files is not written yet: the
+  // repository folder was not there (SaveStatCache).
+  bool statCacheWaiting_ = false;
 };
 
 }  // namespace pelto

@@ -29,7 +29,9 @@ namespace pelto {
 struct TPeltoEngine_Loader::Job {
   enum Kind : std::uint8_t { kSkip, kStagedDeleted, kStaged, kNew, kBase };
   TFileObject* File = nullptr;
-  TMyFile* S = nullptr;
+  // The staged record's position: made only while its rows are (a scan of
+  // many staged files holds no record object for each).
+  std::int32_t S = -1;
   std::int32_t B = -1;       // kBase: the base record's position
   std::int32_t Known = -1;   // the stat cache's entry, when it holds what this scan found
   std::uint32_t NameAt = 0;  // the relative name, in the scan's names
@@ -157,11 +159,8 @@ void TPeltoEngine_Loader::ScanListed(TProgress& progress, std::span<const std::s
   Engine.StatCache.BeginScan(platform::NowFileTime());
   progress.Begin("Scanning", 0, 0);
   scope_.assign(only.begin(), only.end());
-  // A scan of some names may follow another on the same engine: what that
-  // one marked of their staged records is found again.
-  if (!scope_.empty())
-    for (int i = 0; i < StagedSnapshot->Files.Count(); ++i)
-      if (InScope(StagedSnapshot->Files.NameAt(i))) StagedSnapshot->Files[i].Seen = false;
+  // Which staged records a working file stands for, as this scan finds them.
+  stagedSeen_.assign(static_cast<std::size_t>(StagedSnapshot->Files.Count()), 0);
   baseSeen_.assign(Base ? static_cast<std::size_t>(Base->Files.Count()) : 0, 0);
   const std::string root = Engine.RootDir.substr(0, Engine.RootDir.size() - 1);
   std::vector<TUnreadableFolder> unreadable;
@@ -388,9 +387,11 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
     job.NameAt = static_cast<std::uint32_t>(names.size());
     job.NameLength = static_cast<std::uint32_t>(name.size());
     names += name;
-    job.S = StagedSnapshot->Files.Find(name);
-    if (job.S && !job.S->Renamed) {
-      job.What = job.S->Deleted ? Job::kStagedDeleted : Job::kStaged;
+    const TMyFileList& staged = StagedSnapshot->Files;
+    job.S = staged.PositionOf(name, &stagedHint_);
+    if (const TRecordView s = job.S >= 0 ? staged.ViewAt(job.S) : TRecordView();
+        job.S >= 0 && !s.Renamed) {
+      job.What = s.Deleted ? Job::kStagedDeleted : Job::kStaged;
       job.Read = job.What == Job::kStaged;
     } else if (Engine.IgnoreList.Contains(name) || Engine.Renames.FindByNew(name)) {
       job.What = Job::kSkip;
@@ -407,7 +408,7 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
       if (!fresh) {
         Job& first = jobs[it->second];
         const std::string firstName(NameOf(first, names));
-        const std::string_view known = job.S        ? std::string_view(job.S->FileName())
+        const std::string_view known = job.S >= 0   ? staged.NameAt(job.S)
                                        : job.B >= 0 ? Base->Files.NameAt(job.B)
                                                     : std::string_view();
         const bool replaces = !known.empty() && known == name && known != firstName;
@@ -457,7 +458,7 @@ void TPeltoEngine_Loader::Look(Job& job, std::string_view name, std::size_t* hin
   job.Recorded = b.Deleted ? nullptr : hit.Digest;
 }
 
-void TPeltoEngine_Loader::Decide(Job& job) {
+void TPeltoEngine_Loader::Decide(Job& job, std::string_view name) {
   if (job.Clean) return;
   Job::Detail& d = job.D();
   if (job.What == Job::kBase) {
@@ -469,7 +470,14 @@ void TPeltoEngine_Loader::Decide(Job& job) {
     d.Digest = *job.Recorded;
     job.Clean = job.What == Job::kBase && d.Digest == d.BaseDigest;
     job.Read = false;
-    if (!job.Clean) d.Working = TContent::FromFile(job.File->FullPath(), job.File->Size, d.Digest);
+    // A staged file with the staged content is no change: its rows need
+    // the staged content alone (and its first bytes only for a name the
+    // text rule decides by them).
+    const bool asStaged = job.What == Job::kStaged &&
+                          StagedSnapshot->Files.KeyAt(job.S).Digest == d.Digest &&
+                          FileTypes().RuleFor(name) != TTextRule::ByContent;
+    if (!job.Clean && !asStaged)
+      d.Working = TContent::FromFile(job.File->FullPath(), job.File->Size, d.Digest);
   }
 }
 
@@ -534,12 +542,20 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder) {
   ScanFolder(folder, NoProgress());
 }
 
+static std::size_t FileCount(const TFolderObject& folder) {
+  auto count = static_cast<std::size_t>(folder.Files.Count());
+  for (const TFolderObject& sub : folder.Folders) count += FileCount(sub);
+  return count;
+}
+
 void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress) {
   if (Base && baseSeen_.size() != static_cast<std::size_t>(Base->Files.Count()))
     baseSeen_.assign(static_cast<std::size_t>(Base->Files.Count()), 0);
   std::vector<Job> jobs;
+  jobs.reserve(FileCount(folder));
   std::string names, path;
   baseHint_ = 0;
+  stagedHint_ = 0;
   if (folder.Parent) path = folder.RelativePath() + '\\';
   std::unordered_map<std::string, std::size_t> byName;
   Prepare(folder, path, jobs, names, NoCaseTwins(folder) ? nullptr : &byName);
@@ -555,7 +571,7 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
       if (looked(jobs[i])) Look(jobs[i], NameOf(jobs[i], names), &hint);
   });
   for (Job& job : jobs)
-    if (looked(job)) Decide(job);
+    if (looked(job)) Decide(job, NameOf(job, names));
   // A file known by its digest is not read; where the text rule looks at
   // its first bytes, they are read, on all cores.
   std::vector<Job*> sniff;
@@ -613,9 +629,15 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   progress.CheckCancelled();
   CompareLines(jobs, names, progress);
 
+  // The rows of many staged files touch every page of the index's blocks
+  // (each content's length): they are let go as the rows are made.
+  constexpr int kStagedRun = 1024;
+  int staged = 0;
   for (Job& job : jobs) {
     if (job.More && job.More->Error) std::rethrow_exception(job.More->Error);
     if (job.What == Job::kSkip || job.Gone) continue;
+    if (job.What == Job::kStaged && ++staged % kStagedRun == 0)
+      StagedSnapshot->Files.ReleaseBlockPages();
     const std::string_view name = NameOf(job, names);
     if (job.Known >= 0) {
       Engine.StatCache.Keep(job.Known);
@@ -635,6 +657,7 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
     Place(job, std::string(name));
     job.More.reset();
   }
+  if (staged >= kStagedRun) StagedSnapshot->Files.ReleaseBlockPages();
 }
 
 bool TPeltoEngine_Loader::StagedIsText(std::string_view name, bool workingText, const TMyFile& base,
@@ -674,13 +697,16 @@ void TPeltoEngine_Loader::CompareLines(std::vector<Job>& jobs, const std::string
       // rows decide it and the base (or, without one, the snapshot itself)
       // holds it; none is needed when the staged content has the working
       // file's digest.
-      if (job.S->Digest == d.Digest) continue;
+      if (StagedSnapshot->Files.KeyAt(job.S).Digest == d.Digest) continue;
       TMyContaner& source = Base ? *Base : *StagedSnapshot;
+      const bool made = StagedSnapshot->Files.IsMade(job.S);
+      TMyFile& s = StagedSnapshot->Files[job.S];
       TMyFile* b = source.Files.Find(name);
-      if (!b) continue;
-      if (source.Version > b->LinkVersion) Engine.ReadContent(*b, true);
-      if (!StagedIsText(name, d.WorkingText, *b, *job.S, d.Digest)) continue;
-      pairs.push_back({&job, job.S->Content});
+      if (b && source.Version > b->LinkVersion) Engine.ReadContent(*b, true);
+      if (b && StagedIsText(name, d.WorkingText, *b, s, d.Digest))
+        pairs.push_back({&job, s.Content});
+      if (!made) StagedSnapshot->Files.Unmake(job.S);
+      if (pairs.empty() || pairs.back().For != &job) continue;
     } else {
       continue;
     }
@@ -728,10 +754,16 @@ void TPeltoEngine_Loader::Place(Job& job, const std::string& name) {
       if (const int b = Base ? Base->Files.PositionOf(name) : -1; b >= 0)
         baseSeen_[static_cast<std::size_t>(b)] = 1;
     } else {
-      CompareStagedWith(name, *job.S, r, Base ? *Base : *StagedSnapshot, working, d.Digest,
-                        d.WorkingText, d.Compared ? std::optional<bool>(d.Differs) : std::nullopt);
+      // Made for these rows alone, as the scan reads many staged files.
+      const bool made = StagedSnapshot->Files.IsMade(job.S);
+      CompareStagedWith(name, StagedSnapshot->Files[job.S], r, Base ? *Base : *StagedSnapshot,
+                        working, d.Digest, d.WorkingText,
+                        d.Compared ? std::optional<bool>(d.Differs) : std::nullopt);
+      if (!made) StagedSnapshot->Files.Unmake(job.S);
     }
-    job.S->Seen = true;
+    if (stagedSeen_.size() <= static_cast<std::size_t>(job.S))
+      stagedSeen_.resize(static_cast<std::size_t>(job.S) + 1, 0);
+    stagedSeen_[static_cast<std::size_t>(job.S)] = 1;
     r.SetName(name);
     Staged.Add(std::move(row));
     return;
@@ -800,7 +832,9 @@ std::unique_ptr<TListItemData> TPeltoEngine_Loader::StagedRows(
   // so that an unchanged staged file is known without reading either side.
   const TDigest stagedDigest = s.Digest;
 
-  TMyFile* b = baseSource.Files.Find(name);
+  // Without a base the staged record is its own (found without the name
+  // index a lookup would build).
+  TMyFile* b = s.Owner == &baseSource.Files ? &s : baseSource.Files.Find(name);
   if (b) {
     row.Status = lsModified;
     if (baseSource.Version > b->LinkVersion) Engine.ReadContent(*b, true);
@@ -879,10 +913,14 @@ void TPeltoEngine_Loader::FindMissing() {
     if (!InScope(Base->Files.NameAt(i)) || Base->Files.KeyAt(i).Deleted) continue;
     const TRecordView r = Base->Files.ViewAt(i);
     if (Engine.IgnoreList.Contains(r.Name)) continue;
-    TMyFile* s = StagedSnapshot->Files.Find(r.Name);
-    if (s && !(s->Deleted && !s->Renamed)) continue;
+    const int sp = StagedSnapshot->Files.PositionOf(r.Name);
+    const TRecordView sv = sp >= 0 ? StagedSnapshot->Files.ViewAt(sp) : TRecordView();
+    const bool s = sp >= 0;
+    if (s && !(sv.Deleted && !sv.Renamed)) continue;
     // A staged deletion whose file is back already has its row.
-    if (s && s->Seen) continue;
+    if (s && static_cast<std::size_t>(sp) < stagedSeen_.size() &&
+        stagedSeen_[static_cast<std::size_t>(sp)])
+      continue;
     if (Engine.Renames.FindByNew(r.Name)) continue;
     if (!s && Engine.Renames.FindByOld(r.Name)) continue;
     auto row = std::make_unique<TListItemData>();

@@ -238,10 +238,12 @@ class TPeltoEngine_Loader {
   void Look(Job& job, std::string_view name, std::size_t* hint) const;
   // Whether a file of the base is to be read, once looked at: resolving
   // its record may read a container, so this runs on the engine's thread.
-  void Decide(Job& job);
+  void Decide(Job& job, std::string_view name);
   // Where the enumeration's last name was found among the base's records,
   // which are in about the same order.
   int baseHint_ = 0;
+  // The same among the staged records.
+  int stagedHint_ = 0;
   void ScanFolder(TFolderObject& folder, TProgress& progress);
   // Scan, with the tree of `ahead` when given.
   void ScanListed(TProgress& progress, std::span<const std::string> only, TWorkTreeListing* ahead);
@@ -333,6 +335,9 @@ class TPeltoEngine_Loader {
   // Per record of Base: a working file (or a staged deletion's) stands for
   // it.
   std::vector<char> baseSeen_;
+  // Per staged record: a working file stands for it (a staged deletion whose
+  // file is back has its row).
+  std::vector<char> stagedSeen_;
   std::vector<std::string> scope_;    // the names a partial scan was asked for
   std::vector<std::uint64_t> stamp_;  // the engine's ScanStamp when the scan ended
   // Whether folder `folder` (a stored name) holds a name of the scope.

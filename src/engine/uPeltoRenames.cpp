@@ -101,8 +101,11 @@ bool TPeltoEngine_Loader::ScanRenames() {
 }
 
 void TPeltoEngine_Loader::ScanStagedRenames() {
-  for (TMyFile& newRecord : Engine.Index->Files) {
-    if (!newRecord.Renamed || newRecord.Deleted) continue;
+  // Only the renamed records are made: the index may hold many others.
+  const TMyFileList& index = Engine.Index->Files;
+  for (int i = 0; i < index.Count(); ++i) {
+    if (const TRecordView v = index.ViewAt(i); !v.Renamed || v.Deleted) continue;
+    const TMyFile& newRecord = index[i];
     const TMyFile* oldRecord = Engine.Index->Files.FindRenamed(newRecord.LinkedFileName, true);
     if (!oldRecord)
       throw EDamaged(Format("Corrupted data. Linked filename '%s' not founded.",

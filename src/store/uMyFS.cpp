@@ -46,7 +46,6 @@ void TMyFile::AssignTo(TMyFile& target) const {
   target.Attributes = Attributes;
   target.Deleted = Deleted;
   target.Unfilled = Unfilled;
-  target.Seen = Seen;
   target.Digest = Digest;
   target.LinkVersion = LinkVersion;
   target.Revision = Revision;
@@ -564,6 +563,14 @@ bool TMyFileList::Torn() const {
 void TMyFileList::CheckIntact() const {
   for (const auto& table : tables_)
     if (table) table->Blob->CheckIntact();
+}
+
+void TMyFileList::ReleaseBlockPages() const {
+  for (const auto& table : tables_) {
+    if (!table || table->BlocksFrom == 0) continue;
+    const std::string_view bytes = table->Blob->Bytes();
+    if (table->BlocksFrom < bytes.size()) table->Blob->Release(bytes.substr(table->BlocksFrom));
+  }
 }
 
 void TMyContaner::CheckBlocks() const {

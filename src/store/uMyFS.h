@@ -61,7 +61,6 @@ class TMyFile {
   bool Unfilled = true;
   std::int64_t HeaderPos = 0;
   std::int64_t DataOffset = 0;
-  bool Seen = false;
   bool Deleted = false;
   std::int32_t LinkVersion = 0;
   TDigest Digest{};
@@ -155,6 +154,11 @@ class TMyFileList {
   TContent ContentAt(int index) const;
   bool ForceContentsAt(int index) const;
   bool IsMade(int index) const { return slots_[static_cast<size_t>(index)].Made != nullptr; }
+  // Lets record `index` go again: one that was not made (IsMade false)
+  // before a reader made it, and that nothing changed since. It is made
+  // again from its table when asked for; pointers to it no longer hold.
+  // For a reader of many records that needs each one only for a moment.
+  void Unmake(int index) const { slots_[static_cast<size_t>(index)].Made.reset(); }
   // The first record whose name equals `name` ignoring case; -1 when none.
   int PositionOf(std::string_view name) const;
   // The same for names asked in about the list's order: the record at
@@ -189,6 +193,11 @@ class TMyFileList {
   // naming it.
   bool Torn() const;
   void CheckIntact() const;
+  // Lets the pages of the content blocks of files read in place go: making
+  // a record's content reads its block's length, so a reader of many
+  // records would keep nearly the whole file resident. They are read again
+  // when used.
+  void ReleaseBlockPages() const;
   // Copies of every record, made ones copied whole (CopyAllTo), the others
   // sharing their table.
   void DuplicateInto(TMyFileList& target) const;

@@ -238,6 +238,21 @@ TEST(StatCache, UnchangedFilesAreKnownAndEveryChangeIsStillSeen) {
             (test::Lines{"unstaged | lsModified | a.txt", "unstaged | lsModified | b.txt"}));
 }
 
+// The scan of the first `add` runs before the repository folder exists:
+// what it learnt is written with the first index, so the status after it
+// reads no file again (and so learns nothing new).
+TEST(StatCache, TheFirstAddOfAFolderRecordsWhatItRead) {
+  test::WorkingCopy wc;
+  wc.Write("a.txt", "alpha\n");
+  wc.Write("sub/b.bin", std::string("b\0", 2));
+  Age();
+  wc.Ok({"add", "-A"});
+  ASSERT_TRUE(wc.Exists(".Pelto/Stat.dat"));
+  const std::string learnt = wc.Read(".Pelto/Stat.dat");
+  EXPECT_EQ(wc.Status(), (test::Lines{"staged | lsNew | a.txt", "staged | lsNew | sub\\b.bin"}));
+  EXPECT_EQ(wc.Read(".Pelto/Stat.dat"), learnt);
+}
+
 TEST(StatCache, ADamagedOrForeignCacheIsNone) {
   test::WorkingCopy wc;
   wc.Write("a.txt", "alpha\n");
