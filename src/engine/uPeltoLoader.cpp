@@ -374,7 +374,7 @@ bool TPeltoEngine_Loader::InScope(std::string_view name) const {
   return false;
 }
 
-void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std::vector<Job>& jobs,
+void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std::deque<Job>& jobs,
                                   std::string& names,
                                   std::unordered_map<std::string, std::size_t>* byName) {
   const std::size_t folderLength = path.size();
@@ -542,17 +542,11 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder) {
   ScanFolder(folder, NoProgress());
 }
 
-static std::size_t FileCount(const TFolderObject& folder) {
-  auto count = static_cast<std::size_t>(folder.Files.Count());
-  for (const TFolderObject& sub : folder.Folders) count += FileCount(sub);
-  return count;
-}
-
 void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress) {
   if (Base && baseSeen_.size() != static_cast<std::size_t>(Base->Files.Count()))
     baseSeen_.assign(static_cast<std::size_t>(Base->Files.Count()), 0);
-  std::vector<Job> jobs;
-  jobs.reserve(FileCount(folder));
+  // A deque: the jobs are let go a block at a time as the rows are made.
+  std::deque<Job> jobs;
   std::string names, path;
   baseHint_ = 0;
   stagedHint_ = 0;
@@ -650,19 +644,20 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   // scan rather than held while the rows are made.
   Engine.StatCache.LetGo();
 
-  // The rows of many staged files touch every page of the index's blocks
-  // (each content's length): they are let go as the rows are made.
+  // The rows of many staged files touch every page of the index (each
+  // record, and its content's length): they are let go as the rows are
+  // made, and so are the jobs done.
   constexpr int kStagedRun = 1024;
   int staged = 0;
-  for (Job& job : jobs) {
+  for (; !jobs.empty(); jobs.pop_front()) {
+    Job& job = jobs.front();
     if (job.What == Job::kSkip || job.Gone) continue;
     if (job.What == Job::kBase && job.Clean && !job.BaseDeleted) continue;
     if (job.What == Job::kStaged && ++staged % kStagedRun == 0)
-      StagedSnapshot->Files.ReleaseBlockPages();
+      StagedSnapshot->Files.ReleasePages();
     Place(job, std::string(NameOf(job, names)));
-    job.More.reset();
   }
-  if (staged >= kStagedRun) StagedSnapshot->Files.ReleaseBlockPages();
+  if (staged >= kStagedRun) StagedSnapshot->Files.ReleasePages();
 }
 
 bool TPeltoEngine_Loader::StagedIsText(std::string_view name, bool workingText, const TMyFile& base,
@@ -674,7 +669,7 @@ bool TPeltoEngine_Loader::StagedIsText(std::string_view name, bool workingText, 
                              staged.Digest == workingDigest ? nullptr : &staged.Content});
 }
 
-void TPeltoEngine_Loader::CompareLines(std::vector<Job>& jobs, const std::string& names,
+void TPeltoEngine_Loader::CompareLines(std::deque<Job>& jobs, const std::string& names,
                                        TProgress& progress) {
   // A text whose digest differs from the one it is compared with is a
   // change only when its lines differ too (not its line ends alone). Which

@@ -4,6 +4,7 @@
 // unstaging and reverting move rows between them.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -229,7 +230,7 @@ class TPeltoEngine_Loader {
   // letter case only.
   // `path`: the folder's relative name with its separator (empty for the
   // root); `names` collects every job's name.
-  void Prepare(TFolderObject& folder, std::string& path, std::vector<Job>& jobs, std::string& names,
+  void Prepare(TFolderObject& folder, std::string& path, std::deque<Job>& jobs, std::string& names,
                std::unordered_map<std::string, std::size_t>* byName);
   static std::string_view NameOf(const Job& job, const std::string& names);
   // What the stat cache knows of a file of the base: reads in place only,
@@ -250,7 +251,7 @@ class TPeltoEngine_Loader {
   void Read(Job& job, const TProgress& progress);
   // Finds which texts of changed digest hold other lines too, on all cores
   // (progress: "Comparing", the files and their bytes).
-  void CompareLines(std::vector<Job>& jobs, const std::string& names, TProgress& progress);
+  void CompareLines(std::deque<Job>& jobs, const std::string& names, TProgress& progress);
   void Place(Job& job, const std::string& name);
   // The rows of a staged file (the staged one filled in `row`, the
   // companion returned when the working file differs from what is staged),

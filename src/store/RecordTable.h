@@ -48,8 +48,6 @@ class TRecordTable {
 
   const std::shared_ptr<const TBlob> Blob;
   std::vector<std::uint64_t> Starts;  // where each record begins
-  // Where the content blocks begin, past the record table; 0 when unknown.
-  std::uint64_t BlocksFrom = 0;
 
   std::uint32_t Count() const { return static_cast<std::uint32_t>(Starts.size()); }
   std::string_view Name(std::uint32_t row) const;

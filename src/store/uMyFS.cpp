@@ -565,12 +565,9 @@ void TMyFileList::CheckIntact() const {
     if (table) table->Blob->CheckIntact();
 }
 
-void TMyFileList::ReleaseBlockPages() const {
-  for (const auto& table : tables_) {
-    if (!table || table->BlocksFrom == 0) continue;
-    const std::string_view bytes = table->Blob->Bytes();
-    if (table->BlocksFrom < bytes.size()) table->Blob->Release(bytes.substr(table->BlocksFrom));
-  }
+void TMyFileList::ReleasePages() const {
+  for (const auto& table : tables_)
+    if (table) table->Blob->Release(table->Blob->Bytes());
 }
 
 void TMyContaner::CheckBlocks() const {

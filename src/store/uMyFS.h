@@ -193,11 +193,10 @@ class TMyFileList {
   // naming it.
   bool Torn() const;
   void CheckIntact() const;
-  // Lets the pages of the content blocks of files read in place go: making
-  // a record's content reads its block's length, so a reader of many
-  // records would keep nearly the whole file resident. They are read again
-  // when used.
-  void ReleaseBlockPages() const;
+  // Lets the pages of the files read in place go (they are read again when
+  // used): a reader of many records, and of each one's content block's
+  // length, would keep nearly the whole file resident.
+  void ReleasePages() const;
   // Copies of every record, made ones copied whole (CopyAllTo), the others
   // sharing their table.
   void DuplicateInto(TMyFileList& target) const;

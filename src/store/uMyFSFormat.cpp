@@ -333,7 +333,6 @@ void TMyContaner::ReadFrom(const std::shared_ptr<const TBlob>& blob) {
     if (dataOffset < 0 || static_cast<std::uint64_t>(dataOffset) + 4 > data.size())
       r.Fail("a content block lies outside the file");
   }
-  table->BlocksFrom = r.Position();
   Files.AssignTable(std::move(table));
   Loaded = HeaderRead = true;
 }
