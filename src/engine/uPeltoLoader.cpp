@@ -643,6 +643,8 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   // A stat cache this scan found true throughout is read again by the next
   // scan rather than held while the rows are made.
   Engine.StatCache.LetGo();
+  // Each row's name is its file's: the names of every job go too.
+  std::string().swap(names);
 
   // The rows of many staged files touch every page of the index (each
   // record, and its content's length): they are let go as the rows are
@@ -655,7 +657,7 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
     if (job.What == Job::kBase && job.Clean && !job.BaseDeleted) continue;
     if (job.What == Job::kStaged && ++staged % kStagedRun == 0)
       StagedSnapshot->Files.ReleasePages();
-    Place(job, std::string(NameOf(job, names)));
+    Place(job, job.File->RelativePath());
   }
   if (staged >= kStagedRun) StagedSnapshot->Files.ReleasePages();
 }

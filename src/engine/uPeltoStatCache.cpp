@@ -88,13 +88,14 @@ void TPelto_StatCache::BeginScan(FileTime now) {
 void TPelto_StatCache::LetGo() {
   if (!file_ || file_->Origin.empty() || Changed()) return;
   std::string path = file_->Origin;
+  // Emptied with their storage.
   file_.reset();
-  starts_ = {};
+  starts_ = decltype(starts_)();
   {
     const std::lock_guard<std::mutex> lock(indexLock_);
-    index_ = {};
+    index_ = decltype(index_)();
   }
-  kept_ = {};
+  kept_ = decltype(kept_)();
   keptCount_ = 0;
   written_ = 0;
   deferred_ = std::move(path);
