@@ -75,6 +75,18 @@ void CheckProjectDir(const std::string& dir) {
     throw ENotFound(Format("Project directory not exists.\n\r(%s)", dir.c_str()));
 }
 
+// Runs a move of rows on this thread: the count it moved, or its failure
+// raised.
+int MovedInline(TProgress& progress, const std::function<void(IRunner&, TCountDone)>& move) {
+  TInlineRunner runner(progress);
+  int moved = 0;
+  move(runner, [&](std::exception_ptr error, int count) {
+    RaiseFailure(error);
+    moved = count;
+  });
+  return moved;
+}
+
 }  // namespace
 
 namespace {
@@ -611,24 +623,14 @@ void TWorkspace::Unstage(std::span<TListItemData* const> rows, IRunner& runner, 
 
 int TWorkspace::Stage(std::span<TListItemData* const> rows, TProgress& progress) {
   RequireLoaded();
-  TInlineRunner runner(progress);
-  int moved = 0;
-  Stage(rows, runner, [&](std::exception_ptr error, int count) {
-    RaiseFailure(error);
-    moved = count;
-  });
-  return moved;
+  return MovedInline(
+      progress, [&](IRunner& runner, TCountDone done) { Stage(rows, runner, std::move(done)); });
 }
 
 int TWorkspace::Unstage(std::span<TListItemData* const> rows, TProgress& progress) {
   RequireLoaded();
-  TInlineRunner runner(progress);
-  int moved = 0;
-  Unstage(rows, runner, [&](std::exception_ptr error, int count) {
-    RaiseFailure(error);
-    moved = count;
-  });
-  return moved;
+  return MovedInline(
+      progress, [&](IRunner& runner, TCountDone done) { Unstage(rows, runner, std::move(done)); });
 }
 
 int TWorkspace::Revert(std::span<TListItemData* const> rows) {
