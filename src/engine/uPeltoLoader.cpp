@@ -417,7 +417,8 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
             TScanWarningKind::CaseClash,
             Format("Skipped \"%s\": its name differs only in letter case from \"%s\", which the "
                    "repository cannot tell apart",
-                   (replaces ? firstName : name).c_str(), (replaces ? name : firstName).c_str()),
+                   SlashedName(replaces ? firstName : name).c_str(),
+                   SlashedName(replaces ? name : firstName).c_str()),
             Engine.WorkingPath(name));
         dropped.What = Job::kSkip;
         dropped.Read = false;

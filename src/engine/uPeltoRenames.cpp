@@ -231,11 +231,11 @@ bool TPeltoEngine_Loader::ForgetUndoneRenames() {
     if (WorkingFileThere(rename.NewName)) continue;
     if (!WorkingFileThere(rename.OldName)) continue;
     if (Engine.Index->Files.FindRenamed(rename.NewName, false)) continue;
+    const std::string from = SlashedName(rename.OldName), to = SlashedName(rename.NewName);
     Warnings.emplace_back(TScanWarningKind::UndoneRename,
                           Format("The rename of '%s' to '%s' was undone: '%s' is back and '%s' is "
                                  "not there; the rename is forgotten",
-                                 rename.OldName.c_str(), rename.NewName.c_str(),
-                                 rename.OldName.c_str(), rename.NewName.c_str()));
+                                 from.c_str(), to.c_str(), from.c_str(), to.c_str()));
     undone.push_back(&rename);
   }
   bool indexChanged = false;

@@ -2,6 +2,7 @@
 // Name comparison as the repository does it: ASCII letters upper-cased,
 // then bytes compared as unsigned values.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,6 +26,13 @@ inline std::string LowerCase(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = LowerAscii(c);
   return out;
+}
+
+// A stored name as people see it: '/' between folders.
+inline std::string SlashedName(std::string_view stored) {
+  std::string shown(stored);
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  return shown;
 }
 
 inline bool SameText(std::string_view a, std::string_view b) {

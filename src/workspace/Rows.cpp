@@ -4,6 +4,7 @@
 
 #include "engine/uListBoxData.h"
 #include "platform/Errors.h"
+#include "store/Names.h"
 #include "store/uMyFileObjects.h"
 
 namespace pelto {
@@ -65,9 +66,7 @@ const TListItemData* ShownRow(const TListItemData& row) {
 }  // namespace
 
 std::string ShownName(std::string_view stored) {
-  std::string shown(stored);
-  std::replace(shown.begin(), shown.end(), '\\', '/');
-  return shown;
+  return SlashedName(stored);
 }
 
 const std::string& StoredName(const TListItemData& row) {

@@ -176,16 +176,23 @@ namespace pelto {
 namespace {
 
 TEST(Status, NamesDifferingInCaseOnlyKeepOneAndWarn) {
-  test::WorkingCopy wc;
-  wc.Write("a.txt", "committed\n");
-  wc.CommitAll("base");
-  wc.Write("A.TXT", "a second file\n");  // the repository cannot tell it apart
-  const auto r = test::RunCliIn(wc.Path(), {"status", "--porcelain"});
-  EXPECT_EQ(r.Code, 0);
-  EXPECT_EQ(r.Out, "");  // the committed a.txt stays the one tracked
-  EXPECT_NE(r.Err.find("Skipped \"A.TXT\": its name differs only in letter case from \"a.txt\""),
-            std::string::npos)
-      << r.Err;
+  // At the top, and in a folder below names without a capital (which are
+  // passed over quickly) on the way to it.
+  for (const std::string dir : {"", "lower/case/"}) {
+    SCOPED_TRACE(dir);
+    test::WorkingCopy wc;
+    wc.Write(dir + "a.txt", "committed\n");
+    wc.Write("other.txt", "x\n");
+    wc.CommitAll("base");
+    wc.Write(dir + "A.TXT", "a second file\n");  // the repository cannot tell it apart
+    const auto r = test::RunCliIn(wc.Path(), {"status", "--porcelain"});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Out, "");  // the committed a.txt stays the one tracked
+    EXPECT_NE(r.Err.find("Skipped \"" + dir +
+                         "A.TXT\": its name differs only in letter case from \"" + dir + "a.txt\""),
+              std::string::npos)
+        << r.Err;
+  }
 }
 
 }  // namespace
