@@ -66,6 +66,8 @@ TMyRenameItem* TMyRenameData::FindByOld(std::string_view name) const {
 }
 
 TMyRenameItem* TMyRenameData::Find(std::string_view name, bool byNew) const {
+  // A scan asks about every file it lists; most often there is no rename.
+  if (Count() == 0) return nullptr;
   std::lock_guard<std::mutex> g(indexLock_);
   if (!indexValid_) {
     byNew_.Reset(static_cast<std::size_t>(Count()));

@@ -153,6 +153,10 @@ void TPeltoEngine_Loader::Scan(TProgress& progress, TWorkTreeListing&& ahead) {
   ScanListed(progress, {}, usable ? &ahead : nullptr);
 }
 
+void TPeltoEngine_Loader::ReadAhead() {
+  Engine.StatCache.LoadDeferred();
+}
+
 void TPeltoEngine_Loader::ScanListed(TProgress& progress, std::span<const std::string> only,
                                      TWorkTreeListing* ahead) {
   const std::uint64_t torn = platform::TornMappings();
@@ -483,9 +487,22 @@ void TPeltoEngine_Loader::Decide(Job& job, std::string_view name) {
 }
 
 // True when no folder holds two entries whose names differ in letter case
-// only: then no two paths of the tree do either. Names are compared by a
-// hash ignoring case first, and only names of equal hashes letter by letter.
+// only: then no two paths of the tree do either. Two names that differ in
+// letter case only differ where one of them has a capital, so a folder
+// without one has none; otherwise names are compared by a hash ignoring
+// case first, and only names of equal hashes letter by letter.
 static bool NoCaseTwins(const TFolderObject& folder) {
+  auto capital = [](const TFileObject& f) {
+    return std::ranges::any_of(f.Name, [](char c) { return c >= 'A' && c <= 'Z'; });
+  };
+  bool capitals = false;
+  for (const TFileObject& f : folder.Files) capitals = capitals || capital(f);
+  for (const TFolderObject& f : folder.Folders) capitals = capitals || capital(f);
+  if (!capitals) {
+    for (const TFolderObject& f : folder.Folders)
+      if (!NoCaseTwins(f)) return false;
+    return true;
+  }
   auto hash = [](std::string_view name) { return NameHash(name); };
   std::vector<std::pair<std::uint64_t, const std::string*>> names;
   names.reserve(static_cast<std::size_t>(folder.Files.Count() + folder.Folders.Count()));

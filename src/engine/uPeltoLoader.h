@@ -77,6 +77,10 @@ class TPeltoEngine_Loader {
   // this engine's root with the patterns Open loaded (otherwise the tree
   // is listed again, and a listing that failed fails here as it would).
   void Scan(TProgress& progress, TWorkTreeListing&& ahead);
+  // Reads what a scan compares the listed files with (the stat cache), for
+  // a caller about to wait for a listing made alongside: the scan then
+  // starts with it read.
+  void ReadAhead();
   // Lists the working copy of the project at `dir` as the next whole scan
   // will, reading nothing of its repository but the ignore list. Never
   // raises: a listing that failed leaves the tree empty.

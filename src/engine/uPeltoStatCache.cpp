@@ -80,8 +80,12 @@ bool TPelto_StatCache::Parse(std::shared_ptr<const TBlob> file) {
   return true;
 }
 
-void TPelto_StatCache::BeginScan(FileTime now) {
+void TPelto_StatCache::LoadDeferred() {
   if (!deferred_.empty()) LoadFromFile(std::string(deferred_));
+}
+
+void TPelto_StatCache::BeginScan(FileTime now) {
+  LoadDeferred();
   scanStart_ = now;
 }
 

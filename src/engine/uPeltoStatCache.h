@@ -55,6 +55,9 @@ class TPelto_StatCache {
   void LoadFromFile(const std::string& path);
   // Only a scan needs the cache: it is read when the next scan begins.
   void LoadLater(const std::string& path) { deferred_ = path; }
+  // Reads a cache left for later now (nothing when there is none), for a
+  // caller that would otherwise wait idle before the scan begins.
+  void LoadDeferred();
   // Lets the entries go, to be read again when the next scan begins, when
   // they are the file's and this scan recorded every one of them again
   // unchanged (nothing to write). The digests Lookup pointed to go too.

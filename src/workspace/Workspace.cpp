@@ -126,10 +126,14 @@ TScanResult ScanProject(TScanRequest request, TProgress& progress) {
   if (!result.Engine->Store->Last()) result.Mode = TCommitMode::NewCommit;
   ScanWithoutTornCache(*result.Engine, result.Loader, [&](TPeltoEngine_Loader& loader) {
     loader.Open(request.Preserved.get(), result.Mode == TCommitMode::ChangeLastCommit);
-    if (listing.valid())
+    if (listing.valid()) {
+      // What the listed files are compared with is read while the listing
+      // ends, rather than after it.
+      loader.ReadAhead();
       loader.Scan(progress, listing.get());
-    else
+    } else {
       loader.Scan(progress);
+    }
   });
   return result;
 }
