@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/Pager.h"
+#include "workspace/Workspace.h"
 
 namespace pelto::cli {
 
@@ -12,6 +13,10 @@ Context::Context(std::string dir, std::vector<std::string> args, std::ostream& o
     : Dir(std::move(dir)), Args(std::move(args)), Out(out), Err(err) {}
 
 Context::~Context() = default;
+
+TWorkspace& Context::NewWorkspace() {
+  return *workspaces_.emplace_back(std::make_unique<TWorkspace>());
+}
 
 const Verb* FindVerb(std::string_view name) {
   for (const Verb& v : Verbs())

@@ -18,6 +18,10 @@ namespace pelto::platform {
 class Pager;
 }
 
+namespace pelto {
+class TWorkspace;
+}
+
 namespace pelto::cli {
 
 // A command line that cannot be understood; the message says why.
@@ -43,8 +47,16 @@ struct Context {
   // (Output.h); main waits for it.
   std::unique_ptr<platform::Pager> Pager;
 
+  // A new workspace for the verb, kept as long as the context. A scan of a
+  // large working copy holds a row (and more) for each change; the program
+  // ends without taking all that apart one piece at a time (see main).
+  TWorkspace& NewWorkspace();
+
   Context(std::string dir, std::vector<std::string> args, std::ostream& out, std::ostream& err);
   ~Context();
+
+ private:
+  std::vector<std::unique_ptr<TWorkspace>> workspaces_;
 };
 
 struct Verb {

@@ -90,7 +90,7 @@ int RunCommit(Context& ctx) {
                               : CommitAuthor(args.Value("--author"), args.Value("--email"));
   TCommitRequest request{args.Value("-m"), author.Name, author.EMail, 0};
 
-  TWorkspace workspace;
+  TWorkspace& workspace = ctx.NewWorkspace();
   if (!amend && !all && !edit) {
     // A new commit needs the staged snapshot alone: the working files are
     // not read again.

@@ -73,7 +73,7 @@ int RunDiff(Context& ctx) {
   if (staged || !versions.empty()) RequireRepository(ctx);
 
   std::vector<TFileChange> changes;
-  TWorkspace workspace;
+  TWorkspace& workspace = ctx.NewWorkspace();
   if (versions.size() == 2) {
     changes = session().Compare(versions[0], versions[1]);
   } else if (versions.size() == 1) {

@@ -73,7 +73,7 @@ int RunShelve(Context& ctx) {
   if (create && positional.size() > 0) throw EUsage("shelve takes no names");
 
   const std::string root = RequireRepository(ctx);
-  TWorkspace workspace;
+  TWorkspace& workspace = ctx.NewWorkspace();
   const TCommandNames names(ctx.Dir, root);
   if (create) {
     OpenAndScan(workspace, ctx, false);

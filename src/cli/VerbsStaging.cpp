@@ -60,7 +60,7 @@ int RunAdd(Context& ctx) {
   const bool patch = HunkByHunk(args, "-A");
   if (!patch && !args.Has("-A") && args.Positional().empty())
     throw EUsage("name the files, or give -A for all");
-  TWorkspace workspace;
+  TWorkspace& workspace = ctx.NewWorkspace();
   std::vector<TListItemData*> rows;
   if (patch) {
     workspace.OpenEngine(ctx.Dir);
@@ -122,7 +122,7 @@ int RunReset(Context& ctx) {
   if (!patch && !args.Has("-A") && args.Positional().empty())
     throw EUsage("name the files, or give -A for all");
   RequireRepository(ctx);
-  TWorkspace workspace;
+  TWorkspace& workspace = ctx.NewWorkspace();
   OpenAndScan(workspace, ctx, false);
   const TCommandNames names(ctx.Dir, workspace.ProjectDir());
   if (patch) {
@@ -146,7 +146,7 @@ int RunRevert(Context& ctx) {
   const bool patch = HunkByHunk(args, "--yes");
   if (!patch && args.Positional().empty()) throw EUsage("name the files to revert");
   RequireRepository(ctx);
-  TWorkspace workspace;
+  TWorkspace& workspace = ctx.NewWorkspace();
   OpenAndScan(workspace, ctx, false);
   const TCommandNames names(ctx.Dir, workspace.ProjectDir());
   if (patch) {
@@ -182,7 +182,7 @@ int RunIgnore(Context& ctx) {
   args.Parse();
   if (args.Positional().empty()) throw EUsage("name the files to ignore");
   const bool force = args.Has("--force") || args.Has("-f");
-  TWorkspace workspace;
+  TWorkspace& workspace = ctx.NewWorkspace();
   OpenEngine(workspace, ctx, ctx.Dir);
   const TCommandNames names(ctx.Dir, workspace.ProjectDir());
   std::vector<std::string> stored = names.Stored(args.Positional());
@@ -222,7 +222,7 @@ int RunUnignore(Context& ctx) {
   ArgParser args(ctx.Args);
   args.Parse();
   if (args.Positional().empty()) throw EUsage("name the patterns or files to stop ignoring");
-  TWorkspace workspace;
+  TWorkspace& workspace = ctx.NewWorkspace();
   workspace.OpenEngine(RequireRepository(ctx));
   const TCommandNames names(ctx.Dir, workspace.ProjectDir());
   workspace.UnignoreNames(names.Stored(args.Positional()));
@@ -235,7 +235,7 @@ int RunMove(Context& ctx) {
   args.Parse();
   if (args.Positional().size() != 2) throw EUsage("mv needs OLD and NEW");
   const bool after = args.Has("--after");
-  TWorkspace workspace;
+  TWorkspace& workspace = ctx.NewWorkspace();
   OpenEngine(workspace, ctx, RequireRepository(ctx));
   const TCommandNames names(ctx.Dir, workspace.ProjectDir());
   const std::string oldName = names.Stored(args.Positional()[0]);
@@ -268,7 +268,7 @@ int RunRemove(Context& ctx) {
   args.Parse();
   if (args.Positional().empty()) throw EUsage("name the files to remove");
   const bool cached = args.Has("--cached");
-  TWorkspace workspace;
+  TWorkspace& workspace = ctx.NewWorkspace();
   workspace.OpenEngine(RequireRepository(ctx));
   const TCommandNames names(ctx.Dir, workspace.ProjectDir());
   const std::vector<std::string> stored = names.Stored(args.Positional());

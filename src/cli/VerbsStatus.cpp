@@ -203,7 +203,7 @@ int RunStatus(Context& ctx) {
   const bool brief = args.Has("-s") || args.Has("--short");
   if (porcelain && brief) throw EUsage("give either --porcelain or -s, not both");
   const std::vector<std::string>& typed = args.Positional();
-  TWorkspace workspace;
+  TWorkspace& workspace = ctx.NewWorkspace();
   // Named files and folders alone are read, as add reads them.
   const std::string root = FindWorkingCopy(ctx.Dir);
   std::vector<std::string> stored;
@@ -261,7 +261,7 @@ int RunRebuildCache(Context& ctx) {
   args.Parse();
   if (!args.Positional().empty()) throw EUsage("rebuild-cache takes no arguments");
   const std::string root = RequireRepository(ctx);
-  TWorkspace workspace;
+  TWorkspace& workspace = ctx.NewWorkspace();
   OpenEngine(workspace, ctx, root, false);  // a damaged cache is what this repairs
   ProgressLine progress(ctx);
   workspace.RebuildCacheOnly(progress.Progress());

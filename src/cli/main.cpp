@@ -15,6 +15,14 @@
 #define PELTO_VERSION "unknown"
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PELTO_LEAK_CHECKED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define PELTO_LEAK_CHECKED
+#endif
+#endif
+
 namespace {
 
 using namespace pelto;
@@ -136,10 +144,22 @@ int Main(const std::vector<std::string>& args, std::unique_ptr<Context>& ctx) {
 }
 
 // Lets the pager go (it shows what was written and waits for its user)
-// before anything else reaches the terminal.
+// before anything else reaches the terminal. The rest of the context, with
+// the verb's workspace, is left to the end of the process: freeing a scan's
+// rows one by one takes longer than printing them (tens of milliseconds for
+// a moved folder of 40,000 files), and the system takes the memory back at
+// once. Nothing it holds needs closing: every write is finished when the
+// verb returns, and the lock is held only while the repository is read or
+// written. Builds that check for leaks take it apart as before.
 void FinishOutput(std::unique_ptr<Context>& ctx) {
   std::cout.flush();
-  if (ctx) ctx->Pager.reset();
+  if (!ctx) return;
+  ctx->Pager.reset();
+#ifdef PELTO_LEAK_CHECKED
+  ctx.reset();
+#else
+  (void)ctx.release();
+#endif
 }
 
 }  // namespace
