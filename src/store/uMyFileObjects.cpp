@@ -142,10 +142,23 @@ void ListFolder(TFolderObject& folder, std::string_view mask, const TFileIgnoreL
   // folders does not make and free its room for each.
   thread_local std::vector<platform::DirEntry> entries;
   platform::ListDirectory(folder.FullPath(), entries);
-  // Bytes as unsigned values, a prefix first (CompareOrdinal's order).
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.Name < b.Name; });
-  for (const auto& e : entries) AddEntry(folder, e, mask, ignore, warnings);
+  // Bytes as unsigned values, a prefix first (CompareOrdinal's order). The
+  // entries stay where they are: their places are sorted, by the first
+  // eight bytes of each name as one number (most names of a folder differ
+  // there), and by the whole names where those are the same.
+  thread_local std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
+  order.clear();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& name = entries[i].Name;
+    std::uint64_t key = 0;
+    for (std::size_t k = 0; k < std::min<std::size_t>(8, name.size()); ++k)
+      key |= std::uint64_t{static_cast<unsigned char>(name[k])} << (56 - 8 * k);
+    order.emplace_back(key, static_cast<std::uint32_t>(i));
+  }
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : entries[a.second].Name < entries[b.second].Name;
+  });
+  for (const auto& [key, i] : order) AddEntry(folder, entries[i], mask, ignore, warnings);
 }
 
 // The warnings of `folder` and those below it, in depth-first order.

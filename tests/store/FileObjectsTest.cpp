@@ -92,6 +92,19 @@ TEST(Enumeration, DepthFirstWithoutIgnoredEntries) {
             (std::vector<std::string>{"A.txt", "b.txt", "empty\\", "src\\"}));  // not entered
 }
 
+TEST(Enumeration, EntriesComeInByteOrder) {
+  // Names that share their first eight bytes, one that is a prefix of
+  // others, capitals before small letters, and a byte above 0x7F last.
+  test::TempDir dir;
+  for (const char* name :
+       {"longname_b.txt", "\xC3\xA9.txt", "longname", "a", "longname_a.txt", "Z", "longnamX"})
+    dir.Write(name, "x");
+  auto root = TFolderObject::Enumerate(dir.Path(), "*.*", true, nullptr);
+  EXPECT_EQ(Walk(*root),
+            (std::vector<std::string>{"Z", "a", "longnamX", "longname", "longname_a.txt",
+                                      "longname_b.txt", "\xC3\xA9.txt"}));
+}
+
 TEST(Enumeration, LinksToFoldersAreNotFollowed) {
   test::TempDir dir, outside;
   outside.Write("secret.txt", "s");
