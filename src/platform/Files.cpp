@@ -160,14 +160,17 @@ bool StatDescriptor(int fd, struct statx* sx) {
 // there is looked at first, since opening a device can act on it; opening
 // does not block (a pipe would wait for a writer) and the descriptor is
 // checked again, in case the name was replaced meanwhile.
-int OpenRegular(const std::string& path, Source source, struct statx* sx) {
+// `at` and `name`: where the file is looked up from (AT_FDCWD and the path,
+// or a folder's descriptor and a name in it); `path` names it in errors.
+int OpenRegularAt(int at, const char* name, const std::string& path, Source source,
+                  struct statx* sx) {
   struct statx pre {};
   const int lookFlags = source == Source::Own ? 0 : AT_SYMLINK_NOFOLLOW;
-  if (statx(AT_FDCWD, path.c_str(), lookFlags, STATX_TYPE, &pre) == 0 && !S_ISREG(pre.stx_mode))
+  if (statx(at, name, lookFlags, STATX_TYPE, &pre) == 0 && !S_ISREG(pre.stx_mode))
     FailNotRegular(path, pre.stx_mode);
   const int flags =
       O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (source == Source::Working ? O_NOFOLLOW : 0);
-  UniqueFd fd(::open(path.c_str(), flags));
+  UniqueFd fd(::openat(at, name, flags));
   if (!fd) {
     if (errno == ELOOP && source == Source::Working) FailNotRegular(path, S_IFLNK);
     Fail(kOpenError, path, errno);
@@ -175,6 +178,10 @@ int OpenRegular(const std::string& path, Source source, struct statx* sx) {
   if (!StatDescriptor(fd.Get(), sx)) Fail(kOpenError, path, errno);
   if (!S_ISREG(sx->stx_mode)) FailNotRegular(path, sx->stx_mode);
   return fd.Release();
+}
+
+int OpenRegular(const std::string& path, Source source, struct statx* sx) {
+  return OpenRegularAt(AT_FDCWD, path.c_str(), path, source, sx);
 }
 
 bool SameState(const struct statx& a, const struct statx& b) {
@@ -393,6 +400,21 @@ std::string ReadRange(const UniqueFd& fd, std::uint64_t offset, std::size_t coun
 std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count) {
   std::uint64_t size = 0;
   return ReadRange(OpenOwnFile(path, &size), offset, count, path);
+}
+
+FolderReader::FolderReader(const std::string& folder)
+    : prefix_(WithTrailingSeparator(folder)),
+      fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+std::string FolderReader::ReadFileRange(const std::string& path, std::uint64_t offset,
+                                        std::size_t count) const {
+  const bool inFolder = fd_ && path.size() > prefix_.size() && path.starts_with(prefix_) &&
+                        path.find('/', prefix_.size()) == std::string::npos;
+  if (!inFolder) return platform::ReadFileRange(path, offset, count);
+  struct statx st {};
+  const UniqueFd fd(
+      OpenRegularAt(fd_.Get(), path.c_str() + prefix_.size(), path, Source::Own, &st));
+  return ReadRange(fd, offset, count, path);
 }
 
 namespace {

@@ -100,6 +100,20 @@ std::string ReadRange(const UniqueFd& fd, std::uint64_t offset, std::size_t coun
 // The same of one of the program's own files, opened as OpenOwnFile does.
 std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count);
 
+// A folder of the program's own kept open, to read from many of its files:
+// each is looked up from the folder, not along the whole path again. A
+// folder that cannot be opened is read through whole paths.
+class FolderReader {
+ public:
+  explicit FolderReader(const std::string& folder);
+  // ReadFileRange of `path`; a file of the folder itself is found from it.
+  std::string ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t count) const;
+
+ private:
+  std::string prefix_;  // the folder's path with its separator
+  UniqueFd fd_;
+};
+
 // Writes `data` to a temporary file in the same folder, flushes it to disk
 // and renames it over `path`: readers see the old file or the new one,
 // never a part. A file that is replaced keeps its permission bits.

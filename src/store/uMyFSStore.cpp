@@ -54,14 +54,20 @@ void TMyFS_Engine::Load(std::span<const std::string> historyNames,
                         std::vector<std::string>* missing) {
   Containers.Clear();
   const std::string dir = ObjectsDir();
+  const platform::FolderReader objects(dir);
   for (const std::string& name : historyNames) {
     const std::string path = platform::HostPath(dir, name);
-    if (!platform::FileExists(path)) {
+    // The header alone: a version's records are read when it is used. (A
+    // long history has a file for each version: whether one is there is
+    // asked only when it cannot be read.)
+    std::string head;
+    try {
+      head = objects.ReadFileRange(path, 0, kHeaderProbe);
+    } catch (const EFileError&) {
+      if (platform::FileExists(path)) throw;
       if (missing) missing->push_back(name);
       continue;
     }
-    // The header alone: a version's records are read when it is used.
-    const std::string head = platform::ReadFileRange(path, 0, kHeaderProbe);
     if (head.size() < kVersionOffset + 4) ByteReader(head, path).Bytes(kVersionOffset + 4);
     const std::int32_t version = ByteReader(head.substr(kVersionOffset), path).I32();
     // Version N is read from and written to N.dat. A file that holds

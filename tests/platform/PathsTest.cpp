@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "support/RunProcess.h"
 #include "support/TestSupport.h"
 
 namespace pelto::platform {
@@ -63,6 +64,31 @@ TEST(Files, MetadataAndMoves) {
   EXPECT_EQ(dir.Read("moved"), "abc");
   EXPECT_THROW(ReadFile(dir / "missing"), EFileError);
   EXPECT_EQ(ReadFileRange(dir / "moved", 1, 10), "bc");
+}
+
+TEST(Files, FolderReaderReadsAsReadFileRangeDoes) {
+  test::TempDir dir;
+  dir.Write("in/a.dat", "abcdef");
+  dir.Write("in/sub/b.dat", "xyz");
+  dir.Write("out.dat", "outside");
+  CreateDirectories(dir / "in/folder.dat");
+  test::RunProcess({"mkfifo", dir / "in/pipe.dat"});
+  test::RunProcess({"ln", "-s", dir / "out.dat", dir / "in/link.dat"});
+  const auto check = [&](const FolderReader& reader) {
+    EXPECT_EQ(reader.ReadFileRange(dir / "in/a.dat", 2, 3), "cde");
+    EXPECT_EQ(reader.ReadFileRange(dir / "in/sub/b.dat", 0, 10), "xyz");
+    EXPECT_EQ(reader.ReadFileRange(dir / "out.dat", 0, 3), "out");
+    // A link is followed, as for any of the program's own files.
+    EXPECT_EQ(reader.ReadFileRange(dir / "in/link.dat", 0, 3), "out");
+    // Neither a missing name, a folder nor a pipe is read (the pipe
+    // without waiting for a writer).
+    for (const char* name : {"in/missing.dat", "in/folder.dat", "in/pipe.dat"}) {
+      SCOPED_TRACE(name);
+      EXPECT_THROW(reader.ReadFileRange(dir / name, 0, 3), EFileError);
+    }
+  };
+  check(FolderReader(dir / "in"));
+  check(FolderReader(dir / "not-there"));  // read through whole paths
 }
 
 }  // namespace
