@@ -4,6 +4,7 @@
 
 #include "cli/Cli.h"
 #include "platform/Paths.h"
+#include "workspace/Rows.h"
 #include "workspace/Text.h"
 
 namespace pelto::cli {
@@ -89,9 +90,7 @@ std::string TCommandNames::Shown(std::string_view stored) const {
 }
 
 std::string TCommandNames::Slashed(std::string_view stored) {
-  std::string out(stored);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
+  return ShownName(stored);
 }
 
 std::string ShellWord(std::string_view text) {

@@ -171,11 +171,7 @@ class TExporter {
     return engine_.ResolvedDigest(a, i) == engine_.ResolvedDigest(b, j);
   }
 
-  static std::string GitPath(std::string_view stored) {
-    std::string path(stored);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-  }
+  static std::string GitPath(std::string_view stored) { return SlashedName(stored); }
 
   void Modify(TMyContaner& version, int i) {
     const TContent content = ContentOf(version, i);

@@ -8,6 +8,7 @@
 #include "diff/UnifiedDiff.h"
 #include "engine/uPeltoEngine.h"
 #include "platform/Errors.h"
+#include "store/Names.h"
 #include "store/uMyFileTypes.h"
 #include "workspace/Lookback.h"
 
@@ -27,9 +28,7 @@ TAnnotation AnnotateFile(TPelto_Engine& engine, std::string_view name, std::int3
   TMyContaner* c = engine.Store->LoadedContainer(version);
   if (!c) throw ENotFound(Format("Version %d not found", version));
   const int at = c->Files.PositionOf(name);
-  // People see '/' between folders.
-  std::string shown(name);
-  std::replace(shown.begin(), shown.end(), '\\', '/');
+  const std::string shown = SlashedName(name);
   if (at < 0) throw ENotFound(Format("File '%s' not found in version %d", shown.c_str(), version));
   const TRecordView record = c->Files.ViewAt(at);
   if (record.Deleted)

@@ -694,10 +694,6 @@ std::vector<std::string> TWorkspace::Remove(std::span<const std::string> names, 
   TPelto_Engine& engine = *engine_;
   const TMyContaner* base = engine.Store->Last();
   if (!base) throw ERefused("Only committed files can be removed: nothing is committed yet");
-  auto shown = [](std::string name) {  // people see '/' between folders
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
-  };
   // The committed files named, each once, as the version spells them.
   std::vector<std::string> files;
   for (const std::string& name : names) {
@@ -711,7 +707,7 @@ std::vector<std::string> TWorkspace::Remove(std::span<const std::string> names, 
         files.emplace_back(v.Name);
     }
     if (files.size() == before)
-      throw ENotFound(Format("'%s' is not a file of the last commit", shown(name).c_str()));
+      throw ENotFound(Format("'%s' is not a file of the last commit", SlashedName(name).c_str()));
   }
   for (const std::string& f : files) {
     const TMyRenameItem* pending = engine.Renames.FindByOld(f);
@@ -720,7 +716,7 @@ std::vector<std::string> TWorkspace::Remove(std::span<const std::string> names, 
       throw ERefused(
           Format("'%s' is renamed and the rename is not committed; commit or revert "
                  "the rename first",
-                 shown(f).c_str()));
+                 SlashedName(f).c_str()));
     if (force || keepFiles) continue;
     // Its changes would be lost with it.
     const TMyFile* committed = base->Files.Find(f);
@@ -731,7 +727,7 @@ std::vector<std::string> TWorkspace::Remove(std::span<const std::string> names, 
         CalcSha256(platform::ReadWorkingFile(path)) != engine.ResolvedDigest(*committed);
     if (stagedChange || workingChange)
       throw ERefused(Format("'%s' has changes that are not committed; they would be lost with it",
-                            shown(f).c_str()));
+                            SlashedName(f).c_str()));
   }
 
   // The staged snapshot with a deletion for each, written before anything
@@ -787,8 +783,7 @@ std::vector<std::string> TWorkspace::UnignoreNames(std::span<const std::string> 
   const std::vector<std::string> entries = engine_->IgnoreList.Entries();
   for (std::string name : names)
     if (std::ranges::none_of(entries, [&](const std::string& e) { return SameText(e, name); })) {
-      std::replace(name.begin(), name.end(), '\\', '/');
-      throw ENotFound(Format("'%s' is not in the ignore list", name.c_str()));
+      throw ENotFound(Format("'%s' is not in the ignore list", SlashedName(name).c_str()));
     }
   return engine_->SaveIgnoreListWithout(names);
 }
