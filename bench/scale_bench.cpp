@@ -183,14 +183,20 @@ void TextWork(const std::string& work) {
   Sh(edit, pdir);
   Sh(edit, gdir);
   LetSettle();
-  Sample p, g;
+  // The first status after the change reads the text (its lines decide,
+  // not its size); the stat cache then knows the answer, as git's index
+  // knows the file's new size.
+  Sample firstP, firstG, p, g;
+  firstP.Add(Run(Pelto({"status"}), pdir));
+  firstG.Add(Run(Git({"status"}), gdir));
   for (int i = 0; i < runs; ++i) {
     p.Add(Run(Pelto({"status"}), pdir));
     g.Add(Run(Git({"status"}), gdir));
   }
   Header("status after a one-line change in a 100 MB text file");
+  Versus("first status after the change (reads the text)", firstP, firstG, 0, 0);
   Versus("status (against git status)", p, g, 3.0, 0);
-  Bound("  status: peak RSS", p, 96);
+  Bound("  first status: peak RSS", firstP, 96);
   Sh("rm -rf " + Quoted(pdir) + " " + Quoted(gdir));
 }
 

@@ -652,8 +652,15 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
       const TDigest& digest = job.D().Digest;
       // Remembered as equal to the record when the record says so itself.
       const bool clean = job.Clean && !b.Deleted && b.Digest == digest;
-      Engine.StatCache.Record(name, *job.File, digest, clean ? b.LinkVersion : 0);
-    } else if (job.What == Job::kNew || job.What == Job::kStaged) {
+      const Job::Detail& d = job.D();
+      Engine.StatCache.Record(name, *job.File, digest, clean ? b.LinkVersion : 0,
+                              d.Compared ? &d.BaseDigest : nullptr, !d.Differs);
+    } else if (job.What == Job::kStaged) {
+      const Job::Detail& d = job.D();
+      const TDigest staged = StagedSnapshot->Files.KeyAt(job.S).Digest;
+      Engine.StatCache.Record(name, *job.File, d.Digest, 0, d.Compared ? &staged : nullptr,
+                              !d.Differs);
+    } else if (job.What == Job::kNew) {
       Engine.StatCache.Record(name, *job.File, job.D().Digest);
     }
     if (job.What == Job::kBase) baseSeen_[static_cast<std::size_t>(job.B)] = 1;
@@ -689,6 +696,15 @@ bool TPeltoEngine_Loader::StagedIsText(std::string_view name, bool workingText, 
                              staged.Digest == workingDigest ? nullptr : &staged.Content});
 }
 
+bool TPeltoEngine_Loader::KnownLines(Job& job, const TDigest& with) const {
+  if (!job.Recorded) return false;
+  const std::optional<bool> same = Engine.StatCache.SameLines(job.Recorded, with);
+  if (!same) return false;
+  job.More->Compared = true;
+  job.More->Differs = !*same;
+  return true;
+}
+
 void TPeltoEngine_Loader::CompareLines(std::deque<Job>& jobs, const std::string& names,
                                        TProgress& progress) {
   // A text whose digest differs from the one it is compared with is a
@@ -711,6 +727,7 @@ void TPeltoEngine_Loader::CompareLines(std::deque<Job>& jobs, const std::string&
       TMyFile& b = Base->Files[job.B];
       if (Base->Version > b.LinkVersion) Engine.ReadContent(b, true);
       if (!FileTypes().IsText(name, d.WorkingText, {&b.Content})) continue;
+      if (KnownLines(job, d.BaseDigest)) continue;
       pairs.push_back({&job, b.Content});
     } else if (job.What == Job::kStaged) {
       // Against the staged content, when the file is text as the staged
@@ -723,7 +740,8 @@ void TPeltoEngine_Loader::CompareLines(std::deque<Job>& jobs, const std::string&
       TMyFile& s = StagedSnapshot->Files[job.S];
       TMyFile* b = source.Files.Find(name);
       if (b && source.Version > b->LinkVersion) Engine.ReadContent(*b, true);
-      if (b && StagedIsText(name, d.WorkingText, *b, s, d.Digest))
+      if (b && StagedIsText(name, d.WorkingText, *b, s, d.Digest) &&
+          !KnownLines(job, StagedSnapshot->Files.KeyAt(job.S).Digest))
         pairs.push_back({&job, s.Content});
       if (!made) StagedSnapshot->Files.Unmake(job.S);
       if (pairs.empty() || pairs.back().For != &job) continue;

@@ -256,6 +256,10 @@ class TPeltoEngine_Loader {
   // Finds which texts of changed digest hold other lines too, on all cores
   // (progress: "Comparing", the files and their bytes).
   void CompareLines(std::deque<Job>& jobs, const std::string& names, TProgress& progress);
+  // Whether the stat cache knows how the lines of a file it knows compare
+  // with those of the content of digest `with`: the answer goes into the
+  // job's comparison as if made.
+  bool KnownLines(Job& job, const TDigest& with) const;
   void Place(Job& job, const std::string& name);
   // The rows of a staged file (the staged one filled in `row`, the
   // companion returned when the working file differs from what is staged),

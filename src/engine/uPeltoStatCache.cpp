@@ -15,9 +15,15 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "entries are read as stored");
 constexpr std::string_view kMagic = "PeltoStat";
-constexpr std::int32_t kFormat = 3;
-// A name, then the fixed part of an entry.
+// Format 4 adds the lines' verdicts to what format 3 holds.
+constexpr std::int32_t kFormat = 4;
+constexpr std::int32_t kFormatWithoutLines = 3;
+// A name, then the fixed part of an entry. A negative base link (format 4)
+// stands for a verdict on the lines, followed by the digest it is about.
 constexpr std::size_t kFixedBytes = 4 * 8 + 32 + 4;
+constexpr std::size_t kLinesBytes = 32;
+constexpr std::int32_t kSameLinesLink = -1;
+constexpr std::int32_t kOtherLinesLink = -2;
 // File times are taken from a coarse clock: a file changed in the same
 // tick as the scan could keep its times. Only files at least this much
 // older than the scan are trusted.
@@ -48,14 +54,21 @@ void WriteEntry(ByteWriter& w, std::string_view name, const TPelto_StatCache::En
   w.U64(e.ChangeTime);
   w.U64(e.Identity);
   w.Raw(std::string_view(reinterpret_cast<const char*>(e.Digest.data()), e.Digest.size()));
-  w.I32(e.BaseLink);
+  if (e.Lines == TPelto_StatCache::Entry::kNotCompared) {
+    w.I32(e.BaseLink);
+    return;
+  }
+  w.I32(e.Lines == TPelto_StatCache::Entry::kSameLines ? kSameLinesLink : kOtherLinesLink);
+  w.Raw(std::string_view(reinterpret_cast<const char*>(e.LinesWith.data()), e.LinesWith.size()));
 }
 
 }  // namespace
 
 bool TPelto_StatCache::Parse(std::shared_ptr<const TBlob> file) {
   ByteReader r(file->Bytes(), file->Origin);
-  if (r.String() != kMagic || r.I32() != kFormat) return false;
+  if (r.String() != kMagic) return false;
+  if (const std::int32_t format = r.I32(); format != kFormat && format != kFormatWithoutLines)
+    return false;
   const FileTime written = r.U64();
   const std::int32_t count = r.I32();
   if (count < 0 || static_cast<std::size_t>(count) > r.Remaining() / (4 + kFixedBytes))
@@ -65,7 +78,10 @@ bool TPelto_StatCache::Parse(std::shared_ptr<const TBlob> file) {
   for (std::int32_t i = 0; i < count; ++i) {
     starts.push_back(r.Position());
     const std::int32_t n = r.I32();
-    r.Bytes((n > 0 ? static_cast<std::size_t>(n) : 0) + kFixedBytes);
+    const std::string_view fixed = r.Bytes((n > 0 ? static_cast<std::size_t>(n) : 0) + kFixedBytes);
+    std::int32_t link;
+    std::memcpy(&link, fixed.data() + fixed.size() - 4, 4);
+    if (link < 0) r.Bytes(kLinesBytes);
   }
   file_ = std::move(file);
   starts_ = std::move(starts);
@@ -153,6 +169,11 @@ TPelto_StatCache::Loaded TPelto_StatCache::LoadedAt(std::size_t i) const {
   std::memcpy(&e.Identity, p + 24, 8);
   std::memcpy(e.Digest.data(), p + 32, 32);
   std::memcpy(&e.BaseLink, p + 64, 4);
+  if (e.BaseLink < 0) {
+    e.Lines = e.BaseLink == kSameLinesLink ? Entry::kSameLines : Entry::kOtherLines;
+    e.BaseLink = 0;
+    std::memcpy(e.LinesWith.data(), p + 68, kLinesBytes);
+  }
   return l;
 }
 
@@ -236,11 +257,25 @@ TPelto_StatCache::Hit TPelto_StatCache::Lookup(std::string_view name, const TFil
   return hit;
 }
 
+std::optional<bool> TPelto_StatCache::SameLines(const TDigest* digest, const TDigest& with) const {
+  // The base link and the verdict's digest follow the digest in the file.
+  const char* p = reinterpret_cast<const char*>(digest);
+  std::int32_t link;
+  std::memcpy(&link, p + 32, 4);
+  if (link >= 0 || std::memcmp(p + 36, with.data(), kLinesBytes) != 0) return std::nullopt;
+  return link == kSameLinesLink;
+}
+
 void TPelto_StatCache::Record(std::string_view name, const TFileObject& file, const TDigest& digest,
-                              std::int32_t baseLink) {
+                              std::int32_t baseLink, const TDigest* linesWith, bool sameLines) {
   Entry e = EntryOf(file);
   e.Digest = digest;
   e.BaseLink = baseLink;
+  // Equal to a base record: nothing to compare.
+  if (linesWith && baseLink == 0) {
+    e.Lines = sameLines ? Entry::kSameLines : Entry::kOtherLines;
+    e.LinesWith = *linesWith;
+  }
   // A file too young to be trusted later is not worth keeping.
   if (e.LastWriteTime + kRacyTicks > scanStart_ || e.ChangeTime + kRacyTicks > scanStart_) return;
   const std::int64_t at = Find(name);

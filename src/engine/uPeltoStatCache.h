@@ -8,6 +8,10 @@
 // record it is compared with now is the one recorded, it is clean without
 // even resolving that record's content. The change time cannot be set back
 // by any tool, so an edit that restores the last-write time is still seen.
+// A text whose digest differs from the content it was compared with also
+// keeps whether their lines were the same, and that content's digest: a
+// large file with a change, or with other line ends alone, is not read
+// again and again only to learn the same answer.
 //
 // The cache lives in .Pelto/Stat.dat, belongs to this machine (identities
 // and change times mean nothing elsewhere) and is never needed: a missing or
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,6 +48,10 @@ class TPelto_StatCache {
     // The LinkVersion of the base record the content was equal to, which
     // carried the same digest (0: none).
     std::int32_t BaseLink = 0;
+    // Whether the lines were found the same as those of the content of
+    // digest LinesWith (kNotCompared: never compared).
+    enum : std::uint8_t { kNotCompared, kSameLines, kOtherLines } Lines = kNotCompared;
+    TDigest LinesWith{};
     bool operator==(const Entry&) const = default;
   };
 
@@ -78,8 +87,15 @@ class TPelto_StatCache {
   // Records what the scan found for a file it hashed or trusted, with the
   // LinkVersion of the base record it was found equal to (0: none), when
   // that record carries `digest`.
+  // `linesWith`: the digest of a content the file's lines were compared
+  // with, and `sameLines` the answer.
   void Record(std::string_view name, const TFileObject& file, const TDigest& digest,
-              std::int32_t baseLink = 0);
+              std::int32_t baseLink = 0, const TDigest* linesWith = nullptr,
+              bool sameLines = false);
+  // Whether the lines of the file whose digest Lookup gave as `digest` were
+  // found the same as those of the content of digest `with`; none when not
+  // compared with that content. Valid as long as `digest` is.
+  std::optional<bool> SameLines(const TDigest* digest, const TDigest& with) const;
   // Records a file found as Lookup's entry at `position` says, with the
   // same base record.
   void Keep(std::int64_t position);

@@ -260,6 +260,38 @@ TEST(StatCache, TheFirstAddOfAFolderRecordsWhatItRead) {
   EXPECT_EQ(wc.Read(".Pelto/Stat.dat"), learnt);
 }
 
+// What comparing the lines of a text with other bytes found (other line
+// ends alone, or a change) is kept: the next status answers the same and
+// learns nothing new, and it holds only for the content compared with.
+TEST(StatCache, WhatTheLinesComparisonFoundIsKeptForThatContent) {
+  test::WorkingCopy wc;
+  wc.Write("ends.txt", "one\ntwo\n");
+  wc.Write("changed.txt", "x\ny\n");
+  wc.Write("staged.txt", "s\n");
+  wc.CommitAll("base");
+  wc.Write("ends.txt", "one\r\ntwo\r\n");
+  wc.Write("changed.txt", "x\nY\n");
+  wc.Write("staged.txt", "s2\n");
+  wc.Ok({"add", "staged.txt"});
+  wc.Write("staged.txt", "s2\r\n");
+  Age();
+  const test::Lines expected{"unstaged | lsModified | changed.txt",
+                             "staged | lsModified | staged.txt"};
+  EXPECT_EQ(wc.Status(), expected);
+  const std::string learnt = wc.Read(".Pelto/Stat.dat");
+  EXPECT_EQ(wc.Status(), expected);
+  EXPECT_EQ(wc.Read(".Pelto/Stat.dat"), learnt);
+  // Staged: compared with the staged content now, not with the base.
+  wc.Ok({"add", "changed.txt"});
+  wc.Write("changed.txt", "x\r\nY\r\n");
+  Age();
+  const test::Lines staged{"staged | lsModified | changed.txt", "staged | lsModified | staged.txt"};
+  EXPECT_EQ(wc.Status(), staged);
+  EXPECT_EQ(wc.Status(), staged);
+  wc.Ok({"commit", "-m", "both"});
+  EXPECT_EQ(wc.Status(), test::Lines{});
+}
+
 TEST(StatCache, ADamagedOrForeignCacheIsNone) {
   test::WorkingCopy wc;
   wc.Write("a.txt", "alpha\n");
