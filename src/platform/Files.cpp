@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -203,12 +204,34 @@ std::chrono::nanoseconds SinceChange(const struct statx& st) {
 // A file's times are stamped when a write begins, and only to the tick of
 // a coarse clock: a write that began just before a read, or begins in the
 // same tick as the last one, leaves them as they were. A working file is
-// therefore read only once it has been still for a moment (longer than
-// one write of a few megabytes takes), and one changed in the last two
-// seconds (that long write could still be going on) is read a second time
-// to see that the bytes stayed the same.
-constexpr auto kStillFor = std::chrono::milliseconds(20);
+// therefore read only once it has been still for a moment: past the tick
+// of its last stamp, and longer than one write over the whole file takes
+// (a write that makes it longer changes its size as it goes). One changed
+// in the last two seconds (a long write could still be going on) is read a
+// second time to see that the bytes stayed the same.
+constexpr auto kStillAtMost = std::chrono::milliseconds(20);
 constexpr auto kRereadWithin = std::chrono::seconds(2);
+
+// The tick of the clock file times are stamped with.
+std::chrono::nanoseconds StampTick() {
+  static const std::chrono::nanoseconds tick = [] {
+    timespec res{};
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &res) != 0)
+      return std::chrono::nanoseconds(kStillAtMost);
+    return std::chrono::nanoseconds(std::chrono::seconds(res.tv_sec) +
+                                    std::chrono::nanoseconds(res.tv_nsec));
+  }();
+  return tick;
+}
+
+// How long a file of `size` bytes must have been still to be read: its
+// stamp's tick and a margin for the clock's update, and a write of the
+// whole file at 256 MB/s, a slow copy into the page cache.
+std::chrono::nanoseconds StillFor(std::uint64_t size) {
+  const auto needed = StampTick() + std::chrono::milliseconds(2) +
+                      std::chrono::nanoseconds(std::min<std::uint64_t>(size, 1ULL << 40) * 4);
+  return std::min<std::chrono::nanoseconds>(needed, kStillAtMost);
+}
 
 // Runs `body` on the opened file until one run saw the file unchanged from
 // start to end, so that a file written while it is read is never taken as
@@ -226,11 +249,11 @@ void ReadStable(const std::string& path, Source source, FileInfo* seen,
     bool same = true;
     if (source == Source::Working) {
       const auto since = SinceChange(before);
-      if (since < kStillFor) {
+      const auto still = StillFor(before.stx_size);
+      if (since < still) {
         // A change time ahead of the clock (the clock was set back) is
         // waited out once, not for ever.
-        std::this_thread::sleep_for(since < std::chrono::nanoseconds(0) ? kStillFor
-                                                                        : kStillFor - since);
+        std::this_thread::sleep_for(since < std::chrono::nanoseconds(0) ? still : still - since);
         struct statx now {};
         if (!StatDescriptor(fd.Get(), &now)) Fail(kReadError, path, errno);
         same = SameState(before, now);
@@ -350,14 +373,23 @@ std::string ReadWorkingFile(const std::string& path, FileInfo* seen) {
 
 void ReadWorkingFileChunks(const std::string& path, const std::function<void()>& start,
                            const std::function<void(std::string_view)>& piece, FileInfo* seen) {
-  thread_local std::string buffer(1 << 20, '\0');
+  // As large as the files read so far need, up to a megabyte: a scan
+  // reading a few small files touches no megabyte of memory per thread.
+  thread_local std::unique_ptr<char[]> buffer;
+  thread_local std::size_t room = 0;
   // No second reading: a hash of a mix of two versions matches no stored
   // digest, and the file is then read whole.
-  ReadStable(path, Source::Working, seen, [&](int fd, const struct statx&) {
+  ReadStable(path, Source::Working, seen, [&](int fd, const struct statx& st) {
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::bit_ceil(std::clamp<std::uint64_t>(st.stx_size + 1, 16 << 10, 1 << 20)));
+    if (room < wanted) {
+      buffer = std::make_unique_for_overwrite<char[]>(wanted);
+      room = wanted;
+    }
     start();
     std::uint64_t done = 0;
-    while (const size_t n = ReadSome(fd, buffer.data(), buffer.size(), done, path)) {
-      piece(std::string_view(buffer.data(), n));
+    while (const size_t n = ReadSome(fd, buffer.get(), room, done, path)) {
+      piece(std::string_view(buffer.get(), n));
       done += n;
     }
   });

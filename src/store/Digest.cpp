@@ -1,5 +1,6 @@
 #include "store/Digest.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <array>
@@ -14,8 +15,13 @@ namespace {
 
 const EVP_MD* Sha256Algorithm() {
   // Fetched once: the implicit per-call fetch costs more than hashing a
-  // small file.
-  static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  // small file. The digest only names contents, so no system-wide
+  // configuration of the library has a say in it: reading that file would
+  // cost a command that hashes one file more than the hashing.
+  static EVP_MD* md = [] {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    return EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  }();
   return md;
 }
 

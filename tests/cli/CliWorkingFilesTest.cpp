@@ -229,8 +229,9 @@ TEST(WorkingFiles, AFileRewrittenWhileItIsStagedIsNeverStoredTorn) {
                                    static_cast<off_t>(done));
         if (n <= 0) break;
         const auto now = Clock::now();
-        // Half the reader's 20 ms: the writer's clock is read a little
-        // after its pieces land, and a busy machine stretches that.
+        // Well under the reader's wait for a file of this size (about
+        // 14 ms): the writer's clock is read a little after its pieces
+        // land, and a busy machine stretches that.
         if (now - last > std::chrono::milliseconds(10)) {
           std::lock_guard<std::mutex> g(lock);
           stalls.emplace(next[0], done);  // the piece from `done` may be part written
