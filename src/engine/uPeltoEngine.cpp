@@ -558,11 +558,6 @@ int CachedPosition(TPelto_Cache& cache, std::string_view name, std::int32_t link
   return v.LinkVersion == linkVersion && !v.Deleted ? at : -1;
 }
 
-const TMyFile* CachedCopy(TPelto_Cache& cache, const TMyFile& file) {
-  const int at = CachedPosition(cache, file.FileName(), file.LinkVersion);
-  return at < 0 ? nullptr : cache.Files().Items(at);
-}
-
 }  // namespace
 
 int TPelto_Engine::CachePosition(std::string_view name, std::int32_t linkVersion) {
@@ -715,8 +710,16 @@ std::unique_ptr<TPelto_Cache> TPelto_Engine::BuildCache(TPelto_Cache* previous,
   cache->Assign(*last);
   TMyFileList& files = cache->Files();
   progress.Begin("Rebuilding the cache", static_cast<std::uint64_t>(files.Count()), 0);
+  // Taking a content from the replaced cache reads its block's length, a
+  // page of that file for every record: its pages are let go a run of
+  // records at a time, so that the rebuild does not hold the whole file.
+  constexpr int kReleaseRun = 1024;
+  // The older containers a content was taken from: their record tables
+  // and the blocks' lengths were read, and are let go at the end too.
+  std::set<const TMyContaner*> sources;
   for (int i = 0; i < files.Count(); ++i) {
     progress.CheckCancelled();
+    if (previous && i % kReleaseRun == kReleaseRun - 1) previous->Files().ReleasePages();
     TMyFile& c = files[i];
     c.ForceContents = true;
     progress.Advance(1, 0);
@@ -725,24 +728,32 @@ std::unique_ptr<TPelto_Cache> TPelto_Engine::BuildCache(TPelto_Cache* previous,
       continue;
     }
     // The replaced cache already holds most inherited contents; taking them
-    // from it spares reading (and inflating) older containers.
-    const TMyFile* known = previous ? CachedCopy(*previous, c) : nullptr;
-    if (known && (!known->Content.Empty() || IsZeroDigest(known->Digest))) {
-      c.Content = known->Content;
-      c.Digest = known->Digest;
-      continue;
+    // from it spares reading (and inflating) older containers. Its records
+    // are read in place, not made.
+    if (const int at = previous ? CachedPosition(*previous, c.FileName(), c.LinkVersion) : -1;
+        at >= 0) {
+      TContent known = previous->Files().ContentAt(at);
+      const TDigest digest = previous->Files().ViewAt(at).Digest;
+      if (!known.Empty() || IsZeroDigest(digest)) {
+        c.Content = std::move(known);
+        c.Digest = digest;
+        continue;
+      }
     }
     // The content and its digest come from the record that holds them: a
     // carried record that says otherwise (a repository written by another
     // program) does not hide a change from the scan.
     const TMyContaner* source = Store->LoadedContainer(c.LinkVersion);
     const TMyFile* holder = source ? source->Files.Find(c.FileName()) : nullptr;
+    if (source) sources.insert(source);
     // Without its holder the content is out of reach: the cache keeps the
     // record's own digest, which an empty content does not match, so that
     // nothing takes the empty content for the committed one.
     c.Content = holder ? holder->Content : TContent();
     if (holder) c.Digest = holder->Digest;
   }
+  if (previous) previous->Files().ReleasePages();
+  for (const TMyContaner* source : sources) source->Files.ReleasePages();
   return cache;
 }
 

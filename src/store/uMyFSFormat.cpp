@@ -57,6 +57,7 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
     std::size_t Length = 0;  // of the block written
   };
   std::vector<Held> held;
+  held.reserve(static_cast<std::size_t>(count));
   std::uint64_t headSize =
       9 + 4 + 3 * 4 + 4 + UserName.size() + 4 + EMail.size() + 4 + Comment.size() + 8 + 4;
   std::uint64_t toCompressBytes = 0, toCompressCount = 0;
