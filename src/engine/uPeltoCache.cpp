@@ -22,6 +22,12 @@ std::int32_t TPelto_Cache::Version() {
   return r.I32();
 }
 
+void TPelto_Cache::SaveToFile(const std::string& path) {
+  Snapshot().SaveToFile(path);
+  snapshot_ = std::make_unique<TMyContaner>();
+  deferred_ = path;
+}
+
 void TPelto_Cache::LoadFromFile(const std::string& path) {
   deferred_.clear();
   snapshot_->LoadFromFile(path);

@@ -24,7 +24,10 @@ class TPelto_Cache {
   void LoadFromFile(const std::string& path);
   // A clean scan needs nothing from the cache: it is read when first used.
   void LoadLater(const std::string& path) { deferred_ = path; }
-  void SaveToFile(const std::string& path) { Snapshot().SaveToFile(path); }
+  // Writes the snapshot, which is then read from the file written when
+  // next wanted: a rebuilt copy refers to the contents where they lay (the
+  // replaced cache, older versions), which can go now.
+  void SaveToFile(const std::string& path);
   // Whether Cache.dat was cut short while it was read: what was read of it
   // may be zeros, and it counts as absent.
   bool Torn() const { return deferred_.empty() && snapshot_->Files.Torn(); }

@@ -1,7 +1,6 @@
 #include "engine/uPeltoEngine.h"
 
 #include <algorithm>
-#include <set>
 
 #include "platform/Access.h"
 #include "platform/Errors.h"
@@ -550,9 +549,12 @@ namespace {
 // version or one before, and a record there with the same LinkVersion is
 // held by the same container, so it has the same content. Its digest is
 // that content's: the rebuild takes it from the holding record.
-int CachedPosition(TPelto_Cache& cache, std::string_view name, std::int32_t linkVersion) {
+// `hint`, when given, as TMyFileList::PositionOf takes it (names asked in
+// about the cache's order are found without building its name index).
+int CachedPosition(TPelto_Cache& cache, std::string_view name, std::int32_t linkVersion,
+                   int* hint = nullptr) {
   const TMyFileList& files = cache.Files();
-  const int at = files.PositionOf(name);
+  const int at = hint ? files.PositionOf(name, hint) : files.PositionOf(name);
   if (at < 0) return -1;
   const TRecordView v = files.ViewAt(at);
   return v.LinkVersion == linkVersion && !v.Deleted ? at : -1;
@@ -713,47 +715,49 @@ std::unique_ptr<TPelto_Cache> TPelto_Engine::BuildCache(TPelto_Cache* previous,
   // Taking a content from the replaced cache reads its block's length, a
   // page of that file for every record: its pages are let go a run of
   // records at a time, so that the rebuild does not hold the whole file.
-  constexpr int kReleaseRun = 1024;
-  // The older containers a content was taken from: their record tables
-  // and the blocks' lengths were read, and are let go at the end too.
-  std::set<const TMyContaner*> sources;
+  // No record of either is made: the copy refers to the contents where
+  // they lie.
+  constexpr int kReleaseRun = 256;
+  int previousHint = 0;
   for (int i = 0; i < files.Count(); ++i) {
     progress.CheckCancelled();
     if (previous && i % kReleaseRun == kReleaseRun - 1) previous->Files().ReleasePages();
-    TMyFile& c = files[i];
-    c.ForceContents = true;
     progress.Advance(1, 0);
-    if (last->Version <= c.LinkVersion) {
-      c.Content = last->Files[i].Content;
-      continue;
-    }
+    const TRecordView v = files.ViewAt(i);
+    // A content of the newest version came with the copy of its record.
+    if (last->Version <= v.LinkVersion) continue;
     // The replaced cache already holds most inherited contents; taking them
-    // from it spares reading (and inflating) older containers. Its records
-    // are read in place, not made.
-    if (const int at = previous ? CachedPosition(*previous, c.FileName(), c.LinkVersion) : -1;
+    // from it spares reading (and inflating) older containers.
+    if (const int at =
+            previous ? CachedPosition(*previous, v.Name, v.LinkVersion, &previousHint) : -1;
         at >= 0) {
-      TContent known = previous->Files().ContentAt(at);
-      const TDigest digest = previous->Files().ViewAt(at).Digest;
-      if (!known.Empty() || IsZeroDigest(digest)) {
-        c.Content = std::move(known);
-        c.Digest = digest;
+      if (!previous->Files().ContentAt(at).Empty() ||
+          IsZeroDigest(previous->Files().KeyAt(at).Digest)) {
+        files.HoldContentOf(i, previous->Files(), at);
         continue;
       }
     }
     // The content and its digest come from the record that holds them: a
     // carried record that says otherwise (a repository written by another
     // program) does not hide a change from the scan.
-    const TMyContaner* source = Store->LoadedContainer(c.LinkVersion);
-    const TMyFile* holder = source ? source->Files.Find(c.FileName()) : nullptr;
-    if (source) sources.insert(source);
+    const TMyContaner* source = Store->LoadedContainer(v.LinkVersion);
+    int sourceHint = 0;
+    const int holder = source ? source->Files.PositionOf(v.Name, &sourceHint) : -1;
+    // What was read of it to find the record (its table, the block's
+    // length) goes at once: most such containers give one content.
+    if (source) source->Files.ReleasePages();
+    if (holder >= 0) {
+      files.HoldContentOf(i, source->Files, holder);
+      continue;
+    }
     // Without its holder the content is out of reach: the cache keeps the
     // record's own digest, which an empty content does not match, so that
     // nothing takes the empty content for the committed one.
-    c.Content = holder ? holder->Content : TContent();
-    if (holder) c.Digest = holder->Digest;
+    TMyFile& c = files[i];
+    c.Content = TContent();
+    c.ForceContents = true;
   }
   if (previous) previous->Files().ReleasePages();
-  for (const TMyContaner* source : sources) source->Files.ReleasePages();
   return cache;
 }
 

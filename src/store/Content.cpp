@@ -415,7 +415,7 @@ void TStoredPages::Used(const TContent& content) {
     begin_ = block.data();
   }
   end_ = block.data() + block.size();
-  if (end_ - begin_ >= (8 << 20)) Flush();
+  if (end_ - begin_ >= run_) Flush();
 }
 
 void TStoredPages::Flush() {

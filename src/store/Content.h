@@ -208,7 +208,8 @@ class TContentReader {
 // mostly smaller than a page).
 class TStoredPages {
  public:
-  TStoredPages() = default;
+  // `run`: the bytes let go together.
+  explicit TStoredPages(std::size_t run = 8u << 20) : run_(static_cast<std::ptrdiff_t>(run)) {}
   ~TStoredPages() { Flush(); }
   TStoredPages(const TStoredPages&) = delete;
   TStoredPages& operator=(const TStoredPages&) = delete;
@@ -219,6 +220,7 @@ class TStoredPages {
   const TBlob* blob_ = nullptr;
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
+  std::ptrdiff_t run_;
 };
 
 }  // namespace pelto

@@ -95,7 +95,13 @@ TMyFile& TMyFileList::Make(std::size_t index) const {
   f->LastAccessTime = v.LastAccessTime;
   f->LinkedFileName = std::string(v.LinkedFileName);
   f->DataOffset = v.DataOffset;
-  if (!(slot.Copy & kNoContent)) f->Content = table.Content(slot.Row);
+  if (slot.Copy & kHeld) {
+    // The digest came with the view.
+    f->Content = tables_[slot.HeldTable]->Content(slot.HeldRow);
+    f->ForceContents = true;
+  } else if (!(slot.Copy & kNoContent)) {
+    f->Content = table.Content(slot.Row);
+  }
   f->Owner = const_cast<TMyFileList*>(this);
   slot.Made = std::move(f);
   return *slot.Made;
@@ -136,7 +142,7 @@ std::uint16_t TMyFileList::TableId(const std::shared_ptr<const TRecordTable>& ta
 void TMyFileList::AddCopyOf(const TMyFileList& source, int index, bool withContent,
                             int changeKind) {
   const Slot& from = source.slots_[static_cast<std::size_t>(index)];
-  if (from.Made || tables_.size() >= 0xFFFF) {
+  if (from.Made || (from.Copy & kHeld) || tables_.size() >= 0xFFFF) {
     const TMyFile& original = source[index];
     TMyFile& copy = AddCopy(original);
     if (withContent) copy.Content = original.Content;
@@ -150,6 +156,21 @@ void TMyFileList::AddCopyOf(const TMyFileList& source, int index, bool withConte
   slot.Kind = changeKind >= 0 ? static_cast<std::int8_t>(changeKind) : from.Kind;
   slots_.push_back(std::move(slot));
   if (indexValid_) IndexInsert(Count() - 1);
+}
+
+void TMyFileList::HoldContentOf(int index, const TMyFileList& holder, int at) {
+  Slot& slot = slots_[static_cast<std::size_t>(index)];
+  const Slot& from = holder.slots_[static_cast<std::size_t>(at)];
+  if (slot.Made || from.Made || (from.Copy & (kHeld | kNoContent)) || tables_.size() >= 0xFFFE) {
+    TMyFile& f = Make(static_cast<std::size_t>(index));
+    f.Content = holder.ContentAt(at);
+    f.Digest = holder.KeyAt(at).Digest;
+    f.ForceContents = true;
+    return;
+  }
+  slot.HeldTable = TableId(holder.tables_[from.Table]);
+  slot.HeldRow = from.Row;
+  slot.Copy = static_cast<std::uint8_t>((slot.Copy | kHeld) & ~kNoContent);
 }
 
 void TMyFileList::Renaming(TMyFile* record, const std::string& oldUpper,
@@ -229,25 +250,29 @@ TRecordView TMyFileList::ViewAt(int index) const {
     v.DataOffset = 0;
   }
   if (slot.Kind >= 0) v.ChangeKind = static_cast<std::uint8_t>(slot.Kind);
+  if (slot.Copy & kHeld) v.Digest = tables_[slot.HeldTable]->Key(slot.HeldRow).Digest;
   return v;
 }
 
 TRecordKey TMyFileList::KeyAt(int index) const {
   const Slot& slot = slots_[static_cast<std::size_t>(index)];
   if (const TMyFile* f = slot.Made.get()) return TRecordKey{f->LinkVersion, f->Deleted, f->Digest};
-  return tables_[slot.Table]->Key(slot.Row);
+  TRecordKey key = tables_[slot.Table]->Key(slot.Row);
+  if (slot.Copy & kHeld) key.Digest = tables_[slot.HeldTable]->Key(slot.HeldRow).Digest;
+  return key;
 }
 
 TContent TMyFileList::ContentAt(int index) const {
   const Slot& slot = slots_[static_cast<std::size_t>(index)];
   if (slot.Made) return slot.Made->Content;
+  if (slot.Copy & kHeld) return tables_[slot.HeldTable]->Content(slot.HeldRow);
   if (slot.Copy & kNoContent) return {};
   return tables_[slot.Table]->Content(slot.Row);
 }
 
 bool TMyFileList::ForceContentsAt(int index) const {
   const Slot& slot = slots_[static_cast<std::size_t>(index)];
-  return slot.Made && slot.Made->ForceContents;
+  return slot.Made ? slot.Made->ForceContents : (slot.Copy & kHeld) != 0;
 }
 
 void TMyFileList::BuildIndex() const {
@@ -380,8 +405,9 @@ void TMyFileList::AssignTable(std::shared_ptr<const TRecordTable> table) {
 void TMyFileList::CheckBlocks() const {
   for (const Slot& slot : slots_) {
     if (slot.Made || (slot.Copy & kNoContent)) continue;
-    const TRecordTable& table = *tables_[slot.Table];
-    if (!table.BlockFits(slot.Row))
+    const bool held = slot.Copy & kHeld;
+    const TRecordTable& table = *tables_[held ? slot.HeldTable : slot.Table];
+    if (!table.BlockFits(held ? slot.HeldRow : slot.Row))
       throw EDamaged(
           Format("Corrupted container \"%s\": a content block runs past the end of the file",
                  table.Blob->Origin.c_str()));
@@ -403,6 +429,8 @@ void TMyFileList::DuplicateInto(TMyFileList& target) const {
       copy.Table = slot.Table;
       copy.Copy = slot.Copy;
       copy.Kind = slot.Kind;
+      copy.HeldRow = slot.HeldRow;
+      copy.HeldTable = slot.HeldTable;
     }
     target.slots_.push_back(std::move(copy));
   }

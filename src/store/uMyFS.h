@@ -128,6 +128,11 @@ class TMyFileList {
   // negative; made only when it is used.
   void AddCopyOf(const TMyFileList& source, int index, bool withContent = false,
                  int changeKind = -1);
+  // Record `index` takes the content and the digest of `holder`'s record
+  // `at`, and its content is written with this list's container whatever
+  // its LinkVersion (ForceContents): the status cache's copy of an
+  // inherited content. Neither record is made when neither was.
+  void HoldContentOf(int index, const TMyFileList& holder, int at);
   // Position of `record` at or after `from`; -1 when absent.
   int IndexOf(const TMyFile* record, int from = 0) const;
   // Removes without freeing.
@@ -231,9 +236,13 @@ class TMyFileList {
     std::uint16_t Table = 0;
     std::uint8_t Copy = 0;  // kAsCopy and kNoContent bits
     std::int8_t Kind = -1;  // a ChangeKind given to the copy; -1 none
+    // kHeld: where the content and the digest are read instead.
+    std::uint32_t HeldRow = 0;
+    std::uint16_t HeldTable = 0;
   };
   static constexpr std::uint8_t kAsCopy = 1;     // without rename marks (AssignTo)
   static constexpr std::uint8_t kNoContent = 2;  // without the content
+  static constexpr std::uint8_t kHeld = 4;       // HoldContentOf
 
   TMyFile& Make(std::size_t index) const;
   std::uint16_t TableId(const std::shared_ptr<const TRecordTable>& table);

@@ -1,7 +1,9 @@
 // The byte layout of container files: format version 2 written, versions
 // 1 and 2 read.
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Paths.h"
@@ -47,37 +49,45 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
                                                              TProgress* progress) {
   const int count = Files.Count();
   // The records holding their content, in order, and whether each block is
-  // stored compressed (decided before anything is compressed).
-  struct Held {
+  // stored compressed (decided before anything is compressed). Their
+  // contents are taken a window at a time: the whole list of them would
+  // hold an object for every content, and reading a stored block's length
+  // touches a page of its file.
+  struct Placed {
     int Index;
-    TContent Content;
     bool Compressed;
-    TContent Made;  // the block made for this write alone
     std::int64_t Offset = 0;
     std::size_t Length = 0;  // of the block written
   };
-  std::vector<Held> held;
-  held.reserve(static_cast<std::size_t>(count));
+  std::vector<Placed> placed;
+  std::vector<const TBlob*> sources;  // the files contents are read from in place
   std::uint64_t headSize =
       9 + 4 + 3 * 4 + 4 + UserName.size() + 4 + EMail.size() + 4 + Comment.size() + 8 + 4;
   std::uint64_t toCompressBytes = 0, toCompressCount = 0;
-  for (int i = 0; i < count; ++i) {
-    const TRecordView v = Files.ViewAt(i);
-    headSize += RecordBytes(v);
-    if (v.LinkVersion != Version && !Files.ForceContentsAt(i)) continue;
-    TContent c = Files.ContentAt(i);
-    if (c.Empty()) continue;
-    const bool compressed = c.AtLeast(kCompressFrom);
-    if (compressed && !c.HasZlibBlock()) {
-      ++toCompressCount;
-      toCompressBytes += c.Size();
+  {
+    TStoredPages looked(1u << 20);
+    for (int i = 0; i < count; ++i) {
+      const TRecordView v = Files.ViewAt(i);
+      headSize += RecordBytes(v);
+      if (v.LinkVersion != Version && !Files.ForceContentsAt(i)) continue;
+      const TContent c = Files.ContentAt(i);
+      if (c.Empty()) continue;
+      const bool compressed = c.AtLeast(kCompressFrom);
+      if (compressed && !c.HasZlibBlock()) {
+        ++toCompressCount;
+        toCompressBytes += c.Size();
+      }
+      placed.push_back(Placed{i, compressed});
+      if (const TBlob* blob = c.StoredBlock().first;
+          blob && std::find(sources.begin(), sources.end(), blob) == sources.end())
+        sources.push_back(blob);
+      looked.Used(c);
     }
-    held.push_back(Held{i, std::move(c), compressed, {}, 0, 0});
   }
   for (int i = 0; i < count; ++i)
     if (Files.IsMade(i)) Files[i].Compressed = false;
-  for (const Held& h : held)
-    if (Files.IsMade(h.Index)) Files[h.Index].Compressed = h.Compressed;
+  for (const Placed& p : placed)
+    if (Files.IsMade(p.Index)) Files[p.Index].Compressed = p.Compressed;
   if (progress) {
     progress->Begin("Compressing", toCompressCount, toCompressBytes);
     progress->CheckCancelled();
@@ -87,30 +97,41 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
   // wait for the sizes of the compressed blocks.
   out.Skip(headSize);
   std::int64_t offset = static_cast<std::int64_t>(headSize);
+  // Small blocks are gathered up to a megabyte per write: room made once.
   std::string pending;
-  TStoredPages pages;
+  pending.reserve((1u << 20) + 65536 + 4);
+  TStoredPages pages(1u << 20);
   auto flush = [&] {
     if (!pending.empty()) out.Write(pending);
     pending.clear();
     pages.Flush();
   };
+  // A window's contents, and the block made for this write alone (the
+  // contents shared with rows are not made to keep it).
+  struct Held {
+    Placed* At;
+    TContent Content;
+    TContent Made;
+  };
   int next = 0;  // the first record whose block is not yet written
   std::size_t k = 0;
-  while (k < held.size() || next < count) {
-    // A window of held records: those without a zlib block yet are
-    // compressed on all cores, into a block of this write's alone (the
-    // contents shared with rows are not made to keep it).
-    std::size_t end = k;
+  while (k < placed.size() || next < count) {
+    // A window of placed records: those without a zlib block yet are
+    // compressed on all cores.
+    std::vector<Held> held;
     std::uint64_t bytes = 0;
     std::vector<std::size_t> work;
-    while (end < held.size() && end - k < kWindowRecords && bytes < kWindowBytes) {
-      Held& h = held[end];
-      if (h.Compressed && !h.Content.HasZlibBlock()) {
-        work.push_back(end);
+    while (k + held.size() < placed.size() && held.size() < kWindowRecords &&
+           bytes < kWindowBytes) {
+      Placed& p = placed[k + held.size()];
+      Held h{&p, Files.ContentAt(p.Index), {}};
+      if (p.Compressed && !h.Content.HasZlibBlock()) {
+        work.push_back(held.size());
         bytes += h.Content.Size();
       }
-      ++end;
+      held.push_back(std::move(h));
     }
+    const std::size_t end = k + held.size();
     ParallelFor(work.size(), [&](std::size_t w) {
       if (progress) progress->CheckCancelled();
       Held& h = held[work[w]];
@@ -120,7 +141,7 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
         throw ERefused(
             Format("File '%s' is too large to be stored: %zu bytes, and the largest "
                    "content is %s",
-                   std::string(Files.NameAt(h.Index)).c_str(), size, kMaxContentSizeText));
+                   std::string(Files.NameAt(h.At->Index)).c_str(), size, kMaxContentSizeText));
       h.Made = h.Content.Unshared();
       h.Made.ZlibBlock();
       if (progress) progress->Advance(1, size);
@@ -128,22 +149,22 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
     if (progress) progress->CheckCancelled();
     // The blocks of every record up to the window's last, in order (a
     // record holding nothing has a length of 0).
-    const int until = end < held.size() ? held[end].Index : count;
-    std::size_t h = k;
+    const int until = end < placed.size() ? placed[end].Index : count;
+    std::size_t h = 0;
     for (; next < until; ++next) {
       std::string_view data;
       Held* written = nullptr;
-      if (h < end && held[h].Index == next) {
+      if (h < held.size() && held[h].At->Index == next) {
         written = &held[h++];
         const TContent& c = written->Made.HasZlibBlock() ? written->Made : written->Content;
-        data = written->Compressed ? c.ZlibBlock() : c.Bytes();
+        data = written->At->Compressed ? c.ZlibBlock() : c.Bytes();
         if (data.size() > kMaxBlock)
           throw ERefused(
               Format("File '%s' is too large to be stored: its block takes %zu bytes, "
                      "and the largest content is %s",
                      std::string(Files.NameAt(next)).c_str(), data.size(), kMaxContentSizeText));
-        written->Offset = offset;
-        written->Length = data.size();
+        written->At->Offset = offset;
+        written->At->Length = data.size();
       }
       if (Files.IsMade(next)) Files[next].DataOffset = offset;
       ByteWriter(pending).I32(static_cast<std::int32_t>(data.size()));
@@ -179,8 +200,7 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
   // The sources read in place must have stayed whole while they were
   // copied: a file cut short gives zeros for what it lost.
   Files.CheckIntact();
-  for (const Held& h : held)
-    if (const TBlob* blob = h.Content.StoredBlock().first) blob->CheckIntact();
+  for (const TBlob* blob : sources) blob->CheckIntact();
 
   // The header and the record table, with every block's place.
   std::string head;
@@ -200,12 +220,12 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
   std::int64_t emptyAt = static_cast<std::int64_t>(headSize);
   for (int i = 0; i < count; ++i) {
     const TRecordView v = Files.ViewAt(i);
-    const bool holds = h < held.size() && held[h].Index == i;
+    const bool holds = h < placed.size() && placed[h].Index == i;
     w.String(v.Name);
     w.I32(v.Revision);
     w.U8(v.Deleted ? 1 : 0);
     w.U8(v.Renamed ? 1 : 0);
-    w.U8(holds && held[h].Compressed ? 1 : 0);
+    w.U8(holds && placed[h].Compressed ? 1 : 0);
     w.U8(v.ChangeKind);
     w.I32(v.LinkVersion);
     w.Raw(std::string_view(reinterpret_cast<const char*>(v.Digest.data()), v.Digest.size()));
@@ -215,15 +235,15 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
     w.U64(v.LastAccessTime);
     if (v.Renamed) w.String(v.LinkedFileName);
     if (Files.IsMade(i)) Files[i].HeaderPos = static_cast<std::int64_t>(w.Position());
-    const std::int64_t at = holds ? held[h].Offset : emptyAt;
+    const std::int64_t at = holds ? placed[h].Offset : emptyAt;
     w.I64(at);
-    emptyAt = at + 4 + (holds ? static_cast<std::int64_t>(held[h].Length) : 0);
+    emptyAt = at + 4 + (holds ? static_cast<std::int64_t>(placed[h].Length) : 0);
     if (holds) ++h;
   }
   out.WriteAt(0, head);
   std::vector<TWrittenBlock> blocks;
-  blocks.reserve(held.size());
-  for (const Held& b : held) blocks.push_back(TWrittenBlock{b.Index, b.Offset, b.Length});
+  blocks.reserve(placed.size());
+  for (const Placed& b : placed) blocks.push_back(TWrittenBlock{b.Index, b.Offset, b.Length});
   return blocks;
 }
 

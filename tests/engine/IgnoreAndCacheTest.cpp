@@ -61,6 +61,51 @@ TEST(Cache, BuiltAtLoadWhenMissingWithEveryContent) {
   EXPECT_FALSE(e.Store->FindContainer(1)->Loaded);
 }
 
+// A rebuild takes the contents the replaced cache holds from it, and the
+// others from the containers holding them, making no record of either.
+TEST(Cache, RebuiltFromTheReplacedCacheAndTheVersionsSince) {
+  const std::vector<test::VersionFiles> versions = {
+      {{"a.txt", "one"}, {"b.txt", std::string(400, 'b')}, {"c.txt", "c"}, {"d.txt", ""}},
+      {{"a.txt", "two"}, {"gone.txt", "g"}},
+      {{"gone.txt", std::nullopt}},
+      {{"c.txt", "c, version 4"}},
+      {{"e.txt", std::string(3000, 'e')}},
+      {{"a.txt", "six"}}};
+  TempDir early;
+  test::WriteVersions(early.Path(), {versions.begin(), versions.begin() + 3});
+  {
+    TPelto_Engine e(early.Path());
+    e.Load();
+  }
+  TempDir dir;
+  test::WriteVersions(dir.Path(), versions);
+  dir.Write(".Pelto/Cache.dat", early.Read(".Pelto/Cache.dat"));
+  {
+    TPelto_Engine e(dir.Path());
+    e.Load();
+    ASSERT_EQ(e.Cache->Version(), 3);
+    e.RebuildCache();
+    EXPECT_EQ(e.Cache->Version(), 6);
+  }
+  TMyContaner cache;
+  cache.LoadFromFile(dir / ".Pelto/Cache.dat");
+  EXPECT_EQ(cache.Version, 6);
+  const std::vector<std::pair<const char*, std::string>> expected = {
+      {"a.txt", "six"},
+      {"b.txt", std::string(400, 'b')},
+      {"c.txt", "c, version 4"},
+      {"d.txt", ""},
+      {"e.txt", std::string(3000, 'e')}};
+  for (const auto& [name, content] : expected) {
+    SCOPED_TRACE(name);
+    const TMyFile* f = cache.Files.Find(name);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Content.Bytes(), content);
+    EXPECT_EQ(f->Digest, CalcSha256(content));
+  }
+  EXPECT_TRUE(cache.Files.Find("gone.txt")->Deleted);
+}
+
 TEST(Cache, NothingWrittenWithoutVersionsAndDamageIsReported) {
   TempDir dir;
   {

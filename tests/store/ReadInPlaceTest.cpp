@@ -128,6 +128,52 @@ TEST(ReadInPlace, CopiesMadeWhenUsedAreCopies) {
   EXPECT_FALSE(clone.Files.Find("new.txt")->Renamed);
 }
 
+// The status cache's copy of an inherited content: the record keeps its
+// fields, takes another record's content and digest, and is written with
+// its content, made or not.
+TEST(ReadInPlace, ARecordHoldingAnothersContentWritesItMadeOrNot) {
+  TMyContaner source;
+  Fill(source).SortFiles();
+  TMyContaner read;
+  read.LoadFromBlob(Blob(source.SaveToBuffer()));
+  TMyContaner holder;
+  holder.Version = 1;
+  TMyFile& h = holder.Files.Add();
+  h.SetFileName("c.txt");
+  h.LinkVersion = 1;
+  h.SetContent(TContent(std::string("held since version 1\n")));
+  h.CalcDigest();
+  TMyContaner holderRead;
+  holderRead.LoadFromBlob(Blob(holder.SaveToBuffer()));
+
+  auto copy = [&](TMyContaner& c) {
+    c.Version = 3;
+    read.AssignTo(c);
+    c.Files.HoldContentOf(c.Files.PositionOf("c.txt"), holderRead.Files, 0);
+  };
+  TMyContaner lazy, made;
+  copy(lazy);
+  copy(made);
+  const int at = lazy.Files.PositionOf("c.txt");
+  EXPECT_FALSE(lazy.Files.IsMade(at));
+  EXPECT_TRUE(lazy.Files.ForceContentsAt(at));
+  EXPECT_EQ(lazy.Files.ContentAt(at).Bytes(), "held since version 1\n");
+  EXPECT_EQ(lazy.Files.KeyAt(at).Digest, CalcSha256("held since version 1\n"));
+  EXPECT_EQ(lazy.Files.ViewAt(at).LinkVersion, 1);
+  for (TMyFile& f : made.Files) (void)f;
+  EXPECT_TRUE(made.Files[at].ForceContents);
+  const std::string bytes = lazy.SaveToBuffer();
+  EXPECT_EQ(made.SaveToBuffer(), bytes);
+  TMyContaner back;
+  back.LoadFromBlob(Blob(bytes));
+  EXPECT_EQ(back.Files.Find("c.txt")->Content.Bytes(), "held since version 1\n");
+  EXPECT_EQ(back.Files.Find("a.txt")->Content.Bytes(), "small\n");
+  // A copy of the copy holds the same.
+  TMyContaner again;
+  again.Files.AddCopyOf(lazy.Files, at, true);
+  EXPECT_EQ(again.Files[0].Content.Bytes(), "held since version 1\n");
+}
+
 TEST(ReadInPlace, LargeContentsCompressInPiecesIntoOneStream) {
   for (const std::size_t size :
        {std::size_t{300}, std::size_t{1} << 20, (std::size_t{1} << 20) + 70013}) {
