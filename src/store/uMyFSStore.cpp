@@ -1,7 +1,10 @@
 #include "store/uMyFSStore.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -38,6 +41,18 @@ constexpr std::size_t kHeaderProbe = 4096;
   throw EDamaged(Format("Corrupted container \"%s\": it holds version %d", path.c_str(), held));
 }
 
+// The version a file of the canonical name ("12.dat") holds when it is not
+// damaged; 0 for any other name.
+std::int32_t CanonicalVersion(std::string_view name) {
+  constexpr std::string_view kExtension = ".dat";
+  if (!name.ends_with(kExtension)) return 0;
+  const std::string_view digits = name.substr(0, name.size() - kExtension.size());
+  std::int32_t version = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), version);
+  if (error != std::errc() || end != digits.data() + digits.size() || version < 1) return 0;
+  return std::to_string(version) + std::string(kExtension) == name ? version : 0;
+}
+
 }  // namespace
 
 TMyFS_Engine::TMyFS_Engine(std::string rootDir) : RootDir(std::move(rootDir)) {}
@@ -54,8 +69,29 @@ void TMyFS_Engine::Load(std::span<const std::string> historyNames,
                         std::vector<std::string>* missing) {
   Containers.Clear();
   const std::string dir = ObjectsDir();
+  // A long history has a file for each version, and a status reads only
+  // the newest and those its contents come from: the others are
+  // registered by their names, from one listing of Objects, and their
+  // headers read when asked for (HeaderOf, LoadedContainer, which refuse a
+  // file holding another version as loading did).
+  std::unordered_set<std::string> present;
+  bool listed = false;
+  try {
+    for (std::string& name : platform::ListNames(dir)) present.insert(std::move(name));
+    listed = true;
+  } catch (const EFileError&) {
+    // Objects cannot be listed: each file is read, as below.
+  }
   const platform::FolderReader objects(dir);
   for (const std::string& name : historyNames) {
+    if (const std::int32_t version = CanonicalVersion(name); version > 0 && listed) {
+      if (!present.contains(name)) {
+        if (missing) missing->push_back(name);
+        continue;
+      }
+      Containers.Add().Version = version;
+      continue;
+    }
     const std::string path = platform::HostPath(dir, name);
     // The header alone: a version's records are read when it is used. (A
     // long history has a file for each version: whether one is there is
@@ -85,7 +121,18 @@ void TMyFS_Engine::Load(std::span<const std::string> historyNames,
 void TMyFS_Engine::LoadContainer(TMyContaner& c) const {
   const std::int32_t version = c.Version;
   const std::string path = VersionFile(version);
-  c.LoadFromFile(path);
+  try {
+    c.LoadFromFile(path);
+  } catch (const EDamaged&) {
+    // A file registered by its name may hold another version, which its
+    // records then contradict: that is what is wrong with it.
+    c.Version = version;
+    const std::string head = platform::ReadFileRange(path, kVersionOffset, 4);
+    if (head.size() == 4)
+      if (const std::int32_t held = ByteReader(head, path).I32(); held != version)
+        RaiseWrongVersion(path, held);
+    throw;
+  }
   if (c.Version == version) return;
   const std::int32_t held = c.Version;
   c.Files.Clear();
@@ -132,11 +179,18 @@ TMyContaner* TMyFS_Engine::HeaderOf(std::int32_t version) {
   if (!c || c->HeaderRead) return c;
   // A header longer than the first bytes read: read until it ends.
   const std::string path = VersionFile(version);
-  for (std::size_t probe = kHeaderProbe * 16; !c->HeaderRead; probe *= 16) {
+  for (std::size_t probe = kHeaderProbe; !c->HeaderRead; probe *= 16) {
     const std::string head = platform::ReadFileRange(path, 0, probe);
+    if (head.size() < kVersionOffset + 4) return LoadedContainer(version);  // damaged: says how
+    // Registered by its name: a file holding another version is refused,
+    // as loading it whole refuses it.
+    if (const std::int32_t held = ByteReader(head.substr(kVersionOffset), path).I32();
+        held != version)
+      RaiseWrongVersion(path, held);
     if (c->LoadHeader(head, path)) break;
     if (head.size() < probe) return LoadedContainer(version);  // damaged: says how
   }
+  c->Version = version;
   return c;
 }
 

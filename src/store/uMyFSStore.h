@@ -39,10 +39,12 @@ class TMyFS_Engine {
   std::string VersionFile(std::int32_t version) const;
 
   // Rebuilds the list from the history's container file names: registers
-  // each existing file by the version at offset 13, with its header, sorts
-  // by version and loads the newest in full. Raises EPeltoError naming a file that is not
-  // the file of the version it holds. Names whose file is not there are
-  // skipped (into `missing` when given).
+  // each existing file of a version's own name ("12.dat") by that name,
+  // its header read when first asked for (HeaderOf, LoadedContainer), and
+  // any other by the version at offset 13 with its header; sorts by
+  // version and loads the newest in full. Raises EPeltoError naming a file
+  // that is not the file of the version it holds, when it reads one. Names
+  // whose file is not there are skipped (into `missing` when given).
   void Load(std::span<const std::string> historyNames, std::vector<std::string>* missing = nullptr);
 
   // Loads registered container `c` in full from the file of its version.
@@ -60,6 +62,7 @@ class TMyFS_Engine {
 
   TMyContaner* FindContainer(std::int32_t version) const;
   // FindContainer with its header read (its records not necessarily).
+  // Raises EPeltoError naming the file when it holds another version.
   TMyContaner* HeaderOf(std::int32_t version);
   // FindContainer, loading the container from its file when needed.
   TMyContaner* LoadedContainer(std::int32_t version);

@@ -270,6 +270,10 @@ TEST(HostileRepository, FilesThatAreNotFilesAndBombsFailAtOnce) {
                      cacheOnly ? nullptr : "It is not a regular file", verifyReads, true, warns});
     cases.push_back({rel + " as a link to /dev/zero", replace(rel, {"ln", "-s", "/dev/zero"}),
                      cacheOnly ? nullptr : "It is not a regular file", verifyReads, true, warns});
+    // An older version is read only by what looks back (a status reads
+    // the newest and the status cache): the log fails at once.
+    if (std::string(file) == "Objects/1.dat")
+      for (std::size_t k = cases.size() - 2; k < cases.size(); ++k) cases[k].command = {"log"};
   }
   for (const char* file : {"History.txt", "Rename.txt"})
     cases.push_back({std::string(file) + " of 3 GB",

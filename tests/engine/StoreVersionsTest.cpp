@@ -97,6 +97,42 @@ TEST(StoreVersions, AFileHoldingAnotherVersionIsRefusedAndKept) {
   EXPECT_EQ(dir.Read(".Pelto/History.txt"), "1.dat\r\n2.dat\r\n3.dat\r\n");
 }
 
+// Opening reads the newest version: an older one is registered by its
+// file's name and read when something asks for it, so that a status of a
+// long history reads nothing per version. Damage there is found then.
+TEST(StoreVersions, AnOlderVersionIsReadWhenAskedFor) {
+  TempDir dir;
+  test::WriteVersions(dir.Path(), {{{"a.txt", "one\n"}}, {{"b.txt", "b\n"}}, {{"a.txt", "3\n"}}});
+  SetVersionField(dir / ".Pelto/Objects/1.dat", 5);
+  {
+    TPelto_Engine e(dir.Path());
+    e.Load();
+    ASSERT_EQ(e.Store->Containers.Count(), 3);
+    EXPECT_TRUE(e.Store->Last()->Loaded);
+    // Version 2 holds a content the status cache copies; version 1 is read
+    // by no one.
+    EXPECT_EQ(e.Store->HeaderOf(2)->Comment, "version 2");
+    TMyContaner* first = e.Store->FindContainer(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->HeaderRead);
+    EXPECT_FALSE(first->Loaded);
+    try {
+      e.Store->HeaderOf(1);
+      ADD_FAILURE() << "version 1 read";
+    } catch (const EDamaged& error) {
+      EXPECT_NE(std::string(error.what()).find("1.dat\": it holds version 5"), std::string::npos);
+    }
+    EXPECT_EQ(first->Version, 1);
+    EXPECT_FALSE(first->HeaderRead);
+  }
+  dir.Write("a.txt", "3\n");
+  dir.Write("b.txt", "b\n");
+  EXPECT_EQ(RunCliIn(dir.Path(), {"status", "--porcelain"}).Code, 0);
+  const auto log = RunCliIn(dir.Path(), {"log"});
+  EXPECT_EQ(log.Code, 1);
+  EXPECT_NE(log.Err.find("1.dat\": it holds version 5"), std::string::npos) << log.Err;
+}
+
 TEST(StoreVersions, AFileChangedAfterOpeningIsNotTakenForItsVersion) {
   TempDir dir;
   test::WriteVersions(dir.Path(), {{{"a.txt", "one\n"}}, {{"a.txt", "two\n"}}});
