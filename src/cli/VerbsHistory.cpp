@@ -123,7 +123,7 @@ int RunLog(Context& ctx) {
   // The versions: all of them, or those that changed the named files.
   std::vector<TFileLogEntry> entries;
   if (stored.empty()) {
-    for (const TVersionInfo& v : history.Infos()) entries.push_back({v.Version, {}});
+    for (const std::int32_t v : history.VersionNumbers()) entries.push_back({v, {}});
   } else {
     entries = history.FileLog(stored, !args.Has("--no-follow"));
   }

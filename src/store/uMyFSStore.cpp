@@ -68,6 +68,7 @@ std::string TMyFS_Engine::VersionFile(std::int32_t version) const {
 void TMyFS_Engine::Load(std::span<const std::string> historyNames,
                         std::vector<std::string>* missing) {
   Containers.Clear();
+  objects_.reset();
   const std::string dir = ObjectsDir();
   // A long history has a file for each version, and a status reads only
   // the newest and those its contents come from: the others are
@@ -179,8 +180,9 @@ TMyContaner* TMyFS_Engine::HeaderOf(std::int32_t version) {
   if (!c || c->HeaderRead) return c;
   // A header longer than the first bytes read: read until it ends.
   const std::string path = VersionFile(version);
+  if (!objects_) objects_ = std::make_unique<platform::FolderReader>(ObjectsDir());
   for (std::size_t probe = kHeaderProbe; !c->HeaderRead; probe *= 16) {
-    const std::string head = platform::ReadFileRange(path, 0, probe);
+    const std::string head = objects_->ReadFileRange(path, 0, probe);
     if (head.size() < kVersionOffset + 4) return LoadedContainer(version);  // damaged: says how
     // Registered by its name: a file holding another version is refused,
     // as loading it whole refuses it.
@@ -195,6 +197,17 @@ TMyContaner* TMyFS_Engine::HeaderOf(std::int32_t version) {
 }
 
 TMyContaner* TMyFS_Engine::FindContainer(std::int32_t version) const {
+  // The list is in version order (loading sorts it, a commit appends the
+  // next): found by halving, and by walking it should it not be.
+  int lo = 0, hi = Containers.Count();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (Containers[mid].Version < version)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < Containers.Count() && Containers[lo].Version == version) return Containers.Items(lo);
   for (TMyContaner& c : Containers)
     if (c.Version == version) return &c;
   return nullptr;

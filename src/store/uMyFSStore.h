@@ -4,10 +4,12 @@
 // others are registered by their version and read when first needed.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "../platform/Files.h"
 #include "uMyFS.h"
 
 namespace pelto {
@@ -70,6 +72,11 @@ class TMyFS_Engine {
   // newest is negative or the largest there is.
   std::int32_t NextVersion() const;
   TMyContaner* Last() const { return Containers.Last(); }
+
+ private:
+  // Objects, held open for the headers read one by one after a load (a
+  // log reads every one): each is looked up from it, not walked to.
+  std::unique_ptr<platform::FolderReader> objects_;
 };
 
 }  // namespace pelto

@@ -110,6 +110,14 @@ std::vector<TVersionInfo> THistorySession::Infos() {
   return infos;
 }
 
+std::vector<std::int32_t> THistorySession::VersionNumbers() const {
+  std::vector<std::int32_t> numbers;
+  const TMyContanerList& list = engine_->Store->Containers;
+  numbers.reserve(static_cast<std::size_t>(list.Count()));
+  for (int i = list.Count() - 1; i >= 0; --i) numbers.push_back(list[i].Version);
+  return numbers;
+}
+
 std::vector<TFileChange> THistorySession::Changes(std::int32_t version,
                                                   const std::vector<std::string>* only) {
   return VersionChanges(*engine_, version, only);

@@ -76,6 +76,9 @@ class THistorySession {
   TVersionInfo Info(std::int32_t version);
   // Every version's header, newest first.
   std::vector<TVersionInfo> Infos();
+  // Every version's number, newest first, without reading a header: a
+  // caller showing a few reads only theirs (Info).
+  std::vector<std::int32_t> VersionNumbers() const;
   // What `version` changed against the version before it; with `only`, the
   // changes of those files (stored names) alone.
   std::vector<TFileChange> Changes(std::int32_t version,
