@@ -231,7 +231,12 @@ void TPelto_Engine::NoticeHistoryDamage() {
   // says an interrupted commit made (and recovery takes away) is not.
   std::vector<std::int32_t> unlisted;
   try {
-    for (const std::string& name : platform::ListNames(Store->ObjectsDir())) {
+    // Listed when the versions were registered; listed now if it could not
+    // be then.
+    const std::vector<std::string> names = Store->ObjectsListing()
+                                               ? std::vector<std::string>()
+                                               : platform::ListNames(Store->ObjectsDir());
+    for (const std::string& name : Store->ObjectsListing() ? *Store->ObjectsListing() : names) {
       const std::int32_t v = HistoryLineVersion(name);
       if (v < 1 || name != std::to_string(v) + ".dat" || Store->FindContainer(v)) continue;
       if (pending_ && recovery_.RemoveCreated &&

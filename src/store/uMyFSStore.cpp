@@ -75,14 +75,15 @@ void TMyFS_Engine::Load(std::span<const std::string> historyNames,
   // registered by their names, from one listing of Objects, and their
   // headers read when asked for (HeaderOf, LoadedContainer, which refuse a
   // file holding another version as loading did).
-  std::unordered_set<std::string> present;
-  bool listed = false;
+  listing_.reset();
   try {
-    for (std::string& name : platform::ListNames(dir)) present.insert(std::move(name));
-    listed = true;
+    listing_ = platform::ListNames(dir);
   } catch (const EFileError&) {
     // Objects cannot be listed: each file is read, as below.
   }
+  const bool listed = listing_.has_value();
+  std::unordered_set<std::string_view> present;
+  if (listed) present = {listing_->begin(), listing_->end()};
   const platform::FolderReader objects(dir);
   for (const std::string& name : historyNames) {
     if (const std::int32_t version = CanonicalVersion(name); version > 0 && listed) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -72,11 +73,14 @@ class TMyFS_Engine {
   // newest is negative or the largest there is.
   std::int32_t NextVersion() const;
   TMyContaner* Last() const { return Containers.Last(); }
+  // The names in Objects when Load listed it; none when it could not.
+  const std::optional<std::vector<std::string>>& ObjectsListing() const { return listing_; }
 
  private:
   // Objects, held open for the headers read one by one after a load (a
   // log reads every one): each is looked up from it, not walked to.
   std::unique_ptr<platform::FolderReader> objects_;
+  std::optional<std::vector<std::string>> listing_;
 };
 
 }  // namespace pelto
