@@ -718,15 +718,14 @@ std::unique_ptr<TPelto_Cache> TPelto_Engine::BuildCache(TPelto_Cache* previous,
   TMyFileList& files = cache->Files();
   progress.Begin("Rebuilding the cache", static_cast<std::uint64_t>(files.Count()), 0);
   // Taking a content from the replaced cache reads its block's length, a
-  // page of that file for every record: its pages are let go a run of
-  // records at a time, so that the rebuild does not hold the whole file.
+  // page of that file for every record: those pages are let go a run of
+  // blocks at a time, so that the rebuild does not hold the whole file.
   // No record of either is made: the copy refers to the contents where
   // they lie.
-  constexpr int kReleaseRun = 256;
+  TStoredPages looked(kCopyRun);
   int previousHint = 0;
   for (int i = 0; i < files.Count(); ++i) {
     progress.CheckCancelled();
-    if (previous && i % kReleaseRun == kReleaseRun - 1) previous->Files().ReleasePages();
     progress.Advance(1, 0);
     const TRecordView v = files.ViewAt(i);
     // A content of the newest version came with the copy of its record.
@@ -736,8 +735,9 @@ std::unique_ptr<TPelto_Cache> TPelto_Engine::BuildCache(TPelto_Cache* previous,
     if (const int at =
             previous ? CachedPosition(*previous, v.Name, v.LinkVersion, &previousHint) : -1;
         at >= 0) {
-      if (!previous->Files().ContentAt(at).Empty() ||
-          IsZeroDigest(previous->Files().KeyAt(at).Digest)) {
+      const TContent known = previous->Files().ContentAt(at);
+      looked.Used(known);
+      if (!known.Empty() || IsZeroDigest(previous->Files().KeyAt(at).Digest)) {
         files.HoldContentOf(i, previous->Files(), at);
         continue;
       }

@@ -65,7 +65,7 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
       9 + 4 + 3 * 4 + 4 + UserName.size() + 4 + EMail.size() + 4 + Comment.size() + 8 + 4;
   std::uint64_t toCompressBytes = 0, toCompressCount = 0;
   {
-    TStoredPages looked(1u << 20);
+    TStoredPages looked(kCopyRun);
     for (int i = 0; i < count; ++i) {
       const TRecordView v = Files.ViewAt(i);
       headSize += RecordBytes(v);
@@ -97,10 +97,10 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
   // wait for the sizes of the compressed blocks.
   out.Skip(headSize);
   std::int64_t offset = static_cast<std::int64_t>(headSize);
-  // Small blocks are gathered up to a megabyte per write: room made once.
+  // Small blocks are gathered up to a run per write: room made once.
   std::string pending;
-  pending.reserve((1u << 20) + 65536 + 4);
-  TStoredPages pages(1u << 20);
+  pending.reserve(kCopyRun + 65536 + 4);
+  TStoredPages pages(kCopyRun);
   auto flush = [&] {
     if (!pending.empty()) out.Write(pending);
     pending.clear();
@@ -191,7 +191,7 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
         written->Content.ReleasePlain();
       }
       offset += 4 + static_cast<std::int64_t>(data.size());
-      if (pending.size() >= (1u << 20)) flush();
+      if (pending.size() >= kCopyRun) flush();
     }
     k = end;
   }
