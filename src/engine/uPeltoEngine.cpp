@@ -595,17 +595,14 @@ bool TPelto_Engine::SetAsideTornCache() {
   return true;
 }
 
-const TMyFile* TPelto_Engine::FromCache(const TMyFile& file) {
-  const int at = CachePosition(file.FileName(), file.LinkVersion);
-  return at < 0 ? nullptr : Cache->Files().Items(at);
-}
-
 bool TPelto_Engine::ReadContent(TMyFile& file, bool fromCache) {
   const TMyContaner* owner = file.Container();
   if (!owner || owner->Version <= file.LinkVersion) return true;
+  // The cache's records are read in place: a scan of many changed files
+  // makes none of them.
   if (fromCache) {
-    if (const TMyFile* cached = FromCache(file)) {
-      file.Content = cached->Content;
+    if (const int at = CachePosition(file.FileName(), file.LinkVersion); at >= 0) {
+      file.Content = Cache->Files().ContentAt(at);
       return true;
     }
   }
@@ -615,6 +612,16 @@ bool TPelto_Engine::ReadContent(TMyFile& file, bool fromCache) {
   if (!found) return false;
   file.Content = found->Content;
   return true;
+}
+
+TContent TPelto_Engine::ResolvedContent(const TMyContaner& container, int position) {
+  const TRecordView v = container.Files.ViewAt(position);
+  if (container.Version <= v.LinkVersion) return container.Files.ContentAt(position);
+  if (const int at = CachePosition(v.Name, v.LinkVersion); at >= 0)
+    return Cache->Files().ContentAt(at);
+  const TMyContaner* source = Store->LoadedContainer(v.LinkVersion);
+  const int found = source ? source->Files.PositionOf(v.Name) : -1;
+  return found >= 0 ? source->Files.ContentAt(found) : TContent();
 }
 
 TDigest TPelto_Engine::ResolveDigest(std::string_view name, std::int32_t linkVersion,

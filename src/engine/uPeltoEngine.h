@@ -142,6 +142,10 @@ class TPelto_Engine {
   // status cache, or from the container of its LinkVersion. A missing
   // container or record leaves the content as it was and answers false.
   bool ReadContent(TMyFile& file, bool fromCache);
+  // The content record `position` of `container` resolves to, as
+  // ReadContent finds it (from the status cache first), making no record;
+  // empty when the container or record holding it is missing.
+  TContent ResolvedContent(const TMyContaner& container, int position);
   // The digest of the content `file` resolves to (its own when it holds its
   // content; otherwise that of the record holding it, which a record written
   // by another program may contradict), found without inflating anything:
@@ -341,10 +345,8 @@ class TPelto_Engine {
   // left as it was.
   void RebuildCacheAfterEdit();
 
-  // The cache's record for an inherited record; none when the cache does
-  // not have it or cannot be read.
-  const TMyFile* FromCache(const TMyFile& file);
-  // Its position in the cache's records; -1 as above.
+  // The position in the cache's records of an inherited record; -1 when
+  // the cache does not have it or cannot be read.
   int CachePosition(std::string_view name, std::int32_t linkVersion);
   TDigest ResolveDigest(std::string_view name, std::int32_t linkVersion,
                         std::int32_t containerVersion, const TDigest& own);

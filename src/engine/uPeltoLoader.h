@@ -208,7 +208,10 @@ class TPeltoEngine_Loader {
   bool ScanPendingRenames();
   void AddChangedAfterStaging(TListItemData& stagedNew);
   // A working file as a content read when used, with its digest (`digest`).
-  TContent WorkingContent(const std::string& name, TDigest& digest);
+  // `listed`: the file as the scan's listing has it, when the caller
+  // looked it up already.
+  TContent WorkingContent(const std::string& name, TDigest& digest,
+                          const TFileObject* listed = nullptr);
   // The file of stored name `name` (exact spelling) as the enumeration of
   // this scan found it; none when it did not (not there, ignored, out of
   // scope, or reached through a link). A folder moved with thousands of

@@ -49,11 +49,12 @@ void Compare(TListItemData& row) {
 
 }  // namespace
 
-TContent TPeltoEngine_Loader::WorkingContent(const std::string& name, TDigest& digest) {
+TContent TPeltoEngine_Loader::WorkingContent(const std::string& name, TDigest& digest,
+                                             const TFileObject* listed) {
   // Known from the stat cache when the file is as a scan found it, else
   // hashed as it streams by; either way the file is read again only when
   // the row is used, and recorded for the next scan.
-  const TFileObject* found = EnumeratedFile(name);
+  const TFileObject* found = listed ? listed : EnumeratedFile(name);
   const std::string path = found ? found->FullPath() : Engine.WorkingPath(name);
   TFileObject file;
   if (found) {
@@ -165,7 +166,8 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
   toCompare.reserve(static_cast<std::size_t>(Engine.Renames.Count()));
   try {
     for (TMyRenameItem& rename : Engine.Renames) {
-      if (!WorkingFileThere(rename.NewName))
+      const TFileObject* listed = EnumeratedFile(rename.NewName);
+      if (!listed && !WorkingFileThere(rename.NewName))
         throw ENotFound(Format("Error: File was renambed but not found: \"%s\"->\"%s\"",
                                rename.OldName.c_str(), rename.NewName.c_str()));
       TListItemData* stagedNew = findStaged(rename.NewName);
@@ -179,7 +181,8 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
       // Pending: the two rows go to the unstaged list, compared against the
       // content the file had under its old name.
       RenameRows rows(rename.NewName, rename.OldName);
-      rows.NewSide->After.SetFromContent(WorkingContent(rename.NewName, rows.NewSide->AfterDigest));
+      rows.NewSide->After.SetFromContent(
+          WorkingContent(rename.NewName, rows.NewSide->AfterDigest, listed));
       rows.NewSide->RenameItem = rows.OldSide->RenameItem = &rename;
       TListItemData& renamed = Unstaged.Add(std::move(rows.NewSide));
       TListItemData& left = Unstaged.Add(std::move(rows.OldSide));
@@ -197,19 +200,26 @@ bool TPeltoEngine_Loader::ScanPendingRenames() {
       // in the merged snapshot, not in the version before it.
       if (!origin && ChangingLastCommit && StagedSnapshot)
         origin = StagedSnapshot->Files.Find(rename.OldName);
-      if (!origin) {
-        origin = Base ? Base->Files.Find(rename.OldName) : nullptr;
-        if (!origin)
-          throw EDamaged(Format("Error: File was renambed but not found in base: \"%s\"->\"%s\"",
-                                rename.OldName.c_str(), rename.NewName.c_str()));
-        if (Base->Version > origin->LinkVersion) Engine.ReadContent(*origin, true);
-      }
-      renamed.BaseLinkVersion = left.BaseLinkVersion = origin->LinkVersion;
-      renamed.BaseRevision = left.BaseRevision = origin->Revision;
-      renamed.Before.SetFromContent(origin->Content);
       // Told apart by digests: the record's resolved one, the working file's
       // known one; the lines are compared when the row is shown.
-      renamed.BeforeDigest = Engine.ResolvedDigest(*origin);
+      if (origin) {
+        renamed.BaseLinkVersion = left.BaseLinkVersion = origin->LinkVersion;
+        renamed.BaseRevision = left.BaseRevision = origin->Revision;
+        renamed.Before.SetFromContent(origin->Content);
+        renamed.BeforeDigest = Engine.ResolvedDigest(*origin);
+      } else {
+        // The base's record is read in place: a moved folder renames tens
+        // of thousands of files.
+        const int at = Base ? Base->Files.PositionOf(rename.OldName) : -1;
+        if (at < 0)
+          throw EDamaged(Format("Error: File was renambed but not found in base: \"%s\"->\"%s\"",
+                                rename.OldName.c_str(), rename.NewName.c_str()));
+        const TRecordView v = Base->Files.ViewAt(at);
+        renamed.BaseLinkVersion = left.BaseLinkVersion = v.LinkVersion;
+        renamed.BaseRevision = left.BaseRevision = v.Revision;
+        renamed.Before.SetFromContent(Engine.ResolvedContent(*Base, at));
+        renamed.BeforeDigest = Engine.ResolvedDigest(*Base, at);
+      }
       toCompare.push_back(&renamed);
     }
   } catch (...) {
