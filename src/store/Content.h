@@ -202,15 +202,15 @@ class TContentReader {
   std::unique_ptr<TContentSource::Reader> source_;
 };
 
-// Lets go of the pages of stored blocks read in place once they were used,
-// a run at a time: the blocks of a container come in file order, so the
-// pages from the first of a run to the last go together (a block alone is
-// mostly smaller than a page).
 // The bytes of the stored blocks a copy reads in place let go at once, and
 // the bytes of small blocks written at once: a copy of a large container
 // holds little of either.
 constexpr std::size_t kCopyRun = 256u << 10;
 
+// Lets go of the pages of stored blocks read in place once they were used,
+// a run at a time: the blocks of a container come in file order, so the
+// pages from the first of a run to the last go together (a block alone is
+// mostly smaller than a page).
 class TStoredPages {
  public:
   // `run`: the bytes let go together.
