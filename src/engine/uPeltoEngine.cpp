@@ -688,6 +688,11 @@ void TPelto_Engine::RebuildCache(std::chrono::milliseconds wait, TProgress& prog
     return;
   }
   WriteLock lock(*this, wait);
+  // What was read of the versions and the index so far (a commit reads
+  // every record of both) is read again only where the copy needs it.
+  for (const TMyContaner& c : Store->Containers)
+    if (c.Loaded) c.Files.ReleasePages();
+  if (Index) Index->Files.ReleasePages();
   std::unique_ptr<TPelto_Cache> kept = std::move(Cache);
   try {
     Cache = BuildCache(kept.get(), progress);

@@ -84,6 +84,9 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
       looked.Used(c);
     }
   }
+  // What the look at every record read of the files they lie in (their
+  // tables, the blocks' lengths) is read again where the writing needs it.
+  Files.ReleasePages();
   for (int i = 0; i < count; ++i)
     if (Files.IsMade(i)) Files[i].Compressed = false;
   for (const Placed& p : placed)
@@ -201,6 +204,7 @@ std::vector<TMyContaner::TWrittenBlock> TMyContaner::WriteTo(TContainerSink& out
   // copied: a file cut short gives zeros for what it lost.
   Files.CheckIntact();
   for (const TBlob* blob : sources) blob->CheckIntact();
+  Files.ReleasePages();
 
   // The header and the record table, with every block's place.
   std::string head;
