@@ -84,7 +84,6 @@ void TMyFS_Engine::Load(std::span<const std::string> historyNames,
   const bool listed = listing_.has_value();
   std::unordered_set<std::string_view> present;
   if (listed) present = {listing_->begin(), listing_->end()};
-  const platform::FolderReader objects(dir);
   for (const std::string& name : historyNames) {
     if (const std::int32_t version = CanonicalVersion(name); version > 0 && listed) {
       if (!present.contains(name)) {
@@ -100,7 +99,7 @@ void TMyFS_Engine::Load(std::span<const std::string> historyNames,
     // asked only when it cannot be read.)
     std::string head;
     try {
-      head = objects.ReadFileRange(path, 0, kHeaderProbe);
+      head = Objects().ReadFileRange(path, 0, kHeaderProbe);
     } catch (const EFileError&) {
       if (platform::FileExists(path)) throw;
       if (missing) missing->push_back(name);
@@ -181,9 +180,8 @@ TMyContaner* TMyFS_Engine::HeaderOf(std::int32_t version) {
   if (!c || c->HeaderRead) return c;
   // A header longer than the first bytes read: read until it ends.
   const std::string path = VersionFile(version);
-  if (!objects_) objects_ = std::make_unique<platform::FolderReader>(ObjectsDir());
   for (std::size_t probe = kHeaderProbe; !c->HeaderRead; probe *= 16) {
-    const std::string head = objects_->ReadFileRange(path, 0, probe);
+    const std::string head = Objects().ReadFileRange(path, 0, probe);
     if (head.size() < kVersionOffset + 4) return LoadedContainer(version);  // damaged: says how
     // Registered by its name: a file holding another version is refused,
     // as loading it whole refuses it.
@@ -195,6 +193,11 @@ TMyContaner* TMyFS_Engine::HeaderOf(std::int32_t version) {
   }
   c->Version = version;
   return c;
+}
+
+const platform::FolderReader& TMyFS_Engine::Objects() {
+  if (!objects_) objects_ = std::make_unique<platform::FolderReader>(ObjectsDir());
+  return *objects_;
 }
 
 TMyContaner* TMyFS_Engine::FindContainer(std::int32_t version) const {

@@ -77,8 +77,9 @@ class TMyFS_Engine {
   const std::optional<std::vector<std::string>>& ObjectsListing() const { return listing_; }
 
  private:
-  // Objects, held open for the headers read one by one after a load (a
+  // Objects, held open from the first header read until the next load (a
   // log reads every one): each is looked up from it, not walked to.
+  const platform::FolderReader& Objects();
   std::unique_ptr<platform::FolderReader> objects_;
   std::optional<std::vector<std::string>> listing_;
 };
