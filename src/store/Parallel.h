@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/Threads.h"
+
 namespace pelto {
 
 // Calls fn(i) for every i in [0, n) on up to the number of cores; the
@@ -39,10 +41,10 @@ inline void ParallelFor(std::size_t n, const std::function<void(std::size_t)>& f
       }
     }
   };
-  std::vector<std::thread> threads;
+  std::vector<platform::WorkerThread> threads;
   for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
   work();
-  for (auto& t : threads) t.join();
+  for (auto& t : threads) t.Join();
   if (error) std::rethrow_exception(error);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Threads.h"
 #include "store/Names.h"
 #include "store/TextLines.h"
 
@@ -235,12 +236,12 @@ void Fill(TFolderObject& root, std::string_view mask, bool recursive, const TFil
   };
 
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::thread> helpers;
+  std::vector<platform::WorkerThread> helpers;
   // A folder alone, or a single core, is listed here.
   if (recursive)
     for (unsigned t = 1; t < cores; ++t) helpers.emplace_back(work);
   work();
-  for (std::thread& t : helpers) t.join();
+  for (platform::WorkerThread& t : helpers) t.Join();
   if (error) std::rethrow_exception(error);
   if (unreadable)
     std::sort(unreadable->begin(), unreadable->end(),

@@ -12,6 +12,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Threads.h"
 #include "settings/SettingsPaths.h"
 #include "settings/uOptions.h"
 #include "store/Names.h"
@@ -114,9 +115,10 @@ TScanResult ScanProject(TScanRequest request, TProgress& progress) {
   // The working copy is listed while the repository is read: the two do
   // not depend on each other, and on a clean tree the listing is most of
   // the scan. (A rescan after a torn cache lists again.)
-  std::future<TWorkTreeListing> listing =
-      std::async(std::launch::async,
-                 [dir = request.ProjectDir] { return TPeltoEngine_Loader::ListAhead(dir); });
+  std::packaged_task<TWorkTreeListing()> list(
+      [dir = request.ProjectDir] { return TPeltoEngine_Loader::ListAhead(dir); });
+  std::future<TWorkTreeListing> listing = list.get_future();
+  platform::WorkerThread lister([&list] { list(); });
   TScanResult result;
   result.Mode = request.Mode;
   result.Engine = std::make_unique<TPelto_Engine>(request.ProjectDir);
