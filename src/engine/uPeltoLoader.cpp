@@ -285,6 +285,7 @@ void TPeltoEngine_Loader::Graft(TFolderObject& into, TFolderObject* from, const 
   // hold what this listing found.)
   std::vector<const TFolderObject*> grafted;
   if (from) {
+    into.CapitalsInNames = into.CapitalsInNames || from->CapitalsInNames;
     for (std::unique_ptr<TFileObject>& f : from->Files.ExtractAll())
       if (InScope(full(f->Name))) {
         f->Parent = &into;
@@ -378,10 +379,35 @@ bool TPeltoEngine_Loader::InScope(std::string_view name) const {
   return false;
 }
 
+bool TPeltoEngine_Loader::Classify(Job& job, std::string_view name, Hints& hints,
+                                   bool mayIndex) const {
+  const TMyFileList& staged = StagedSnapshot->Files;
+  job.B = -1;
+  const auto position = [&](const TMyFileList& list, int* hint, bool sorted) {
+    return mayIndex ? list.PositionOf(name, hint) : list.PositionWithoutIndex(name, hint, sorted);
+  };
+  job.S = position(staged, &hints.Staged, hints.StagedSorted);
+  if (job.S == TMyFileList::kUnknown) return false;
+  if (const TRecordView s = job.S >= 0 ? staged.ViewAt(job.S) : TRecordView();
+      job.S >= 0 && !s.Renamed) {
+    job.What = s.Deleted ? Job::kStagedDeleted : Job::kStaged;
+    job.Read = job.What == Job::kStaged;
+  } else if (Engine.IgnoreList.Contains(name) || Engine.Renames.FindByNew(name)) {
+    job.What = Job::kSkip;
+  } else {
+    job.B = Base ? position(Base->Files, &hints.Base, false) : -1;
+    if (job.B == TMyFileList::kUnknown) return false;
+    job.What = job.B >= 0 ? Job::kBase : Job::kNew;
+    job.Read = true;
+  }
+  return true;
+}
+
 void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std::deque<Job>& jobs,
                                   std::string& names,
                                   std::unordered_map<std::string, std::size_t>* byName) {
   const std::size_t folderLength = path.size();
+  Hints hints;
   for (TFileObject& file : folder.Files) {
     Job job;
     job.File = &file;
@@ -391,28 +417,17 @@ void TPeltoEngine_Loader::Prepare(TFolderObject& folder, std::string& path, std:
     job.NameAt = static_cast<std::uint32_t>(names.size());
     job.NameLength = static_cast<std::uint32_t>(name.size());
     names += name;
-    const TMyFileList& staged = StagedSnapshot->Files;
-    job.S = staged.PositionOf(name, &stagedHint_);
-    if (const TRecordView s = job.S >= 0 ? staged.ViewAt(job.S) : TRecordView();
-        job.S >= 0 && !s.Renamed) {
-      job.What = s.Deleted ? Job::kStagedDeleted : Job::kStaged;
-      job.Read = job.What == Job::kStaged;
-    } else if (Engine.IgnoreList.Contains(name) || Engine.Renames.FindByNew(name)) {
-      job.What = Job::kSkip;
-    } else {
-      job.B = Base ? Base->Files.PositionOf(name, &baseHint_) : -1;
-      job.What = job.B >= 0 ? Job::kBase : Job::kNew;
-      job.Read = true;
-    }
     // The repository tells names apart ignoring letter case: of two files
     // whose names differ in case only, one can be kept. The one the
-    // repository knows by its exact name stays, else the first.
+    // repository knows by its exact name stays, else the first. (Without
+    // such names, jobs are classified afterwards, on all cores.)
     if (byName) {
+      Classify(job, name, hints, true);
       auto [it, fresh] = byName->emplace(UpperCase(name), jobs.size());
       if (!fresh) {
         Job& first = jobs[it->second];
         const std::string firstName(NameOf(first, names));
-        const std::string_view known = job.S >= 0   ? staged.NameAt(job.S)
+        const std::string_view known = job.S >= 0   ? StagedSnapshot->Files.NameAt(job.S)
                                        : job.B >= 0 ? Base->Files.NameAt(job.B)
                                                     : std::string_view();
         const bool replaces = !known.empty() && known == name && known != firstName;
@@ -487,18 +502,11 @@ void TPeltoEngine_Loader::Decide(Job& job, std::string_view name) {
 }
 
 // True when no folder holds two entries whose names differ in letter case
-// only: then no two paths of the tree do either. Two names that differ in
-// letter case only differ where one of them has a capital, so a folder
-// without one has none; otherwise names are compared by a hash ignoring
-// case first, and only names of equal hashes letter by letter.
+// only: then no two paths of the tree do either. A folder whose names hold
+// no capital has none; otherwise names are compared by a hash ignoring case
+// first, and only names of equal hashes letter by letter.
 static bool NoCaseTwins(const TFolderObject& folder) {
-  auto capital = [](const TFileObject& f) {
-    return std::ranges::any_of(f.Name, [](char c) { return c >= 'A' && c <= 'Z'; });
-  };
-  bool capitals = false;
-  for (const TFileObject& f : folder.Files) capitals = capitals || capital(f);
-  for (const TFolderObject& f : folder.Folders) capitals = capitals || capital(f);
-  if (!capitals) {
+  if (!folder.CapitalsInNames) {
     for (const TFolderObject& f : folder.Folders)
       if (!NoCaseTwins(f)) return false;
     return true;
@@ -566,22 +574,58 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   // A deque: the jobs are let go a block at a time as the rows are made.
   std::deque<Job> jobs;
   std::string names, path;
-  baseHint_ = 0;
-  stagedHint_ = 0;
   if (folder.Parent) path = folder.RelativePath() + '\\';
   std::unordered_map<std::string, std::size_t> byName;
-  Prepare(folder, path, jobs, names, NoCaseTwins(folder) ? nullptr : &byName);
+  // Room for the names at once, by their folders' names and a typical
+  // length of a file's own: the names of a large tree are not copied as
+  // they grow. (Room not written to costs no memory.)
+  const auto room = [](const auto& self, const TFolderObject& f, std::size_t at) -> std::size_t {
+    std::size_t bytes = static_cast<std::size_t>(f.Files.Count()) * (at + 32);
+    for (const TFolderObject& sub : f.Folders) bytes += self(self, sub, at + sub.Name.size() + 1);
+    return bytes;
+  };
+  names.reserve(room(room, folder, path.size()));
+  const bool noTwins = NoCaseTwins(folder);
+  Prepare(folder, path, jobs, names, noTwins ? nullptr : &byName);
   byName.clear();
-  // The base's files as the stat cache knows them, a run of jobs per core.
-  constexpr std::size_t kRun = 4096;
+  // What each file is to the staged snapshot and the base, and what the
+  // stat cache knows of it, a run of jobs per core. (Jobs of names with
+  // case twins were classified as they were listed.) A job whose record
+  // only a list's index finds is classified afterwards, on this thread: the
+  // index is built when first wanted.
+  constexpr std::size_t kRun = 1024;
   auto looked = [](const Job& job) {
     return job.What == Job::kBase || job.What == Job::kNew || job.What == Job::kStaged;
   };
-  ParallelFor((jobs.size() + kRun - 1) / kRun, [&](std::size_t r) {
+  const std::size_t runs = (jobs.size() + kRun - 1) / kRun;
+  const bool alone = runs <= 1;  // then run on this thread
+  std::vector<std::vector<std::size_t>> later(runs);
+  // The staged records are mostly few, and in order: files not staged are
+  // then told without an index. (The base's are many, and nearly every file
+  // listed is one of them.)
+  const bool stagedSorted = noTwins && !alone && StagedSnapshot->Files.SortedByName();
+  ParallelFor(runs, [&](std::size_t r) {
+    Hints hints;
+    hints.StagedSorted = stagedSorted;
     std::size_t hint = 0;
-    for (std::size_t i = r * kRun; i < std::min(jobs.size(), (r + 1) * kRun); ++i)
-      if (looked(jobs[i])) Look(jobs[i], NameOf(jobs[i], names), &hint);
+    for (std::size_t i = r * kRun; i < std::min(jobs.size(), (r + 1) * kRun); ++i) {
+      Job& job = jobs[i];
+      const std::string_view name = NameOf(job, names);
+      if (noTwins && !Classify(job, name, hints, alone))
+        later[r].push_back(i);
+      else if (looked(job))
+        Look(job, name, &hint);
+    }
   });
+  Hints hints;
+  for (const std::vector<std::size_t>& run : later)
+    for (const std::size_t i : run) {
+      Job& job = jobs[i];
+      const std::string_view name = NameOf(job, names);
+      Classify(job, name, hints, true);
+      std::size_t hint = 0;
+      if (looked(job)) Look(job, name, &hint);
+    }
   for (Job& job : jobs)
     if (looked(job)) Decide(job, NameOf(job, names));
   // A file known by its digest is not read; where the text rule looks at

@@ -233,8 +233,10 @@ class TPeltoEngine_Loader {
   bool enumeratedIndexed_ = false;
 
   struct Job;
-  // `byName` (upper-cased names) when two names of the tree may differ in
-  // letter case only.
+  // A job for every file below `folder`, in enumeration order. `byName`
+  // (upper-cased names) when two names of the tree may differ in letter
+  // case only: the jobs are then classified here, to keep one of two such
+  // names, and are left for the caller to classify otherwise.
   // `path`: the folder's relative name with its separator (empty for the
   // root); `names` collects every job's name.
   void Prepare(TFolderObject& folder, std::string& path, std::deque<Job>& jobs, std::string& names,
@@ -247,11 +249,17 @@ class TPeltoEngine_Loader {
   // Whether a file of the base is to be read, once looked at: resolving
   // its record may read a container, so this runs on the engine's thread.
   void Decide(Job& job, std::string_view name);
-  // Where the enumeration's last name was found among the base's records,
-  // which are in about the same order.
-  int baseHint_ = 0;
-  // The same among the staged records.
-  int stagedHint_ = 0;
+  // Where the last name of a run of jobs was found among the staged and
+  // the base's records, which are in about the same order.
+  struct Hints {
+    int Staged = 0;
+    int Base = 0;
+    bool StagedSorted = false;  // StagedSnapshot's records are SortedByName
+  };
+  // What the file of `job` is to the staged snapshot and the base (S, B,
+  // What, Read). Without `mayIndex`, safe on several threads at once: false,
+  // and the job undecided, where a list's index would be needed.
+  bool Classify(Job& job, std::string_view name, Hints& hints, bool mayIndex) const;
   void ScanFolder(TFolderObject& folder, TProgress& progress);
   // Scan, with the tree of `ahead` when given.
   void ScanListed(TProgress& progress, std::span<const std::string> only, TWorkTreeListing* ahead);

@@ -326,18 +326,33 @@ int TMyFileList::PositionOf(std::string_view name) const {
 }
 
 int TMyFileList::PositionOf(std::string_view name, int* hint) const {
+  int found = PositionWithoutIndex(name, hint);
+  if (found == kUnknown) {
+    found = PositionOf(name);
+    if (found >= 0) *hint = found + 1;
+  }
+  return found;
+}
+
+int TMyFileList::PositionWithoutIndex(std::string_view name, int* hint, bool sorted) const {
   // In order, the next record is the one asked for, and is read where the
   // last one was: no lookup, and no index built for it.
   int found = *hint;
   if (found < 0 || found >= Count() || name.empty() || !SameText(NameAt(found), name)) {
     // Where a sorted list would hold it (the records of a container read
     // from disk are sorted): found there, no index is built. Otherwise, or
-    // when the list is not sorted after all, the index answers.
+    // when the list is not sorted after all, the index answers; a short
+    // list has none.
     const auto at = std::partition_point(
         slots_.begin(), slots_.end(), [&](const Slot& s) { return NameLess(SlotName(s), name); });
-    found = at != slots_.end() && SameText(SlotName(*at), name)
-                ? static_cast<int>(at - slots_.begin())
-                : PositionOf(name);
+    if (at != slots_.end() && SameText(SlotName(*at), name))
+      found = static_cast<int>(at - slots_.begin());
+    else if (sorted || name.empty())
+      found = -1;
+    else if (Count() < 16 || indexValid_)
+      found = PositionOf(name);  // builds nothing
+    else
+      return kUnknown;
   }
   if (found >= 0) *hint = found + 1;
   return found;
@@ -457,6 +472,12 @@ bool TMyFileList::NameLess(std::string_view x, std::string_view y) {
     if (cx != cy) return cx < cy;
   }
   return x.size() < y.size();
+}
+
+bool TMyFileList::SortedByName() const {
+  return std::is_sorted(slots_.begin(), slots_.end(), [&](const Slot& a, const Slot& b) {
+    return NameLess(SlotName(a), SlotName(b));
+  });
 }
 
 void TMyFileList::SortByName() {

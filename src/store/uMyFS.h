@@ -171,6 +171,15 @@ class TMyFileList {
   // records of one name, which only a damaged container holds, either may
   // be found.)
   int PositionOf(std::string_view name, int* hint) const;
+  // The same, for readers on several threads at once: where it would need
+  // the index, which is built when first wanted, it answers kUnknown.
+  // `sorted`: the caller found the list SortedByName since it last changed
+  // (a name it does not hold then needs no index to tell).
+  static constexpr int kUnknown = -2;
+  int PositionWithoutIndex(std::string_view name, int* hint, bool sorted = false) const;
+  // Whether the records are in name order ignoring case, as SortByName puts
+  // them (one look at each name).
+  bool SortedByName() const;
 
   // The first record whose UpperName equals the upper-cased name; none and
   // -1 when absent.

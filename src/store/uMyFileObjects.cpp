@@ -159,7 +159,13 @@ void ListFolder(TFolderObject& folder, std::string_view mask, const TFileIgnoreL
   std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : entries[a.second].Name < entries[b.second].Name;
   });
-  for (const auto& [key, i] : order) AddEntry(folder, entries[i], mask, ignore, warnings);
+  // Whether a name has a capital is found here, where each one was just
+  // read, rather than by a walk over the whole tree later.
+  bool capitals = false;
+  for (const auto& [key, i] : order)
+    if (AddEntry(folder, entries[i], mask, ignore, warnings) && !capitals)
+      capitals = std::ranges::any_of(entries[i].Name, [](char c) { return c >= 'A' && c <= 'Z'; });
+  folder.CapitalsInNames = capitals;
 }
 
 // The warnings of `folder` and those below it, in depth-first order.

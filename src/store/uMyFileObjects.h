@@ -53,6 +53,11 @@ class TFolderObject : public TFileObject {
  public:
   TFileList Files;
   TFoldersList Folders;
+  // Whether a name of Files or Folders may hold a capital letter (A to Z):
+  // what a listing of the folder found; true where entries came otherwise.
+  // (Two names that differ in letter case only differ where one of them has
+  // a capital.)
+  bool CapitalsInNames = true;
 
   // Drops one trailing separator.
   void SetName(std::string_view name) override;

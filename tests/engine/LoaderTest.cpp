@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
 #include "engine/uPeltoEngine.h"
 #include "engine/uPeltoLoader.h"
 #include "platform/Time.h"
@@ -44,6 +48,56 @@ TEST(Loader, AFileDeletedBetweenListingAndReadingIsSimplyNotThere) {
   EXPECT_EQ(loader.Unstaged[0].Status, lsMissing);
   EXPECT_EQ(loader.Staged.Count(), 0);
   EXPECT_NE(engine.Index->Files.Find("s.txt"), nullptr);
+}
+
+// The scan sorts the files of a large tree into their rows on all cores,
+// a run of them each: the rows are those of a scan on one thread, whether a
+// name is found where the listing's order puts it, is told absent by a
+// list in order, or needs a list's index (new names between the base's).
+TEST(Loader, ManyFilesGetTheirRowsOnAllCoresAsOnOne) {
+  test::TempDir dir;
+  const auto name = [](int i, const char* more = "") {
+    char text[40];
+    std::snprintf(text, sizeof text, "d%d\\f%04d%s.txt", i % 7, i, more);
+    return std::string(text);
+  };
+  const auto path = [&](const std::string& stored) {
+    std::string p = stored;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+  };
+  test::VersionFiles base;
+  for (int i = 0; i < 2100; ++i) base[name(i)] = "content " + std::to_string(i) + "\n";
+  test::WriteVersions(dir.Path(), {base});
+  for (int i = 0; i < 2100; ++i) {
+    if (i % 250 == 0) continue;  // deleted
+    dir.Write(path(name(i)), i % 100 == 1 ? "changed\n" : *base[name(i)]);
+    if (i % 10 == 3) dir.Write(path(name(i, "n")), "new\n");
+  }
+  TPelto_Engine engine(dir.Path());
+  engine.Load();
+  {
+    TPeltoEngine_Loader stage(engine);
+    stage.Open(nullptr, false);
+    stage.Scan();
+    std::vector<TListItemData*> rows;
+    for (TListItemData& r : stage.Unstaged)
+      if ((r.Status == lsNew && r.FileName.find("3n.txt") != std::string::npos &&
+           r.FileName[r.FileName.size() - 7] == '0') ||
+          (r.Status == lsModified && (r.FileName[r.FileName.size() - 7] - '0') % 2 == 0))
+        rows.push_back(&r);
+    ASSERT_EQ(rows.size(), 32u);
+    stage.AddToCommit(rows, [&](TMyContaner& next) { engine.SaveIndexFrom(next); });
+  }
+  TPeltoEngine_Loader loader(engine);
+  loader.Open(nullptr, false);
+  loader.Scan();
+  std::map<std::string, int> unstaged, staged;
+  for (const TListItemData& r : loader.Unstaged) ++unstaged[StatusName(r.Status)];
+  for (const TListItemData& r : loader.Staged) ++staged[StatusName(r.Status)];
+  EXPECT_EQ(unstaged,
+            (std::map<std::string, int>{{"lsModified", 10}, {"lsMissing", 9}, {"lsNew", 189}}));
+  EXPECT_EQ(staged, (std::map<std::string, int>{{"lsAdded", 21}, {"lsModified", 11}}));
 }
 
 }  // namespace
