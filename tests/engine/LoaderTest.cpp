@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "engine/uPeltoEngine.h"
@@ -15,6 +16,19 @@
 namespace pelto {
 namespace {
 
+// Scans and stages the unstaged rows `pick` takes, which are `count`.
+void Stage(TPelto_Engine& engine, const std::function<bool(const TListItemData&)>& pick,
+           std::size_t count) {
+  TPeltoEngine_Loader stage(engine);
+  stage.Open(nullptr, false);
+  stage.Scan();
+  std::vector<TListItemData*> rows;
+  for (TListItemData& r : stage.Unstaged)
+    if (pick(r)) rows.push_back(&r);
+  ASSERT_EQ(rows.size(), count);
+  stage.AddToCommit(rows, [&](TMyContaner& next) { engine.SaveIndexFrom(next); });
+}
+
 TEST(Loader, AFileDeletedBetweenListingAndReadingIsSimplyNotThere) {
   test::TempDir dir;
   test::WriteVersions(dir.Path(), {{{"kept.txt", "k\n"}, {"gone.txt", "g\n"}, {"s.txt", "s\n"}}});
@@ -24,16 +38,8 @@ TEST(Loader, AFileDeletedBetweenListingAndReadingIsSimplyNotThere) {
   dir.Write("build.tmp", "a build's temporary file\n");
   TPelto_Engine engine(dir.Path());
   engine.Load();
-  {
-    TPeltoEngine_Loader stage(engine);
-    stage.Open(nullptr, false);
-    stage.Scan();
-    std::vector<TListItemData*> rows;
-    for (TListItemData& r : stage.Unstaged)
-      if (r.FileName == "s.txt") rows.push_back(&r);
-    ASSERT_EQ(rows.size(), 1u);
-    stage.AddToCommit(rows, [&](TMyContaner& next) { engine.SaveIndexFrom(next); });
-  }
+  Stage(
+      engine, [](const TListItemData& r) { return r.FileName == "s.txt"; }, 1);
   TPeltoEngine_Loader loader(engine);
   loader.Open(nullptr, false);
   engine.StatCache.BeginScan(platform::NowFileTime());
@@ -76,19 +82,17 @@ TEST(Loader, ManyFilesGetTheirRowsOnAllCoresAsOnOne) {
   }
   TPelto_Engine engine(dir.Path());
   engine.Load();
-  {
-    TPeltoEngine_Loader stage(engine);
-    stage.Open(nullptr, false);
-    stage.Scan();
-    std::vector<TListItemData*> rows;
-    for (TListItemData& r : stage.Unstaged)
-      if ((r.Status == lsNew && r.FileName.find("3n.txt") != std::string::npos &&
-           r.FileName[r.FileName.size() - 7] == '0') ||
-          (r.Status == lsModified && (r.FileName[r.FileName.size() - 7] - '0') % 2 == 0))
-        rows.push_back(&r);
-    ASSERT_EQ(rows.size(), 32u);
-    stage.AddToCommit(rows, [&](TMyContaner& next) { engine.SaveIndexFrom(next); });
-  }
+  // Of the new files those of numbers ending in 03, of the changed ones
+  // those of an even hundred: both told by the seventh character from the
+  // end ("f0103n.txt", "f0201.txt").
+  Stage(
+      engine,
+      [](const TListItemData& r) {
+        const char digit = r.FileName[r.FileName.size() - 7];
+        return (r.Status == lsNew && r.FileName.ends_with("3n.txt") && digit == '0') ||
+               (r.Status == lsModified && (digit - '0') % 2 == 0);
+      },
+      32);
   TPeltoEngine_Loader loader(engine);
   loader.Open(nullptr, false);
   loader.Scan();
