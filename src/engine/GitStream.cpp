@@ -1,13 +1,18 @@
 #include "engine/GitStream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 #include "platform/Errors.h"
+#include "store/Zlib.h"
 
 namespace pelto {
 
 namespace {
+
+// The most room a data block is given before its bytes come.
+constexpr std::uint64_t kDataRoomAtOnce = std::uint64_t{64} << 20;
 
 bool TakeWord(std::string_view& line, std::string_view word) {
   if (!line.starts_with(word)) return false;
@@ -196,7 +201,14 @@ std::string TGitStreamReader::ReadData(std::string_view line) {
   std::uint64_t count = 0;
   const auto [p, ec] = std::from_chars(line.data(), line.data() + line.size(), count);
   if (ec != std::errc() || p != line.data() + line.size()) Fail("a data length expected");
-  data.reserve(static_cast<std::size_t>(count));
+  // The length is the stream's word: a block longer than any content the
+  // repository stores is refused before anything is set aside for it, and
+  // the room set aside at once is bounded (a stream that ends early has
+  // not made this program hold what it promised).
+  if (count > kMaxContentSize)
+    Fail(Format("a data block of %llu bytes is larger than the largest content (%s)",
+                static_cast<unsigned long long>(count), kMaxContentSizeText));
+  data.reserve(static_cast<std::size_t>(std::min(count, kDataRoomAtOnce)));
   while (data.size() < count) {
     if (at_ >= buffer_.size() && !Fill()) Fail("the stream ends inside a data block");
     const std::size_t n = std::min<std::uint64_t>(count - data.size(), buffer_.size() - at_);

@@ -101,6 +101,9 @@ TEST(GitStream, WhatIsNoStreamFailsNamingTheLine) {
             "(line 4): a path is not closed"},
            {"\n\nhello\n", "(line 3): 'hello' is not a command of the stream"},
            {"commit x\nauthor nobody\n", "(line 2): an author or committer is not understood"},
+           {"blob\ndata 6999999999991\nhello\n",
+            "(line 2): a data block of 6999999999991 bytes is larger than the largest content "
+            "(1 GiB)"},
        }) {
     SCOPED_TRACE(text);
     Reader r(text);
