@@ -589,8 +589,8 @@ void TPeltoEngine_Loader::ScanFolder(TFolderObject& folder, TProgress& progress)
   Prepare(folder, path, jobs, names, noTwins ? nullptr : &byName);
   byName.clear();
   // What each file is to the staged snapshot and the base, and what the
-  // stat cache knows of it, a run of jobs per core. (Jobs of names with
-  // case twins were classified as they were listed.) A job whose record
+  // stat cache knows of it, a run of jobs per core. (In a tree with case
+  // twins, Prepare classified the jobs as it made them.) A job whose record
   // only a list's index finds is classified afterwards, on this thread: the
   // index is built when first wanted.
   constexpr std::size_t kRun = 1024;
